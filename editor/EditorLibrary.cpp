@@ -1,0 +1,16 @@
+#include "EditorLibrary.h"
+
+#include "EditorServices.h"
+#include "VorelEditor.h"
+#include "resources/FilmstripCache.h"
+
+namespace vorel
+{
+
+void registerEditorLibrary() noexcept
+{
+    registerEditorServices ({ [] { return std::shared_ptr<void> (getSharedFilmstripCache()); },
+                              [] (VorelProcessor& p) -> juce::AudioProcessorEditor* { return new VorelEditor (p); } });
+}
+
+} // namespace vorel

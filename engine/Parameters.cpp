@@ -1,0 +1,236 @@
+#include "Parameters.h"
+
+#include <cmath>
+
+namespace vorel
+{
+
+const juce::StringArray ratioChoices { "4", "8", "12", "20", "All" };
+const juce::StringArray stereoModeChoices { "Stereo", "Dual Mono", "M/S" };
+const juce::StringArray revisionChoices { "Rev A", "Rev AE", "LN", "Rev F", "Rev H" };
+const juce::StringArray scSourceChoices { "Internal", "External" };
+const juce::StringArray displayModeChoices { "Comp Curve", "GR History", "SC EQ" };
+const juce::StringArray lookModeChoices { "Off",         "Behind 5 ms", "Behind 10 ms",
+                                          "Ahead 5 ms",  "Ahead 10 ms", "Ahead 20 ms" };
+
+namespace
+{
+ParameterRow floatRow (juce::String stem, juce::String name, float mn, float mx, float interval, float skew,
+                       float def, ValueToText text = nullptr)
+{
+    return { std::move (stem), std::move (name), ParameterKind::floating, mn, mx, interval, skew, def, nullptr, text };
+}
+
+ParameterRow choiceRow (juce::String stem, juce::String name, const juce::StringArray& choices, int def,
+                        bool automatable = true)
+{
+    ParameterRow row { std::move (stem), std::move (name), ParameterKind::choice };
+    row.maximum = (float) (choices.size() - 1);
+    row.interval = 1.0f;
+    row.defaultValue = (float) def;
+    row.choices = &choices;
+    row.automatable = automatable;
+    return row;
+}
+
+ParameterRow toggleRow (juce::String stem, juce::String name)
+{
+    ParameterRow row { std::move (stem), std::move (name), ParameterKind::toggle };
+    row.interval = 1.0f;
+    return row;
+}
+
+std::vector<ParameterRow> globalRows()
+{
+    return {
+        floatRow ("inputTrim", "Input Trim", -18.0f, 18.0f, 0.1f, 1.0f, 0.0f),
+        floatRow ("outputTrim", "Output Trim", -18.0f, 18.0f, 0.1f, 1.0f, 0.0f),
+        floatRow ("saturation", "Saturation", 0.0f, 1.0f, 0.001f, 1.0f, 0.0f),
+        choiceRow ("stereoMode", "Stereo Mode", stereoModeChoices, 0),
+        choiceRow ("revision", "Revision", revisionChoices, 4),
+        choiceRow ("scSource", "SC Input", scSourceChoices, 0),
+        choiceRow ("dispMode", "Display", displayModeChoices, 0, false),
+        choiceRow ("lookMode", "Look", lookModeChoices, 0, false),
+        toggleRow ("bypass", "Bypass"),
+        toggleRow ("sumSc", "Summed S/C"),
+    };
+}
+
+std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParameterRow& row)
+{
+    const auto attributesFor = [&row] (auto attributes)
+    {
+        return attributes.withAutomatable (row.automatable);
+    };
+
+    switch (row.kind)
+    {
+        case ParameterKind::floating:
+        {
+            auto attributes = attributesFor (juce::AudioParameterFloatAttributes{});
+
+            if (row.valueToText != nullptr)
+                attributes = attributes.withStringFromValueFunction (row.valueToText);
+
+            return std::make_unique<juce::AudioParameterFloat> (
+                juce::ParameterID { row.id, 1 }, row.name,
+                juce::NormalisableRange<float> { row.minimum, row.maximum, row.interval, row.skew },
+                row.defaultValue, attributes);
+        }
+
+        case ParameterKind::choice:
+            return std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { row.id, 1 }, row.name,
+                                                                 *row.choices, (int) row.defaultValue,
+                                                                 attributesFor (juce::AudioParameterChoiceAttributes{}));
+
+        case ParameterKind::toggle:
+            return std::make_unique<juce::AudioParameterBool> (juce::ParameterID { row.id, 1 }, row.name,
+                                                               row.defaultValue > 0.5f,
+                                                               attributesFor (juce::AudioParameterBoolAttributes{}));
+    }
+
+    jassertfalse;
+    return {};
+}
+} // namespace
+
+const std::array<juce::String, numChannelParameters>& channelParameterStems()
+{
+    static const std::array<juce::String, numChannelParameters> stems = []
+    {
+        std::array<juce::String, numChannelParameters> result;
+        const auto rows = channelParameterRows ({});
+
+        for (size_t i = 0; i < result.size(); ++i)
+            result[i] = rows[i].id;
+
+        return result;
+    }();
+
+    return stems;
+}
+
+std::vector<ParameterRow> channelParameterRows (const juce::String& suffix)
+{
+    std::vector<ParameterRow> rows {
+        floatRow ("input", "Input", -24.0f, 24.0f, 0.1f, 1.0f, 0.0f),
+        floatRow ("output", "Output", -24.0f, 24.0f, 0.1f, 1.0f, 0.0f),
+        floatRow ("attack", "Attack", 0.0f, 1.0f, 0.0f, 1.0f, 0.5f),
+        floatRow ("release", "Release", 0.0f, 1.0f, 0.0f, 1.0f, 0.5f),
+        choiceRow ("ratio", "Ratio", ratioChoices, 0),
+        floatRow ("mix", "Mix", 0.0f, 100.0f, 0.1f, 1.0f, 100.0f),
+        floatRow ("scHpf", "SC HPF", 20.0f, 250.0f, 1.0f, 1.0f, 20.0f),
+        floatRow ("grLimit", "GR Limit", 0.0f, 100.0f, 0.1f, 1.0f, 0.0f, grLimitToText),
+    };
+
+    for (int band = 0; band < numEqBands; ++band)
+    {
+        const auto number = juce::String (band + 1);
+        const auto& range = eqBandRanges[(size_t) band];
+
+        rows.push_back (floatRow ("scEqFreq" + number, "SC EQ " + number + " Freq", (float) range.minimum,
+                                  (float) range.maximum, 1.0f, 0.4f, (float) range.defaultFrequency));
+        rows.push_back (floatRow ("scEqGain" + number, "SC EQ " + number + " Gain", -12.0f, 12.0f, 0.1f, 1.0f, 0.0f));
+        rows.push_back (floatRow ("scEqQ" + number, "SC EQ " + number + " Q", 0.1f, 24.0f, 0.0f, 0.25f,
+                                  (float) eqBandDefaultQ[(size_t) band], formatOneDecimal));
+    }
+
+    // The whole name is formed first and the suffix appended last, so band numbers stay in front.
+    for (auto& row : rows)
+    {
+        row.id += suffix;
+        row.name += suffix;
+    }
+
+    return rows;
+}
+
+const std::vector<ParameterRow>& parameterTable()
+{
+    static const std::vector<ParameterRow> table = []
+    {
+        auto rows = channelParameterRows ({});
+        const auto rowsB = channelParameterRows (setBSuffix);
+        const auto globals = globalRows();
+        rows.insert (rows.end(), rowsB.begin(), rowsB.end());
+        rows.insert (rows.end(), globals.begin(), globals.end());
+        return rows;
+    }();
+
+    return table;
+}
+
+int channelStemIndex (juce::StringRef stem) noexcept
+{
+    const auto& stems = channelParameterStems();
+
+    for (size_t i = 0; i < stems.size(); ++i)
+        if (stems[i] == stem)
+            return (int) i;
+
+    return -1;
+}
+
+juce::ParameterID makeParameterId (const juce::String& stem, const juce::String& suffix)
+{
+    return { stem + suffix, 1 };
+}
+
+void addChannelParameters (juce::AudioProcessorValueTreeState::ParameterLayout& layout, const juce::String& suffix)
+{
+    for (const auto& row : channelParameterRows (suffix))
+        layout.add (makeParameter (row));
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    addChannelParameters (layout, {});
+    addChannelParameters (layout, setBSuffix);
+
+    for (const auto& row : globalRows())
+        layout.add (makeParameter (row));
+
+    return layout;
+}
+
+juce::String grLimitToText (float value, int)
+{
+    if (! (value > 0.5f))
+        return "Off";
+
+    // The gain-reduction ceiling the knob sets: 20 dB just after "Off", down to 0 dB at full travel.
+    const auto ceiling = 20.0 - juce::jlimit (0.0, 100.0, (double) value) / 100.0 * 20.0;
+
+    if (ceiling < 0.5)
+        return "AMP";
+
+    return juce::String ((int) std::nearbyint (ceiling)) + " dB"; // halves go to the even neighbour
+}
+
+juce::String formatOneDecimal (float value, int)
+{
+    return juce::String (value, 1);
+}
+
+float finiteOr (float raw, float fallback) noexcept
+{
+    return std::isfinite (raw) ? raw : fallback;
+}
+
+int choiceIndex (float raw, int numChoices, int fallback) noexcept
+{
+    if (! std::isfinite (raw))
+        return fallback;
+
+    // Clamp before converting: a huge finite value must not overflow the int conversion.
+    const auto index = std::trunc (juce::jlimit (-1.0f, (float) numChoices, raw + 0.5f));
+    return juce::jlimit (0, numChoices - 1, (int) index);
+}
+
+bool switchIsOn (float raw) noexcept
+{
+    return raw > 0.5f; // NaN compares false: off, the switches' default
+}
+
+} // namespace vorel

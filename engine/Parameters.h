@@ -1,0 +1,100 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+
+namespace vorel
+{
+
+//==============================================================================
+// The six choice lists. Built once when the library loads; every choice parameter keeps its own
+// copy, and the editor's look menu lists lookModeChoices itself.
+extern const juce::StringArray ratioChoices;
+extern const juce::StringArray stereoModeChoices;
+extern const juce::StringArray revisionChoices;
+extern const juce::StringArray scSourceChoices;
+extern const juce::StringArray displayModeChoices;
+extern const juce::StringArray lookModeChoices;
+
+//==============================================================================
+// Band ranges of the sidechain equaliser, shared by the parameters and the filter design.
+struct EqBandRange
+{
+    double minimum, maximum, defaultFrequency;
+};
+
+inline constexpr int numEqBands = 4;
+inline constexpr std::array<EqBandRange, numEqBands> eqBandRanges { { { 30.0, 300.0, 80.0 },
+                                                                       { 100.0, 2000.0, 300.0 },
+                                                                       { 500.0, 8000.0, 1500.0 },
+                                                                       { 2000.0, 18000.0, 6000.0 } } };
+inline constexpr std::array<double, numEqBands> eqBandDefaultQ { 0.707, 0.9, 0.9, 0.707 };
+
+//==============================================================================
+// The one table of parameters. Layout building, the processor's readers, presets and tests all
+// walk it instead of repeating IDs and ranges.
+enum class ParameterKind
+{
+    floating,
+    choice,
+    toggle
+};
+
+using ValueToText = juce::String (*) (float value, int maximumLength);
+
+struct ParameterRow
+{
+    juce::String id;      // full ID, suffix included
+    juce::String name;    // full name, suffix included
+    ParameterKind kind;
+    float minimum = 0.0f, maximum = 1.0f, interval = 0.0f, skew = 1.0f;
+    float defaultValue = 0.0f;
+    const juce::StringArray* choices = nullptr;
+    ValueToText valueToText = nullptr; // nullptr: the framework's text for the kind
+    bool automatable = true;
+};
+
+inline constexpr int numChannelParameters = 20;
+inline constexpr int numGlobalParameters = 10;
+inline constexpr int numTreeParameters = 2 * numChannelParameters + numGlobalParameters;
+
+inline constexpr const char* setBSuffix = "B";
+
+// The eight stems whose set-A value is mirrored to set B while the channels are linked.
+inline constexpr std::array<const char*, 8> linkedParameterStems {
+    "input", "output", "attack", "release", "ratio", "mix", "scHpf", "grLimit"
+};
+
+/** The 20 stems of one channel set, in host order. */
+const std::array<juce::String, numChannelParameters>& channelParameterStems();
+
+/** Rows of one channel set: stems with the suffix appended to ID and name. */
+std::vector<ParameterRow> channelParameterRows (const juce::String& suffix);
+
+/** All 50 rows in host order: set A, set B, then the globals. */
+const std::vector<ParameterRow>& parameterTable();
+
+/** Position of a stem within one channel set, or -1. Allocation-free, for the audio thread. */
+int channelStemIndex (juce::StringRef stem) noexcept;
+
+//==============================================================================
+juce::ParameterID makeParameterId (const juce::String& stem, const juce::String& suffix);
+
+void addChannelParameters (juce::AudioProcessorValueTreeState::ParameterLayout& layout,
+                           const juce::String& suffix);
+
+juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+juce::String grLimitToText (float value, int maximumLength);
+juce::String formatOneDecimal (float value, int maximumLength);
+
+//==============================================================================
+// Reading rules shared by the audio path and the editor. A value that is not finite (a damaged
+// state or preset can carry "nan") reads as the parameter's default, so nothing downstream sees
+// NaN and no float-to-int conversion is undefined.
+float finiteOr (float raw, float fallback) noexcept;
+int choiceIndex (float raw, int numChoices, int fallback) noexcept;
+bool switchIsOn (float raw) noexcept;
+
+} // namespace vorel

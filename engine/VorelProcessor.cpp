@@ -1,0 +1,215 @@
+#include "VorelProcessor.h"
+
+#include "EditorServices.h"
+
+namespace vorel
+{
+
+VorelProcessor::BusesProperties VorelProcessor::makeBusesProperties()
+{
+    return BusesProperties()
+        .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+        .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
+        .withInput ("Sidechain", juce::AudioChannelSet::stereo(), false);
+}
+
+VorelProcessor::VorelProcessor()
+    : juce::AudioProcessor (makeBusesProperties()),
+      valueTreeState (*this, nullptr, "PARAMETERS", createParameterLayout()),
+      hostGainReduction (std::make_shared<std::atomic<float>> (0.0f))
+{
+    if (auto acquire = registeredEditorServices().acquireImageCache)
+        imageCache = acquire();
+
+    // Resolve every raw-value pointer once: the audio path must not build strings or search the
+    // tree per block.
+    const auto& table = parameterTable();
+
+    for (size_t i = 0; i < table.size(); ++i)
+    {
+        rawValues[i] = valueTreeState.getRawParameterValue (table[i].id);
+        defaultValues[i] = table[i].defaultValue;
+        jassert (rawValues[i] != nullptr);
+    }
+
+    stereoModeIndex = tableIndexOf ("stereoMode");
+
+    auto meter = std::make_unique<juce::AudioParameterFloat> (
+        juce::ParameterID { "compGrMeter", 1 }, "Comp GR", juce::NormalisableRange<float> { 0.0f, 40.0f, 0.01f, 1.0f },
+        0.0f,
+        juce::AudioParameterFloatAttributes{}
+            .withLabel ("dB")
+            .withCategory (juce::AudioProcessorParameter::compressorLimiterGainReductionMeter)
+            .withAutomatable (false));
+    compGrMeter = meter.get();
+    addParameter (meter.release());
+
+    extensions = std::make_unique<VorelVST3Extensions> (hostGainReduction);
+}
+
+VorelProcessor::~VorelProcessor()
+{
+    // The extension goes first: anything it handed to the host keeps its own share of the value.
+    extensions.reset();
+    hostGainReduction.reset();
+    imageCache.reset();
+}
+
+//==============================================================================
+juce::String VorelProcessor::getPageFileName() const { return "VorelPages.xml"; }
+
+juce::int32 VorelProcessor::getPluginIDForMainBusConfig (const juce::AudioChannelSet& mainInputLayout,
+                                                         const juce::AudioChannelSet& mainOutputLayout,
+                                                         bool idForAudioSuite) const
+{
+    return getAAXPluginIDForMainBusConfig (mainInputLayout, mainOutputLayout, idForAudioSuite);
+}
+
+const juce::String VorelProcessor::getName() const { return "Vorel"; }
+
+void VorelProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    preparedSampleRate.store (sampleRate);
+    maximumBlockSize.store (juce::jmax (1, maximumExpectedSamplesPerBlock));
+    meters.numMainChannels.store (getMainBusNumInputChannels());
+    setLatencySamples (0);
+    prepared.store (true);
+}
+
+void VorelProcessor::releaseResources() {}
+
+void VorelProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    // Before the first preparation nothing is sized for audio: leave the buffer as the host gave it.
+    if (! prepared.load (std::memory_order_acquire))
+        return;
+
+    // The main outputs share the main inputs' channels, so the audio passes through unchanged.
+}
+
+double VorelProcessor::getTailLengthSeconds() const { return 0.0; }
+bool VorelProcessor::acceptsMidi() const { return false; }
+bool VorelProcessor::producesMidi() const { return false; }
+
+juce::AudioProcessorParameter* VorelProcessor::getBypassParameter() const
+{
+    return valueTreeState.getParameter ("bypass");
+}
+
+juce::AudioProcessorEditor* VorelProcessor::createEditor()
+{
+    if (auto create = registeredEditorServices().createEditor)
+        return create (*this);
+
+    // Only an engine-only build (tests, tools) gets here.
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool VorelProcessor::hasEditor() const { return true; }
+
+int VorelProcessor::getNumPrograms() { return 1; }
+int VorelProcessor::getCurrentProgram() { return 0; }
+void VorelProcessor::setCurrentProgram (int) {}
+const juce::String VorelProcessor::getProgramName (int) { return {}; }
+void VorelProcessor::changeProgramName (int, const juce::String&) {}
+
+void VorelProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (auto xml = valueTreeState.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void VorelProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (auto xml = getXmlFromBinary (data, sizeInBytes))
+        if (xml->hasTagName (valueTreeState.state.getType()))
+            valueTreeState.replaceState (juce::ValueTree::fromXml (*xml));
+}
+
+bool VorelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto mainIn = layouts.getMainInputChannelSet();
+    const auto isMonoOrStereo = [] (const juce::AudioChannelSet& set)
+    {
+        return set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo();
+    };
+
+    if (mainIn != layouts.getMainOutputChannelSet() || ! isMonoOrStereo (mainIn))
+        return false;
+
+    if (layouts.inputBuses.size() > 1)
+    {
+        const auto& sidechain = layouts.inputBuses.getReference (1);
+
+        if (sidechain.size() > 0 && ! isMonoOrStereo (sidechain))
+            return false;
+    }
+
+    return true;
+}
+
+//==============================================================================
+juce::int32 VorelProcessor::queryIEditController (const Steinberg::TUID iid, void** obj)
+{
+    return extensions->queryIEditController (iid, obj);
+}
+
+juce::int32 VorelProcessor::queryIAudioProcessor (const Steinberg::TUID iid, void** obj)
+{
+    return extensions->queryIAudioProcessor (iid, obj);
+}
+
+void VorelProcessor::setIComponentHandler (Steinberg::FUnknown* handler) { extensions->setIComponentHandler (handler); }
+
+void VorelProcessor::setIHostApplication (Steinberg::FUnknown* host) { extensions->setIHostApplication (host); }
+
+bool VorelProcessor::getPluginHasMainInput() const { return extensions->getPluginHasMainInput(); }
+
+//==============================================================================
+int VorelProcessor::getStereoMode() const noexcept
+{
+    return choiceIndex (rawValues[(size_t) stereoModeIndex]->load (std::memory_order_relaxed),
+                        stereoModeChoices.size(), 0);
+}
+
+bool VorelProcessor::usesSecondChannelSet() const noexcept
+{
+    const auto mode = getStereoMode();
+    return mode == 1 || mode == 2;
+}
+
+float VorelProcessor::getChannelParameter (juce::StringRef stem, juce::StringRef suffix) const noexcept
+{
+    const auto stemIndex = channelStemIndex (stem);
+    const auto set = suffix.isEmpty() ? 0 : (suffix == juce::StringRef (setBSuffix) ? 1 : -1);
+
+    if (stemIndex < 0 || set < 0)
+    {
+        jassertfalse; // only the per-channel stems of the two sets exist
+        return 0.0f;
+    }
+
+    return getRawParameter (set * numChannelParameters + stemIndex);
+}
+
+float VorelProcessor::getRawParameter (int tableIndex) const noexcept
+{
+    const auto i = (size_t) tableIndex;
+    return finiteOr (rawValues[i]->load (std::memory_order_relaxed), defaultValues[i]);
+}
+
+int VorelProcessor::tableIndexOf (juce::StringRef id) const noexcept
+{
+    const auto& table = parameterTable();
+
+    for (size_t i = 0; i < table.size(); ++i)
+        if (table[i].id == id)
+            return (int) i;
+
+    jassertfalse;
+    return -1;
+}
+
+} // namespace vorel

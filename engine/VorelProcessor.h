@@ -1,0 +1,115 @@
+#pragma once
+
+#include "AaxClientExtensions.h"
+#include "EngineShared.h"
+#include "Parameters.h"
+#include "VorelVST3Extensions.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace vorel
+{
+
+/** The plug-in's audio processor: one per instance, created by the format client.
+
+    JUCE 7.0.5's VST3 client finds its client extensions by casting the processor, so the
+    processor is also a VST3ClientExtensions and forwards every question to the extension object
+    it owns. The AAX client questions go through AaxClientExtensions. */
+class VorelProcessor : public juce::AudioProcessor,
+                       public juce::VST3ClientExtensions,
+                       public AaxClientExtensions
+{
+public:
+    VorelProcessor();
+    ~VorelProcessor() override;
+
+    //==============================================================================
+    juce::String getPageFileName() const override;
+    juce::int32 getPluginIDForMainBusConfig (const juce::AudioChannelSet& mainInputLayout,
+                                             const juce::AudioChannelSet& mainOutputLayout,
+                                             bool idForAudioSuite) const override;
+
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int) override;
+    const juce::String getProgramName (int) override;
+    void changeProgramName (int, const juce::String&) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    //==============================================================================
+    // VST3 client extensions, forwarded to the owned extension object.
+    juce::VST3ClientExtensions* getVST3ClientExtensions() noexcept { return extensions.get(); }
+
+    juce::int32 queryIEditController (const Steinberg::TUID iid, void** obj) override;
+    juce::int32 queryIAudioProcessor (const Steinberg::TUID iid, void** obj) override;
+    void setIComponentHandler (Steinberg::FUnknown* handler) override;
+    void setIHostApplication (Steinberg::FUnknown* host) override;
+    bool getPluginHasMainInput() const override;
+
+    //==============================================================================
+    // Parameter readers. They read the tree's atomic raw values through pointers resolved once at
+    // construction, so they neither allocate nor lock.
+    int getStereoMode() const noexcept;
+    bool usesSecondChannelSet() const noexcept;
+    float getChannelParameter (juce::StringRef stem, juce::StringRef suffix) const noexcept;
+
+    /** Raw value of any tree parameter by its position in the parameter table, the default when
+        the stored value is not finite. */
+    float getRawParameter (int tableIndex) const noexcept;
+
+    //==============================================================================
+    juce::AudioProcessorValueTreeState valueTreeState;
+
+    MeterBlock meters;
+    DetectorCaptureRing captureRing;
+    std::atomic<bool> sidechainListen { false };
+    SharedGainReduction hostGainReduction;
+    ProcessorOptions options;
+
+    juce::AudioParameterFloat* getCompGrMeter() const noexcept { return compGrMeter; }
+
+    bool isPrepared() const noexcept { return prepared.load(); }
+    double getPreparedSampleRate() const noexcept { return preparedSampleRate.load(); }
+    int getPreparedBlockSize() const noexcept { return maximumBlockSize.load(); }
+
+private:
+    static BusesProperties makeBusesProperties();
+    int tableIndexOf (juce::StringRef id) const noexcept;
+
+    std::shared_ptr<void> imageCache;
+
+    std::array<std::atomic<float>*, numTreeParameters> rawValues {};
+    std::array<float, numTreeParameters> defaultValues {};
+    int stereoModeIndex = -1;
+
+    std::atomic<double> preparedSampleRate { 48000.0 };
+    std::atomic<int> maximumBlockSize { 512 };
+    std::atomic<bool> prepared { false };
+
+    juce::AudioParameterFloat* compGrMeter = nullptr;
+    float lastCompGrMeterValue = -1.0f;
+    std::unique_ptr<VorelVST3Extensions> extensions;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorelProcessor)
+};
+
+} // namespace vorel

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "EngineShared.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace vorel
+{
+
+/** The processor's VST3 client extension. It holds its own share of the host gain-reduction value
+    so that what it hands to the host never points into a processor that is gone. */
+class VorelVST3Extensions : public juce::VST3ClientExtensions
+{
+public:
+    explicit VorelVST3Extensions (SharedGainReduction value);
+    ~VorelVST3Extensions() override;
+
+    juce::int32 queryIEditController (const Steinberg::TUID iid, void** obj) override;
+
+    const SharedGainReduction& gainReductionValue() const noexcept { return hostGainReduction; }
+
+private:
+    SharedGainReduction hostGainReduction;
+};
+
+} // namespace vorel

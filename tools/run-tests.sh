@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs the packages, then builds and runs every test in three configurations:
+#   build        the whole suite;
+#   build-asan   the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer;
+#   build-tsan   the tests that run the audio and message threads together ("Concurrent" in
+#                their names) under ThreadSanitizer.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+jobs=$(nproc)
+
+bash "$root/tools/install-packages.sh"
+
+export XDG_CONFIG_HOME="${XDG_CONFIG_HOME:-$(mktemp -d)}"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+
+configure_and_build() {
+    local dir=$1; shift
+    cmake -S "$root" -B "$root/$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+    cmake --build "$root/$dir" -j"$jobs" --target vorel_tests
+}
+
+configure_and_build build
+ctest --test-dir "$root/build" -j"$jobs" --output-on-failure --no-tests=error
+
+configure_and_build build-asan -DVOREL_SANITIZE=address -DVOREL_BUILD_BENCH=OFF
+ctest --test-dir "$root/build-asan" -j"$jobs" --output-on-failure --no-tests=error
+
+configure_and_build build-tsan -DVOREL_SANITIZE=thread -DVOREL_BUILD_BENCH=OFF
+ctest --test-dir "$root/build-tsan" -j"$jobs" --output-on-failure --no-tests=error -R Concurrent
