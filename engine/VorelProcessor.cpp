@@ -72,8 +72,15 @@ void VorelProcessor::prepareToPlay (double sampleRate, int maximumExpectedSample
     preparedSampleRate.store (sampleRate);
     maximumBlockSize.store (juce::jmax (1, maximumExpectedSamplesPerBlock));
     meters.numMainChannels.store (getMainBusNumInputChannels());
-    setLatencySamples (0);
     prepared.store (true);
+    updateLatency();
+}
+
+void VorelProcessor::updateLatency()
+{
+    // No stage adds delay yet; oversampling and look-ahead add theirs here.
+    if (getLatencySamples() != 0)
+        setLatencySamples (0);
 }
 
 void VorelProcessor::releaseResources() {}
@@ -117,15 +124,25 @@ void VorelProcessor::changeProgramName (int, const juce::String&) {}
 
 void VorelProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    const juce::ScopedLock lock (stateLock);
+
     if (auto xml = valueTreeState.copyState().createXml())
         copyXmlToBinary (*xml, destData);
 }
 
 void VorelProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->hasTagName (valueTreeState.state.getType()))
-            valueTreeState.replaceState (juce::ValueTree::fromXml (*xml));
+    auto xml = getXmlFromBinary (data, sizeInBytes);
+
+    if (xml == nullptr || ! xml->hasTagName (valueTreeState.state.getType()))
+        return;
+
+    {
+        const juce::ScopedLock lock (stateLock);
+        valueTreeState.replaceState (juce::ValueTree::fromXml (*xml));
+    }
+
+    updateLatency();
 }
 
 bool VorelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -87,6 +87,14 @@ public:
 
     juce::AudioParameterFloat* getCompGrMeter() const noexcept { return compGrMeter; }
 
+    /** Guards whole-tree reads and writes from host and message threads (state save and restore,
+        preset loads, the stored preset name). Never taken on the audio thread. */
+    juce::CriticalSection& getStateLock() const noexcept { return stateLock; }
+
+    /** Recomputes the latency from the current settings and reports a change to the host. Runs on
+        host threads, the message thread and (for a look-ahead change) the audio thread. */
+    void updateLatency();
+
     bool isPrepared() const noexcept { return prepared.load(); }
     double getPreparedSampleRate() const noexcept { return preparedSampleRate.load(); }
     int getPreparedBlockSize() const noexcept { return maximumBlockSize.load(); }
@@ -96,6 +104,7 @@ private:
     int tableIndexOf (juce::StringRef id) const noexcept;
 
     std::shared_ptr<void> imageCache;
+    mutable juce::CriticalSection stateLock;
 
     std::array<std::atomic<float>*, numTreeParameters> rawValues {};
     std::array<float, numTreeParameters> defaultValues {};
