@@ -1,0 +1,101 @@
+#include "ChannelModel.h"
+
+#include "ModelCurves.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vorel
+{
+
+namespace
+{
+    double clampKnob (double v) noexcept { return std::isfinite (v) ? std::clamp (v, 0.0, 1.0) : 0.5; }
+
+    bool isUsableRate (double rate) noexcept { return std::isfinite (rate) && rate > 0.0; }
+} // namespace
+
+void ChannelModel::prepare (double sampleRate) noexcept
+{
+    // A host that prepares with no usable rate keeps the previous one: a zero or NaN rate would
+    // turn every coefficient, and then the audio, into NaN.
+    if (isUsableRate (sampleRate))
+        detectorRate = sampleRate;
+
+    updateTimeConstants();
+    equaliser.setSampleRate (sampleRate);
+    dcBlocker.setSampleRate (sampleRate);
+    oversampledEqualiser.setSampleRate (sampleRate);
+
+    equaliser.reset();
+    oversampledEqualiser.reset();
+    highPass.reset();
+    oversampledHighPass.reset();
+    resetBallistics();
+    dcBlocker.reset();
+}
+
+void ChannelModel::setAttackRelease (double newAttackKnob, double newReleaseKnob) noexcept
+{
+    attackKnob = clampKnob (newAttackKnob);
+    releaseKnob = clampKnob (newReleaseKnob);
+    updateTimeConstants();
+}
+
+void ChannelModel::setDetectorRate (double rate) noexcept
+{
+    if (isUsableRate (rate))
+        detectorRate = rate;
+
+    updateTimeConstants();
+}
+
+void ChannelModel::updateTimeConstants() noexcept
+{
+    // A one-pole follower covers 63% of a step in timeMs.
+    const auto coefficientFor = [this] (double timeMs) { return std::exp (-1.0 / (timeMs * 0.001 * detectorRate)); };
+    const auto& breakpoints = timeMapBreakpoints();
+
+    attackCoefficient = coefficientFor (attackTimeMs (attackKnob));
+    releaseCoefficient1 = coefficientFor (ThreePointMap::interpolate (breakpoints, releaseTime1Table, releaseKnob));
+    releaseCoefficient2 = coefficientFor (ThreePointMap::interpolate (breakpoints, releaseTime2Table, releaseKnob));
+    releaseBlend = ThreePointMap::interpolate (breakpoints, releaseBlendTable, releaseKnob);
+}
+
+DetectorOutput ChannelModel::computeGainReduction (double x, const ChannelSettings& settings, bool oversampled) noexcept
+{
+    auto& hp = oversampled ? oversampledHighPass : highPass;
+    auto& eq = oversampled ? oversampledEqualiser : equaliser;
+
+    // An overflow upstream (a huge sample through the oversampler) must not poison the filter
+    // memories for good: treat it as silence.
+    if (! std::isfinite (x))
+        x = 0.0;
+
+    const auto filtered = eq.processSample (hp.processSample (x));
+
+    // The floor keeps silence finite: -180 dB.
+    const auto levelDb = 20.0 * std::log10 (std::abs (filtered) + 1.0e-9);
+    const auto staticReduction = staticCurveGainReduction (levelDb, settings.ratio, settings.revision);
+    const auto target = limitedGainReduction (staticReduction, settings.grLimit);
+
+    // Both followers attack together; on release the fast one recovers quickly while the slow one
+    // holds what dense material built up, and the blend sets how much of each is heard.
+    const auto attacking = target > gainReduction;
+    const auto k1 = attacking ? attackCoefficient : releaseCoefficient1;
+    const auto k2 = attacking ? attackCoefficient : releaseCoefficient2;
+    follower1 = (follower1 - target) * k1 + target;
+    follower2 = (follower2 - target) * k2 + target;
+    gainReduction = (follower1 - follower2) * releaseBlend + follower2;
+
+    return { filtered, gainReduction, staticReduction - target };
+}
+
+void ChannelModel::resetBallistics() noexcept
+{
+    follower1 = 0.0;
+    follower2 = 0.0;
+    gainReduction = 0.0;
+}
+
+} // namespace vorel

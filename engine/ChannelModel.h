@@ -1,0 +1,90 @@
+#pragma once
+
+#include "ChannelSettings.h"
+#include "DcBlocker.h"
+#include "Saturator.h"
+#include "SidechainEq.h"
+#include "SidechainHighPass.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace vorel
+{
+
+/** What one detector step yields. */
+struct DetectorOutput
+{
+    double filtered;        // the detector sample after the sidechain filters
+    double gainReductionDb; // after ballistics; positive = reduction
+    double limitAmountDb;   // how much the GR limit took off this sample's static reduction
+};
+
+/** One channel's compressor: sidechain filters, static curve, GR limit and program-dependent
+    ballistics, plus the output-stage pieces (saturator, DC blocker, gain and mix smoothers) that
+    the block processor runs for this channel.
+
+    Only prepareToPlay and processBlock touch it. The filters and smoothers are members the block
+    processor drives directly; the ballistics stay private so their state only moves through the
+    detector step. */
+class ChannelModel
+{
+public:
+    ChannelModel() = default;
+
+    /** Detector at the new rate, fresh filter memories, ballistics at rest. Coefficients, enabled
+        and active flags, and the smoothers are left as they are. */
+    void prepare (double sampleRate) noexcept;
+
+    /** Stores both knobs (held to 0..1) and recomputes the time constants. */
+    void setAttackRelease (double attackKnob, double releaseKnob) noexcept;
+
+    /** The rate at which the detector runs (the base or the oversampled rate); recomputes the time
+        constants, which depend on it. */
+    void setDetectorRate (double rate) noexcept;
+
+    /** Coefficients from the knobs at the current detector rate. At most once per block. */
+    void updateTimeConstants() noexcept;
+
+    /** One detector sample through the sidechain filters (the oversampled set when asked), the
+        static curve, the GR limit and the ballistics. Allocates nothing. */
+    DetectorOutput computeGainReduction (double x, const ChannelSettings& settings, bool oversampled) noexcept;
+
+    /** Zeroes both followers and the gain reduction, as when the channel starts to be used. */
+    void resetBallistics() noexcept;
+
+    double getDetectorRate() const noexcept { return detectorRate; }
+    double getAttackKnob() const noexcept { return attackKnob; }
+    double getReleaseKnob() const noexcept { return releaseKnob; }
+    double getAttackCoefficient() const noexcept { return attackCoefficient; }
+    double getReleaseCoefficient1() const noexcept { return releaseCoefficient1; }
+    double getReleaseCoefficient2() const noexcept { return releaseCoefficient2; }
+    double getReleaseBlend() const noexcept { return releaseBlend; }
+    double getGainReduction() const noexcept { return gainReduction; }
+    double getFollower1() const noexcept { return follower1; }
+    double getFollower2() const noexcept { return follower2; }
+
+    //==============================================================================
+    Saturator saturator;
+    SidechainHighPass highPass;
+    SidechainEq equaliser;
+    DcBlocker dcBlocker;
+    juce::SmoothedValue<float> inputGainSmoother { 1.0f };
+    juce::SmoothedValue<float> outputGainSmoother { 1.0f };
+    juce::SmoothedValue<float> mixSmoother { 1.0f };
+    SidechainHighPass oversampledHighPass;
+    SidechainEq oversampledEqualiser;
+
+private:
+    double detectorRate = 48000.0;
+    double attackKnob = 0.5;
+    double releaseKnob = 0.5;
+    double attackCoefficient = 0.0;
+    double releaseCoefficient1 = 0.0;
+    double releaseCoefficient2 = 0.0;
+    double releaseBlend = 1.0;
+    double gainReduction = 0.0;
+    double follower1 = 0.0;
+    double follower2 = 0.0;
+};
+
+} // namespace vorel

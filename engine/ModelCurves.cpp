@@ -1,0 +1,156 @@
+#include "ModelCurves.h"
+
+#include "Parameters.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vorel
+{
+
+//==============================================================================
+double staticCurveGainReduction (double levelDb, const StaticCurve& curve) noexcept
+{
+    // The detector scale sits 9 dB above dBFS.
+    auto excess = levelDb + 9.0 - curve.thresholdDb;
+    const auto halfKnee = curve.kneeDb * 0.5;
+
+    if (excess <= -halfKnee)
+        return 0.0;
+
+    // Tested in this order a hard knee (width 0) never reaches the division.
+    if (excess < halfKnee)
+        excess = (excess + halfKnee) * (excess + halfKnee) / (2.0 * curve.kneeDb);
+
+    return (1.0 - 1.0 / curve.ratio) * excess;
+}
+
+double staticCurveGainReduction (double levelDb, int ratio, int revision) noexcept
+{
+    const auto r = (size_t) std::clamp (ratio, 0, numRatios - 1);
+    const auto v = (size_t) std::clamp (revision, 0, numRevisions - 1);
+    return staticCurveGainReduction (levelDb, staticCurveTable[v][r]);
+}
+
+double softLimitGainReduction (double x, double threshold, double knee, double slope) noexcept
+{
+    const auto kneeStart = threshold - knee * 0.5;
+
+    if (x <= kneeStart)
+        return std::max (x, 0.0);
+
+    const auto d = x - kneeStart;
+
+    if (d >= knee)
+        return std::max (threshold + (x - threshold) * slope, 0.0);
+
+    return std::max (kneeStart + d + (slope - 1.0) / (2.0 * knee) * d * d, 0.0);
+}
+
+double limitedGainReduction (double gainReductionDb, double grLimit) noexcept
+{
+    if (! (grLimit > 0.5))
+        return gainReductionDb;
+
+    // Full travel brings the ceiling to 0 dB with a flat slope: the knob then only amplifies.
+    const auto ceiling = 20.0 - std::clamp (grLimit, 0.0, 100.0) / 100.0 * 20.0;
+    const auto slope = 0.08 * std::clamp (ceiling * 0.5, 0.0, 1.0);
+    return softLimitGainReduction (gainReductionDb, ceiling, 4.0, slope);
+}
+
+//==============================================================================
+double ThreePointMap::interpolate (const std::array<double, 3>& breakpoints,
+                                   const std::array<double, 3>& values,
+                                   double x) noexcept
+{
+    const auto [x0, x1, x2] = breakpoints;
+    const auto [y0, y1, y2] = values;
+
+    // Written so that NaN reads as the first breakpoint.
+    x = (x > x0) ? std::min (x, x2) : x0;
+
+    if (x <= x1)
+        return y0 + (y1 - y0) * (x - x0) / (x1 - x0);
+
+    return y1 + (y2 - y1) * (x - x1) / (x2 - x1);
+}
+
+const std::array<double, 3>& timeMapBreakpoints() noexcept
+{
+    return timeMapBreakpointValues;
+}
+
+double attackTimeMs (double knob) noexcept
+{
+    return ThreePointMap::interpolate (timeMapBreakpoints(), attackTimeTable, knob);
+}
+
+//==============================================================================
+double effectiveEqQ (int band, double q) noexcept
+{
+    const auto defaultQ = eqBandDefaultQ[(size_t) std::clamp (band, 0, numEqBands - 1)];
+
+    if (! (std::isfinite (q) && q > 0.0))
+        return defaultQ;
+
+    const auto clamped = std::clamp (q, 0.1, 24.0);
+
+    // The parameter stores its default in single precision; snap it back so a band at rest is
+    // designed exactly as the default describes.
+    return std::abs (clamped - defaultQ) < 0.001 ? defaultQ : clamped;
+}
+
+BiquadCoefficients designEqBand (int band, double sampleRate, double frequency, double gainDb, double q) noexcept
+{
+    band = std::clamp (band, 0, numEqBands - 1);
+
+    // Nothing sensible can be designed from these: pass the signal through rather than produce NaN.
+    if (! (std::isfinite (sampleRate) && sampleRate > 0.0 && std::isfinite (frequency) && frequency > 0.0
+           && std::isfinite (gainDb)))
+        return {};
+
+    // Above Nyquist the design folds over and loses stability; the engine never asks for it, the
+    // editor's response page at a low sample rate can.
+    frequency = std::min (frequency, 0.49 * sampleRate);
+
+    const auto A = std::pow (10.0, gainDb / 40.0);
+    const auto w0 = 2.0 * juce::MathConstants<double>::pi * frequency / sampleRate;
+    const auto cosW0 = std::cos (w0);
+    const auto alpha = std::sin (w0) / (2.0 * effectiveEqQ (band, q));
+
+    double b0, b1, b2, a0, a1, a2;
+
+    if (band == 0)
+    {
+        const auto shelfTerm = 2.0 * std::sqrt (A) * alpha;
+        b0 = A * ((A + 1.0) - (A - 1.0) * cosW0 + shelfTerm);
+        b1 = 2.0 * A * ((A - 1.0) - (A + 1.0) * cosW0);
+        b2 = A * ((A + 1.0) - (A - 1.0) * cosW0 - shelfTerm);
+        a0 = (A + 1.0) + (A - 1.0) * cosW0 + shelfTerm;
+        a1 = -2.0 * ((A - 1.0) + (A + 1.0) * cosW0);
+        a2 = (A + 1.0) + (A - 1.0) * cosW0 - shelfTerm;
+    }
+    else if (band == numEqBands - 1)
+    {
+        const auto shelfTerm = 2.0 * std::sqrt (A) * alpha;
+        b0 = A * ((A + 1.0) + (A - 1.0) * cosW0 + shelfTerm);
+        b1 = -2.0 * A * ((A - 1.0) + (A + 1.0) * cosW0);
+        b2 = A * ((A + 1.0) + (A - 1.0) * cosW0 - shelfTerm);
+        a0 = (A + 1.0) - (A - 1.0) * cosW0 + shelfTerm;
+        a1 = 2.0 * ((A - 1.0) - (A + 1.0) * cosW0);
+        a2 = (A + 1.0) - (A - 1.0) * cosW0 - shelfTerm;
+    }
+    else
+    {
+        b0 = 1.0 + alpha * A;
+        b1 = -2.0 * cosW0;
+        b2 = 1.0 - alpha * A;
+        a0 = 1.0 + alpha / A;
+        a1 = -2.0 * cosW0;
+        a2 = 1.0 - alpha / A;
+    }
+
+    return { b0 / a0, b1 / a0, b2 / a0, a1 / a0, a2 / a0 };
+}
+
+} // namespace vorel

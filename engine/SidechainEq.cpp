@@ -1,0 +1,54 @@
+#include "SidechainEq.h"
+
+#include "ModelCurves.h"
+#include "Parameters.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace vorel
+{
+
+static_assert (SidechainEq::numBands == numEqBands);
+
+void SidechainEq::reset() noexcept
+{
+    for (auto& state : states)
+        state.reset();
+}
+
+void SidechainEq::update (const BandValues& frequencies, const BandValues& gainsDb) noexcept
+{
+    for (int b = 0; b < numBands; ++b)
+        updateBand (b, frequencies[(size_t) b], gainsDb[(size_t) b], std::numeric_limits<double>::quiet_NaN());
+}
+
+void SidechainEq::update (const BandValues& frequencies, const BandValues& gainsDb, const BandValues& qs) noexcept
+{
+    for (int b = 0; b < numBands; ++b)
+        updateBand (b, frequencies[(size_t) b], gainsDb[(size_t) b], qs[(size_t) b]);
+}
+
+void SidechainEq::updateBand (int band, double frequency, double gainDb, double q) noexcept
+{
+    const auto b = (size_t) band;
+    const auto wasActive = active[b];
+
+    // NaN compares false here, so a damaged gain leaves the band out of the path.
+    active[b] = std::abs (gainDb) > 0.05;
+
+    if (! active[b])
+        return;
+
+    const auto& range = eqBandRanges[b];
+    coefficients[b] = designEqBand (band, sampleRate,
+                                    std::clamp (frequency, range.minimum, range.maximum),
+                                    std::clamp (gainDb, -12.0, 12.0),
+                                    q);
+
+    if (! wasActive)
+        states[b].reset();
+}
+
+} // namespace vorel

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Biquad.h"
+
+#include <array>
+#include <cstddef>
+
+namespace vorel
+{
+
+/** The detector's four-band equaliser: a low shelf, two peaks and a high shelf. A band set to
+    (nearly) 0 dB is out of the path and costs nothing. */
+class SidechainEq
+{
+public:
+    static constexpr int numBands = 4;
+    using BandValues = std::array<double, numBands>;
+
+    /** The rate at which update() designs the bands; takes effect at the next update. */
+    void setSampleRate (double newSampleRate) noexcept { sampleRate = newSampleRate; }
+    double getSampleRate() const noexcept { return sampleRate; }
+
+    /** Clears the memory of every band; coefficients and active flags stay. */
+    void reset() noexcept;
+
+    /** Re-designs every band whose gain is beyond +-0.05 dB (gain held to +-12 dB, frequency to the
+        band's range); other bands go out of the path untouched. A band coming back into the path
+        starts from silence. Without Qs each band uses its default Q. */
+    void update (const BandValues& frequencies, const BandValues& gainsDb) noexcept;
+    void update (const BandValues& frequencies, const BandValues& gainsDb, const BandValues& qs) noexcept;
+
+    double processSample (double x) noexcept
+    {
+        for (std::size_t b = 0; b < active.size(); ++b)
+            if (active[b])
+                x = states[b].process (coefficients[b], x);
+
+        return x;
+    }
+
+    bool isBandActive (int band) const noexcept { return active[(std::size_t) band]; }
+    const BiquadCoefficients& getBandCoefficients (int band) const noexcept { return coefficients[(std::size_t) band]; }
+
+private:
+    void updateBand (int band, double frequency, double gainDb, double q) noexcept;
+
+    double sampleRate = 48000.0;
+    std::array<BiquadCoefficients, numBands> coefficients {};
+    std::array<bool, numBands> active {};
+    std::array<BiquadState, numBands> states {};
+};
+
+} // namespace vorel
