@@ -66,6 +66,21 @@ inline constexpr std::array<const char*, 8> linkedParameterStems {
     "input", "output", "attack", "release", "ratio", "mix", "scHpf", "grLimit"
 };
 
+/** Positions of the globals in the parameter table (after the two channel sets). */
+namespace globalIndex
+{
+    inline constexpr int inputTrim = 2 * numChannelParameters;
+    inline constexpr int outputTrim = inputTrim + 1;
+    inline constexpr int saturation = inputTrim + 2;
+    inline constexpr int stereoMode = inputTrim + 3;
+    inline constexpr int revision = inputTrim + 4;
+    inline constexpr int scSource = inputTrim + 5;
+    inline constexpr int dispMode = inputTrim + 6;
+    inline constexpr int lookMode = inputTrim + 7;
+    inline constexpr int bypass = inputTrim + 8;
+    inline constexpr int sumSc = inputTrim + 9;
+} // namespace globalIndex
+
 /** The 20 stems of one channel set, in host order. */
 const std::array<juce::String, numChannelParameters>& channelParameterStems();
 

@@ -32,7 +32,6 @@ VorelProcessor::VorelProcessor()
         jassert (rawValues[i] != nullptr);
     }
 
-    stereoModeIndex = tableIndexOf ("stereoMode");
 
     auto meter = std::make_unique<juce::AudioParameterFloat> (
         juce::ParameterID { "compGrMeter", 1 }, "Comp GR", juce::NormalisableRange<float> { 0.0f, 40.0f, 0.01f, 1.0f },
@@ -67,34 +66,7 @@ juce::int32 VorelProcessor::getPluginIDForMainBusConfig (const juce::AudioChanne
 
 const juce::String VorelProcessor::getName() const { return "Vorel"; }
 
-void VorelProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
-{
-    preparedSampleRate.store (sampleRate);
-    maximumBlockSize.store (juce::jmax (1, maximumExpectedSamplesPerBlock));
-    meters.numMainChannels.store (getMainBusNumInputChannels());
-    prepared.store (true);
-    updateLatency();
-}
-
-void VorelProcessor::updateLatency()
-{
-    // No stage adds delay yet; oversampling and look-ahead add theirs here.
-    if (getLatencySamples() != 0)
-        setLatencySamples (0);
-}
-
 void VorelProcessor::releaseResources() {}
-
-void VorelProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
-{
-    juce::ScopedNoDenormals noDenormals;
-
-    // Before the first preparation nothing is sized for audio: leave the buffer as the host gave it.
-    if (! prepared.load (std::memory_order_acquire))
-        return;
-
-    // The main outputs share the main inputs' channels, so the audio passes through unchanged.
-}
 
 double VorelProcessor::getTailLengthSeconds() const { return 0.0; }
 bool VorelProcessor::acceptsMidi() const { return false; }
@@ -187,8 +159,7 @@ bool VorelProcessor::getPluginHasMainInput() const { return extensions->getPlugi
 //==============================================================================
 int VorelProcessor::getStereoMode() const noexcept
 {
-    return choiceIndex (rawValues[(size_t) stereoModeIndex]->load (std::memory_order_relaxed),
-                        stereoModeChoices.size(), 0);
+    return choiceIndex (getRawParameter (globalIndex::stereoMode), stereoModeChoices.size(), 0);
 }
 
 bool VorelProcessor::usesSecondChannelSet() const noexcept
@@ -215,18 +186,6 @@ float VorelProcessor::getRawParameter (int tableIndex) const noexcept
 {
     const auto i = (size_t) tableIndex;
     return finiteOr (rawValues[i]->load (std::memory_order_relaxed), defaultValues[i]);
-}
-
-int VorelProcessor::tableIndexOf (juce::StringRef id) const noexcept
-{
-    const auto& table = parameterTable();
-
-    for (size_t i = 0; i < table.size(); ++i)
-        if (table[i].id == id)
-            return (int) i;
-
-    jassertfalse;
-    return -1;
 }
 
 } // namespace vorel

@@ -1,7 +1,13 @@
 #pragma once
 
 #include "AaxClientExtensions.h"
+#include "BypassDelayBuffers.h"
+#include "ChannelModel.h"
+#include "ChannelSettings.h"
 #include "EngineShared.h"
+#include "LookDelayLines.h"
+#include "Oversamplers.h"
+#include "OversamplingSwitch.h"
 #include "Parameters.h"
 #include "VorelVST3Extensions.h"
 
@@ -95,23 +101,57 @@ public:
         host threads, the message thread and (for a look-ahead change) the audio thread. */
     void updateLatency();
 
+    /** Reads `lookMode` and sets the look-ahead and look-behind delays; a changed look-ahead
+        re-reports the latency. */
+    void updateLookTimes();
+
+    /** The oversampling index in force: `osOffline` while the host renders offline and it is not
+        "Same as Realtime", else `osMode`; 0..3. */
+    int activeOversamplingIndex() const noexcept;
+
+    // Read-only views of the signal path, for tests and the editor.
+    const LookDelayLines& getLookDelayLines() const noexcept { return lookLines; }
+    const OversamplingSwitch& getOversamplingSwitch() const noexcept { return oversamplingSwitch; }
+    const BypassDelayBuffers& getBypassDelayBuffers() const noexcept { return bypassBuffers; }
+    const ChannelModel& getChannelModel (int index) const noexcept { return index == 0 ? modelA : modelB; }
+    float getMainOversamplerLatency (int index) const noexcept;
+
     bool isPrepared() const noexcept { return prepared.load(); }
     double getPreparedSampleRate() const noexcept { return preparedSampleRate.load(); }
     int getPreparedBlockSize() const noexcept { return maximumBlockSize.load(); }
 
 private:
     static BusesProperties makeBusesProperties();
-    int tableIndexOf (juce::StringRef id) const noexcept;
 
     std::shared_ptr<void> imageCache;
     mutable juce::CriticalSection stateLock;
 
     std::array<std::atomic<float>*, numTreeParameters> rawValues {};
     std::array<float, numTreeParameters> defaultValues {};
-    int stereoModeIndex = -1;
 
+    void processOversampledStage (juce::AudioBuffer<float>& main, int numSamples, int numChannels, bool dual,
+                                  bool summed, bool capture, const ChannelSettings& settingsA,
+                                  const ChannelSettings& settingsB, bool detectorOversampled, int& captureIndex,
+                                  std::array<double, 2>& blockGr, std::array<double, 2>& blockLimit) noexcept;
+    void growForLongerBlock (int numSamples);
+
+    // The signal path. Everything here is sized by prepareToPlay; processBlock allocates only for a
+    // block longer than any prepared for.
+    ChannelModel modelA, modelB;
+    juce::SmoothedValue<float> inputTrimSmoother { 1.0f }, outputTrimSmoother { 1.0f };
+    BypassDelayBuffers bypassBuffers;
     std::atomic<double> preparedSampleRate { 48000.0 };
+    LookDelayLines lookLines;
+    bool lastBlockDual = false;
+    OversamplerSet mainOversamplers, dryOversamplers;
+    juce::AudioBuffer<float> dryBuffer;
     std::atomic<int> maximumBlockSize { 512 };
+    OversamplingSwitch oversamplingSwitch;
+    double lastDetectorRate = 0.0;
+    double lastOversampledDetectorRate = 0.0;
+    bool lastDetectorOversampled = false;
+    OversamplerSet detectorOversamplers;
+    juce::AudioBuffer<float> detectorBuffer;
     std::atomic<bool> prepared { false };
 
     juce::AudioParameterFloat* compGrMeter = nullptr;

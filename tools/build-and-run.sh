@@ -3,7 +3,7 @@
 # runs it, as a host would, on a generated music-like signal (or on the WAV file given as $1).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-jobs=$(nproc)
+jobs=${VOREL_JOBS:-$(nproc)}
 
 bash "$root/tools/install-packages.sh"
 

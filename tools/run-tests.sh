@@ -6,7 +6,7 @@
 #                their names) under ThreadSanitizer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-jobs=$(nproc)
+jobs=${VOREL_JOBS:-$(nproc)}
 
 bash "$root/tools/install-packages.sh"
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 
 namespace vorel
@@ -210,13 +211,18 @@ TEST (ProcessorRobustness, OddBlockSizesAreHandled)
     processor.prepareToPlay (44100.0, 64);
     juce::MidiBuffer midi;
 
-    for (const int samples : { 0, 1, 63, 64, 65, 4096, 8192 })
+    // Blocks longer than prepared (as an AAX host may send) regrow the path and keep running.
+    for (const int samples : { 0, 1, 63, 64, 65, 4096, 8192, 3 })
     {
-        auto buffer = noiseBuffer (4, samples, samples);
-        const auto original = buffer;
+        auto buffer = noiseBuffer (2, samples, samples);
         processor.processBlock (buffer, midi);
-        EXPECT_TRUE (identical (buffer, original)) << samples << " samples";
+
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            for (int i = 0; i < samples; ++i)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (c, i))) << samples << " samples";
     }
+
+    EXPECT_EQ (processor.getPreparedBlockSize(), 8192);
 }
 
 TEST (ProcessorRobustness, PreparationRecordsTheMainChannelCount)
@@ -225,7 +231,7 @@ TEST (ProcessorRobustness, PreparationRecordsTheMainChannelCount)
     processor.setPlayConfigDetails (1, 1, 44100.0, 256);
     processor.prepareToPlay (44100.0, 256);
     EXPECT_EQ (processor.meters.numMainChannels.load(), 1);
-    EXPECT_EQ (processor.getLatencySamples(), 0);
+    EXPECT_EQ (processor.getLatencySamples(), (int) std::lround (processor.getMainOversamplerLatency (1)));
     EXPECT_TRUE (processor.isPrepared());
 }
 

@@ -1,6 +1,10 @@
+#include "VorelProcessor.h"
+#include "support/AllocationCounter.h"
 #include "support/HostedPlugin.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace vorel
 {
@@ -168,17 +172,55 @@ TEST_F (HostedPlugin, ProcessesBlocksOfAnySizeWithoutHarm)
             for (int i = 0; i < samples; ++i)
                 buffer.setSample (c, i, std::sin (0.01f * (float) (i + c)));
 
-        const auto original = buffer;
         plugin->processBlock (buffer, midi);
 
-        // Nothing processes yet: the main channels pass unchanged.
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < samples; ++i)
-                ASSERT_EQ (buffer.getSample (c, i), original.getSample (c, i)) << samples << " samples";
+                ASSERT_TRUE (std::isfinite (buffer.getSample (c, i))) << samples << " samples";
     }
 
     plugin->releaseResources();
 }
+
+struct HostLatencyCase
+{
+    double sampleRate;
+    int lookMode;
+};
+
+void PrintTo (const HostLatencyCase& c, std::ostream* os) { *os << (int) c.sampleRate << "Hz_look" << c.lookMode; }
+
+class HostedLatency : public testing::TestWithParam<HostLatencyCase>
+{
+};
+
+TEST_P (HostedLatency, MatchesTheProcessorsFigure)
+{
+    const auto [fs, lookMode] = GetParam();
+    auto plugin = test::loadBuiltPlugin (fs, 512);
+    ASSERT_NE (plugin, nullptr);
+
+    auto* look = plugin->getParameters()[47];
+    look->setValueNotifyingHost (look->getValueForText (lookModeChoices[lookMode]));
+    plugin->prepareToPlay (fs, 512);
+
+    juce::AudioBuffer<float> buffer (plugin->getTotalNumInputChannels(), 512);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    plugin->processBlock (buffer, midi);
+
+    // The same settings straight on the processor: the default 2x oversampling plus the look-ahead.
+    VorelProcessor reference;
+    reference.valueTreeState.getParameter ("lookMode")->setValueNotifyingHost (look->getValue());
+    reference.prepareToPlay (fs, 512);
+    ASSERT_GT (reference.getLatencySamples(), 0);
+    EXPECT_EQ (plugin->getLatencySamples(), reference.getLatencySamples());
+    plugin->releaseResources();
+}
+
+INSTANTIATE_TEST_SUITE_P (Settings, HostedLatency,
+                          testing::Values (HostLatencyCase { 44100.0, 0 }, HostLatencyCase { 48000.0, 5 },
+                                           HostLatencyCase { 96000.0, 3 }, HostLatencyCase { 48000.0, 2 }));
 
 } // namespace
 } // namespace vorel

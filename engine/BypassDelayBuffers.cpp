@@ -1,0 +1,108 @@
+#include "BypassDelayBuffers.h"
+
+#include <cmath>
+
+namespace vorel
+{
+
+int BypassDelayBuffers::ringLengthFor (double sampleRate, float latencyOf8x) noexcept
+{
+    const auto longest = (int) std::ceil (0.02 * sampleRate) + (int) std::ceil (latencyOf8x);
+    return juce::jmax (longest, 1) + 1;
+}
+
+void BypassDelayBuffers::prepare (double sampleRate, float latencyOf8x, int channels, int maximumBlockSize)
+{
+    const auto length = ringLengthFor (sampleRate, latencyOf8x);
+    const auto numChannels = juce::jmax (1, channels);
+
+    if (length != ringLength || numChannels != preparedChannels || dryRing.getNumSamples() != length)
+        dryRing.setSize (numChannels, length);
+
+    ringLength = length;
+    preparedChannels = numChannels;
+    dryRing.clear();
+    inputCopy.setSize (numChannels, juce::jmax (1, maximumBlockSize));
+    inputCopy.clear();
+    writeIndex = 0;
+    crossfade = 0.0f;
+    crossfadeStep = 1.0f / (float) juce::jmax (0.015 * sampleRate, 1.0);
+    currentDelay = 0;
+    firstBlockDone = false;
+}
+
+void BypassDelayBuffers::captureInput (const juce::AudioBuffer<float>& main, int mainChannels, int numSamples)
+{
+    if (inputCopy.getNumSamples() < numSamples)
+        inputCopy.setSize (preparedChannels, numSamples, false, false, true);
+
+    const auto channels = juce::jmin (mainChannels, preparedChannels);
+
+    for (int c = 0; c < channels; ++c)
+        inputCopy.copyFrom (c, 0, main, c, 0, numSamples);
+}
+
+void BypassDelayBuffers::apply (juce::AudioBuffer<float>& main, int mainChannels, int numSamples, bool bypassed) noexcept
+{
+    const auto G = ringLength;
+    const auto target = juce::jlimit (0, G - 1, latencyCopy.load (std::memory_order_relaxed));
+    const auto goal = bypassed ? 1.0f : 0.0f;
+    const auto channels = juce::jmin (mainChannels, preparedChannels, inputCopy.getNumChannels());
+
+    if (! firstBlockDone)
+    {
+        currentDelay = target;
+        firstBlockDone = true;
+    }
+
+    if (crossfade != goal || currentDelay != target)
+    {
+        for (int n = 0; n < numSamples; ++n)
+        {
+            crossfade = goal > crossfade ? juce::jmin (goal, crossfade + crossfadeStep)
+                                         : juce::jmax (goal, crossfade - crossfadeStep);
+
+            if (currentDelay != target)
+                currentDelay += target > currentDelay ? 1 : -1;
+
+            const auto r = (writeIndex + G - currentDelay) % G;
+
+            for (int j = 0; j < channels; ++j)
+            {
+                const auto input = inputCopy.getSample (j, n);
+                auto* ring = dryRing.getWritePointer (j);
+                ring[writeIndex] = input;
+                const auto delayed = currentDelay != 0 ? ring[r] : input;
+                auto* out = main.getWritePointer (j);
+                const auto processed = out[n];
+
+                if (crossfade >= 1.0f)
+                    out[n] = delayed;
+                else if (crossfade > 0.0f)
+                    out[n] = processed + (delayed - processed) * crossfade;
+            }
+
+            writeIndex = (writeIndex + 1) % G;
+        }
+
+        return;
+    }
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        const auto r = (writeIndex + G - currentDelay) % G;
+
+        for (int j = 0; j < channels; ++j)
+        {
+            auto* ring = dryRing.getWritePointer (j);
+            ring[writeIndex] = inputCopy.getSample (j, n);
+
+            if (bypassed)
+                main.setSample (j, n, ring[r]);
+        }
+
+        writeIndex = (writeIndex + 1) % G;
+    }
+}
+
+} // namespace vorel

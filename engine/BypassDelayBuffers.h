@@ -1,0 +1,49 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <atomic>
+
+namespace vorel
+{
+
+/** The bypass path: the untouched input, delayed by the reported latency so a bypass toggle lines
+    up with the processed signal, crossfaded in and out over 15 ms. While the latency changes, the
+    delay glides one sample per sample instead of jumping. */
+class BypassDelayBuffers
+{
+public:
+    /** Ring length that holds the longest latency the settings can report: 20 ms of look-ahead
+        plus the 8x oversampler's latency. */
+    static int ringLengthFor (double sampleRate, float latencyOf8x) noexcept;
+
+    /** Sizes (allocating only when the size changes) and clears everything. */
+    void prepare (double sampleRate, float latencyOf8x, int channels, int maximumBlockSize);
+
+    /** Copies the block's scrubbed input before any processing. Grows the copy for a block longer
+        than prepared, the one allocation a block may cause here. */
+    void captureInput (const juce::AudioBuffer<float>& main, int mainChannels, int numSamples);
+
+    /** Crossfades the processed main channels with the delayed input copy. */
+    void apply (juce::AudioBuffer<float>& main, int mainChannels, int numSamples, bool bypassed) noexcept;
+
+    /** The last reported latency: the delay the bypass path aims for. */
+    std::atomic<int> latencyCopy { 0 };
+
+    float getCrossfade() const noexcept { return crossfade; }
+    int getCurrentDelay() const noexcept { return currentDelay; }
+    int getRingLength() const noexcept { return ringLength; }
+    int getPreparedChannels() const noexcept { return preparedChannels; }
+
+private:
+    juce::AudioBuffer<float> dryRing, inputCopy;
+    int preparedChannels = 2;
+    int ringLength = 1;
+    int writeIndex = 0;
+    float crossfade = 0.0f;
+    float crossfadeStep = 0.001f;
+    int currentDelay = 0;
+    bool firstBlockDone = false;
+};
+
+} // namespace vorel
