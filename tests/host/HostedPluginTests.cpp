@@ -209,6 +209,9 @@ TEST_P (HostedLatency, MatchesTheProcessorsFigure)
     juce::MidiBuffer midi;
     plugin->processBlock (buffer, midi);
 
+    // The client tells the host of a latency change from the message thread.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
+
     // The same settings straight on the processor: the default 2x oversampling plus the look-ahead.
     VorelProcessor reference;
     reference.valueTreeState.getParameter ("lookMode")->setValueNotifyingHost (look->getValue());
