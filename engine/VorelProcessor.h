@@ -134,6 +134,7 @@ private:
                                   const ChannelSettings& settingsB, bool detectorOversampled, int& captureIndex,
                                   std::array<double, 2>& blockGr, std::array<double, 2>& blockLimit) noexcept;
     void growForLongerBlock (int numSamples);
+    void applyLatency();
 
     // The signal path. Everything here is sized by prepareToPlay; processBlock allocates only for a
     // block longer than any prepared for.
@@ -153,6 +154,8 @@ private:
     OversamplerSet detectorOversamplers;
     juce::AudioBuffer<float> detectorBuffer;
     std::atomic<bool> prepared { false };
+    std::atomic<int> latencyRequests { 0 };
+    std::atomic<bool> latencyUpdateRunning { false };
 
     juce::AudioParameterFloat* compGrMeter = nullptr;
     float lastCompGrMeterValue = -1.0f;

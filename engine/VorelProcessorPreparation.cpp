@@ -113,6 +113,24 @@ void VorelProcessor::updateLookTimes()
 
 void VorelProcessor::updateLatency()
 {
+    // Host threads, the message thread and the audio thread all call this. Whoever finds another
+    // call running leaves its request behind and returns at once (the audio thread must not wait);
+    // the running call sees the request and computes again, so the last settings always win.
+    latencyRequests.fetch_add (1, std::memory_order_acq_rel);
+
+    while (! latencyUpdateRunning.exchange (true, std::memory_order_acquire))
+    {
+        const auto seen = latencyRequests.load (std::memory_order_acquire);
+        applyLatency();
+        latencyUpdateRunning.store (false, std::memory_order_release);
+
+        if (latencyRequests.load (std::memory_order_acquire) == seen)
+            return;
+    }
+}
+
+void VorelProcessor::applyLatency()
+{
     const auto latency = (int) std::lround (getMainOversamplerLatency (activeOversamplingIndex()))
                          + lookLines.aheadSamples.load();
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <thread>
 
 namespace vorel
@@ -57,6 +58,78 @@ TEST (ProcessorConcurrent, ParameterChangesWhileAudioRuns)
 
     EXPECT_EQ (badReads.load(), 0);
     EXPECT_GE (blocks.load(), 100);
+}
+
+// The editor's side of the shared data while audio runs: meters and the capture ring read, the
+// capture and listen flags and the oversampling settings written, the latency re-reported as the
+// settings menu does, and look-ahead changes that make the audio thread re-report it too.
+TEST (ProcessorConcurrent, EditorTrafficWhileAudioRuns)
+{
+    VorelProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::atomic<int> nonFinite { 0 };
+
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        juce::Random random (5);
+
+        while (! stop.load())
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 256; ++i)
+                    buffer.setSample (c, i, random.nextFloat() - 0.5f);
+
+            processor.processBlock (buffer, midi);
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 256; ++i)
+                    if (! std::isfinite (buffer.getSample (c, i)))
+                        ++nonFinite;
+
+            ++blocks;
+        }
+    });
+
+    auto* look = processor.valueTreeState.getParameter ("lookMode");
+    float sink = 0.0f;
+
+    for (int i = 0; i < 400 || blocks.load() < 200; ++i)
+    {
+        processor.captureRing.captureEnabled.store (i % 2 == 0);
+        processor.sidechainListen.store (i % 5 == 0);
+        processor.options.osMode.store (i % 4);
+        processor.options.detOs.store ((i / 3) % 2);
+        processor.updateLatency();
+        look->setValueNotifyingHost (look->convertTo0to1 ((float) (i % 6)));
+
+        const auto index = processor.captureRing.writeIndex.load();
+        sink += processor.captureRing.rings[0][(size_t) ((index + 4095) & 4095)].load();
+
+        for (const auto& slot : processor.meters.channels)
+            sink += slot.gainReductionDb.load() + slot.outputPeakDb.load();
+
+        std::this_thread::yield();
+    }
+
+    stop.store (true);
+    audio.join();
+
+    [[maybe_unused]] volatile float keepReads = sink;
+    EXPECT_EQ (nonFinite.load(), 0);
+    EXPECT_GE (blocks.load(), 200);
+
+    // Once the traffic stops, the reported latency is the one the last settings give.
+    const auto finalLook = (int) std::lround (look->convertFrom0to1 (look->getValue()));
+    const int aheadMs[] { 0, 0, 0, 5, 10, 20 };
+    processor.updateLookTimes(); // what the next block does first
+    processor.updateLatency();
+    EXPECT_EQ (processor.getLatencySamples(),
+               (int) std::lround (processor.getMainOversamplerLatency (processor.options.osMode.load()))
+                   + aheadMs[finalLook] * 48);
 }
 
 } // namespace

@@ -1,0 +1,157 @@
+// vorel_bench: the cost of VorelProcessor::processBlock on a 60 s stereo, 48 kHz music-like
+// signal, for the settings that change the work per sample. Every figure is printed next to a
+// plain double-precision feed-forward compressor loop timed in the same run, so the ratios hold
+// however fast or busy the machine is.
+//
+//   vorel_bench [--seconds S] [--repeats N]
+
+#include "VorelProcessor.h"
+#include "render/TestSignal.h"
+
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <iomanip>
+#include <iostream>
+
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+
+/** The reference: a minimal stereo-linked feed-forward compressor, peak detector in dB, one-pole
+    attack and release, no oversampling, no filters. */
+void referenceCompressor (juce::AudioBuffer<float>& buffer, int blockSize)
+{
+    const double fs = 48000.0, threshold = -20.0, ratio = 4.0;
+    const double attack = std::exp (-1.0 / (0.005 * fs)), release = std::exp (-1.0 / (0.1 * fs));
+    double envelope = 0.0;
+    auto* l = buffer.getWritePointer (0);
+    auto* r = buffer.getWritePointer (1);
+
+    for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
+    {
+        const auto end = std::min (buffer.getNumSamples(), start + blockSize);
+
+        for (int i = start; i < end; ++i)
+        {
+            const double level = 20.0 * std::log10 (std::max (std::abs ((double) l[i]), std::abs ((double) r[i])) + 1e-9);
+            const double target = std::max (0.0, (level - threshold) * (1.0 - 1.0 / ratio));
+            const double k = target > envelope ? attack : release;
+            envelope = (envelope - target) * k + target;
+            const double gain = std::pow (10.0, -envelope / 20.0);
+            l[i] = (float) (l[i] * gain);
+            r[i] = (float) (r[i] * gain);
+        }
+    }
+}
+
+struct Setting
+{
+    const char* name;
+    std::function<void (vorel::VorelProcessor&)> apply;
+};
+
+void setParameter (vorel::VorelProcessor& p, const char* id, float value)
+{
+    auto* parameter = p.valueTreeState.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+double timeVorel (const Setting& setting, const juce::AudioBuffer<float>& signal, int blockSize)
+{
+    vorel::VorelProcessor processor;
+    setting.apply (processor);
+    processor.prepareToPlay (48000.0, blockSize);
+
+    auto work = signal;
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+    double seconds = 0.0;
+
+    for (int start = 0; start < work.getNumSamples(); start += blockSize)
+    {
+        const auto length = std::min (blockSize, work.getNumSamples() - start);
+        juce::AudioBuffer<float> view (work.getArrayOfWritePointers(), 2, start, length);
+        const auto t0 = Clock::now();
+        processor.processBlock (view, midi);
+        seconds += std::chrono::duration<double> (Clock::now() - t0).count();
+    }
+
+    return seconds;
+}
+
+double timeReference (const juce::AudioBuffer<float>& signal, int blockSize)
+{
+    auto work = signal;
+    const auto t0 = Clock::now();
+    referenceCompressor (work, blockSize);
+    return std::chrono::duration<double> (Clock::now() - t0).count();
+}
+
+double best (int repeats, const std::function<double()>& run)
+{
+    double result = 1e30;
+
+    for (int i = 0; i < repeats; ++i)
+        result = std::min (result, run());
+
+    return result;
+}
+
+} // namespace
+
+int main (int argc, char** argv)
+{
+    double seconds = 60.0;
+    int repeats = 3;
+
+    for (int i = 1; i + 1 < argc; i += 2)
+    {
+        const juce::String arg (argv[i]);
+
+        if (arg == "--seconds")
+            seconds = juce::String (argv[i + 1]).getDoubleValue();
+        else if (arg == "--repeats")
+            repeats = juce::jmax (1, juce::String (argv[i + 1]).getIntValue());
+    }
+
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const auto signal = vorel::tools::makeMusicLikeSignal (48000.0, seconds);
+    const auto frames = (double) signal.getNumSamples();
+
+    const auto os = [] (int index) { return [index] (vorel::VorelProcessor& p) { p.options.osMode.store (index); }; };
+    const std::vector<Setting> settings {
+        { "defaults at 1x", os (0) },
+        { "2x oversampling (default)", os (1) },
+        { "4x oversampling", os (2) },
+        { "8x oversampling", os (3) },
+        { "1x, look-ahead 20 ms", [] (auto& p) { p.options.osMode.store (0); setParameter (p, "lookMode", 5.0f); } },
+        { "1x, dual mono", [] (auto& p) { p.options.osMode.store (0); setParameter (p, "stereoMode", 1.0f); } },
+        { "1x, M/S", [] (auto& p) { p.options.osMode.store (0); setParameter (p, "stereoMode", 2.0f); } },
+        { "4x, detector oversampled", [] (auto& p) { p.options.osMode.store (2); p.options.detOs.store (1); } },
+    };
+
+    std::cout << "Vorel processBlock on " << seconds << " s of stereo audio at 48 kHz (best of " << repeats << ")\n";
+
+    for (const int blockSize : { 512, 64 })
+    {
+        const auto reference = best (repeats, [&] { return timeReference (signal, blockSize); });
+        const auto referenceNs = reference * 1e9 / frames;
+
+        std::cout << "\nblock " << blockSize << ": reference loop " << std::fixed << std::setprecision (2) << referenceNs
+                  << " ns/frame, " << std::setprecision (0) << seconds / reference << "x realtime\n";
+        std::cout << "  " << std::left << std::setw (30) << "setting" << std::right << std::setw (12) << "ns/frame"
+                  << std::setw (14) << "x realtime" << std::setw (14) << "x reference" << "\n";
+
+        for (const auto& setting : settings)
+        {
+            const auto t = best (repeats, [&] { return timeVorel (setting, signal, blockSize); });
+            std::cout << "  " << std::left << std::setw (30) << setting.name << std::right << std::fixed
+                      << std::setprecision (2) << std::setw (12) << t * 1e9 / frames << std::setprecision (0)
+                      << std::setw (14) << seconds / t << std::setprecision (2) << std::setw (14) << t / reference << "\n";
+        }
+    }
+
+    return 0;
+}
