@@ -14,7 +14,12 @@ namespace vorel
 namespace
 {
 inline double dbOf (double v) noexcept { return 20.0 * std::log10 (v + 1e-9); }
-inline double gainOfReduction (double reductionDb) noexcept { return std::pow (10.0, -reductionDb / 20.0); }
+// 10^(-dB/20), as exp: the same value, at a fraction of pow's cost per sample.
+inline double gainOfReduction (double reductionDb) noexcept
+{
+    constexpr double ln10Over20 = 0.11512925464970229;
+    return std::exp (-reductionDb * ln10Over20);
+}
 inline float gainFromDb (float dB) noexcept { return (float) std::pow (10.0, (double) dB / 20.0); }
 
 /** A view of some channels of the host buffer, without allocating. */
@@ -328,12 +333,14 @@ void VorelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
             continue;
         }
 
-        out0[n] = (float) (t0 * a * gainOfReduction (result.a.gainReductionDb) * o);
+        const auto gainA = gainOfReduction (result.a.gainReductionDb);
+        out0[n] = (float) (t0 * a * gainA * o);
         dry0[n] = t0;
 
         if (K > 1)
         {
-            out1[n] = (float) (t1 * g1 * gainOfReduction (result.b.gainReductionDb) * o1);
+            const auto gainB = dual ? gainOfReduction (result.b.gainReductionDb) : gainA;
+            out1[n] = (float) (t1 * g1 * gainB * o1);
             dry1[n] = t1;
         }
     }
@@ -368,32 +375,33 @@ void VorelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
             const auto t = outputTrimSmoother.getNextValue();
             const auto mA = modelA.mixSmoother.getNextValue();
             const auto mB = modelB.mixSmoother.getNextValue();
-
-            for (int j = 0; j < K; ++j)
-            {
-                auto& model = j == 0 ? modelA : modelB;
-                const auto y = model.dcBlocker.processSample ((double) main.getSample (j, n));
-                const auto m = (j == 1 && dual) ? mB : mA;
-                main.setSample (j, n, (1.0f - m) * dryBuffer.getSample (j, n) + (float) y * m);
-            }
-
             const auto gain = t * fade;
+
+            out0[n] = (1.0f - mA) * dry0[n] + (float) modelA.dcBlocker.processSample ((double) out0[n]) * mA;
+
+            if (K > 1)
+            {
+                const auto m = dual ? mB : mA;
+                out1[n] = (1.0f - m) * dry1[n] + (float) modelB.dcBlocker.processSample ((double) out1[n]) * m;
+            }
 
             if (midSide)
             {
-                const auto mid = main.getSample (0, n), side = main.getSample (1, n);
-                main.setSample (0, n, (mid + side) * gain);
-                main.setSample (1, n, (mid - side) * gain);
+                const auto mid = out0[n], side = out1[n];
+                out0[n] = (mid + side) * gain;
+                out1[n] = (mid - side) * gain;
             }
             else
             {
-                for (int j = 0; j < K; ++j)
-                    main.setSample (j, n, main.getSample (j, n) * gain);
+                out0[n] *= gain;
+
+                if (K > 1)
+                    out1[n] *= gain;
             }
 
             for (int j = 0; j < K; ++j)
             {
-                const auto v = (double) main.getSample (j, n);
+                const auto v = (double) (j == 0 ? out0[n] : out1[n]);
                 outputPeak[(size_t) j] = std::max (outputPeak[(size_t) j], std::abs (v));
                 outputSquares[(size_t) j] += v * v;
             }
@@ -480,10 +488,11 @@ void VorelProcessor::processOversampledStage (juce::AudioBuffer<float>& main, in
             blockLimit[0] = std::max (blockLimit[0], result.a.limitAmountDb);
             blockLimit[1] = std::max (blockLimit[1], result.b.limitAmountDb);
 
-            x0[m] = (float) modelA.saturator.processSample (x0[m] * gainOfReduction (result.a.gainReductionDb));
+            const auto gainA = gainOfReduction (result.a.gainReductionDb);
+            x0[m] = (float) modelA.saturator.processSample (x0[m] * gainA);
 
             if (K > 1)
-                x1[m] = (float) modelB.saturator.processSample (x1[m] * gainOfReduction (result.b.gainReductionDb));
+                x1[m] = (float) modelB.saturator.processSample (x1[m] * (dual ? gainOfReduction (result.b.gainReductionDb) : gainA));
         }
 
         if (capture)
