@@ -338,6 +338,53 @@ TEST (OversamplingSwitch, ARetargetDuringTheFadeOutWins)
     EXPECT_EQ (OversamplingSwitch::fadeLength (44100.0), 220);
 }
 
+TEST (OversamplingSwitch, TheDetectorsBallisticsCarryOver)
+{
+    // Switching the detector to the oversampled rate changes its time constants, never its state.
+    ProcessorRig rig (48000.0, 256);
+    rig.processor.options.osMode.store (2);
+    rig.set ("input", 12.0f);
+    rig.set ("release", 1.0f); // slow release: a reset would show as a jump
+    rig.prepare();
+
+    const auto loud = test::sine (2, 256 * 40, 48000.0, 150.0, -3.0);
+    rig.run (loud);
+    const auto before = rig.processor.getChannelModel (0).getGainReduction();
+    ASSERT_GT (before, 3.0);
+
+    rig.processor.options.detOs.store (1);
+    rig.run (test::sine (2, 256 * 3, 48000.0, 150.0, -3.0));
+    EXPECT_EQ (rig.processor.getChannelModel (0).getDetectorRate(), 4 * 48000.0);
+    EXPECT_NEAR (rig.processor.getChannelModel (0).getGainReduction(), before, 0.25 * before);
+}
+
+TEST (DualMono, ChannelBStartsFromRestWhenDualOperationBegins)
+{
+    ProcessorRig rig (48000.0, 256);
+    rig.processor.options.osMode.store (0);
+    rig.set ("stereoMode", 1.0f);
+    rig.prepare();
+
+    // Loud on the right only: model B builds up reduction.
+    auto input = test::sine (2, 256 * 40, 48000.0, 150.0, -1.0);
+    input.clear (0, 0, input.getNumSamples());
+    rig.run (input);
+    ASSERT_GT (rig.processor.getChannelModel (1).getGainReduction(), 3.0);
+    EXPECT_LT (rig.processor.meters.channels[0].gainReductionDb.load(), 1e-6f);
+
+    // Back to linked stereo (model B idles and keeps its state), then dual again: B starts at rest.
+    rig.set ("stereoMode", 0.0f);
+    juce::AudioBuffer<float> silence (2, 256);
+    silence.clear();
+    rig.run (silence);
+    EXPECT_GT (rig.processor.getChannelModel (1).getGainReduction(), 3.0);
+
+    rig.set ("stereoMode", 1.0f);
+    rig.run (silence);
+    EXPECT_EQ (rig.processor.getChannelModel (1).getFollower1(), 0.0);
+    EXPECT_EQ (rig.processor.getChannelModel (1).getFollower2(), 0.0);
+}
+
 //==============================================================================
 double settledGainReduction (ProcessorRig& rig, const juce::AudioBuffer<float>& input, int slot = 0)
 {
