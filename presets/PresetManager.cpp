@@ -311,6 +311,12 @@ void PresetManager::stripGlobalState (juce::ValueTree& tree)
 //==============================================================================
 PresetFileResult PresetManager::savePreset (const juce::String& name, bool userConfirmedReplace)
 {
+    if (getPresetFolder() == juce::File())
+    {
+        logLine ("could not save " + quoted (name.trim()) + " -- this system gives no per-user folder for presets");
+        return PresetFileResult::failed;
+    }
+
     const auto file = getFileForName (name);
 
     if (file == juce::File())

@@ -79,7 +79,12 @@ public:
     void setCurrentFromFile (const juce::File& file);
     void storeCurrentName();
 
+    /** Prepares a tree read from a preset file for the parameter tree: drops the processor
+        settings, and gives the five globals and every parameter the file does not list their
+        current values, so that loading changes only what the preset holds. */
     void applyPresetState (juce::ValueTree& tree) const;
+
+    /** Prepares a copy of the live tree for a preset file: no processor settings, no globals. */
     static void stripGlobalState (juce::ValueTree& tree);
 
     //==============================================================================

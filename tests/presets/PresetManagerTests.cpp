@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sys/stat.h>
 
 namespace vorel
@@ -23,6 +24,34 @@ TEST_F (PresetList, FreshManagerStartsAtInitWithNothingCurrent)
     EXPECT_FALSE (presetFolder().exists()); // listing never creates the folder
     EXPECT_FALSE (tree.state.hasProperty ("olvanPresetName"));
     EXPECT_TRUE (announcedNames.isEmpty());
+}
+
+/** Points the home folder at a scratch folder for its lifetime. JUCE 7.0.5 on Linux takes the
+    application-data folder from ~/.config/user-dirs.dirs or "~/.config", not from the
+    XDG_CONFIG_HOME variable, so only HOME keeps a test out of the real home folder. */
+struct ScopedHome
+{
+    explicit ScopedHome (const juce::File& home) : previous (juce::SystemStats::getEnvironmentVariable ("HOME", {}))
+    {
+        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~ScopedHome() { setenv ("HOME", previous.toRawUTF8(), 1); }
+
+    juce::String previous;
+};
+
+TEST_F (PresetList, PlatformFolderIsTheUsersApplicationDataFolder)
+{
+    const ScopedHome home (scratch.folder);
+    PresetManager platform (tree, processor);
+    const auto folder = platform.getPresetFolder();
+
+    EXPECT_EQ (folder, juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                           .getChildFile ("OLVAN Audio").getChildFile ("Vorel").getChildFile ("Presets"));
+    ASSERT_TRUE (folder.isAChildOf (scratch.folder)) << folder.getFullPathName(); // before anything is written
+    EXPECT_EQ (platform.savePreset ("Platform"), PresetFileResult::done);
+    EXPECT_EQ (filesBelowScratch(), juce::StringArray (".config/OLVAN Audio/Vorel/Presets/Platform.vorelpreset"));
 }
 
 TEST_F (PresetList, NameRestoredByTheHostBecomesCurrentInTheNextManager)
