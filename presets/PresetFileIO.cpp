@@ -19,7 +19,7 @@ namespace
 {
 constexpr int maxFileNameBytes = 255;
 
-#if ! JUCE_WINDOWS
+#if JUCE_LINUX
 juce::String describeErrno (int error) { return juce::String (std::strerror (error)); }
 #endif
 } // namespace
