@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -311,6 +312,48 @@ TEST_P (DamagedPresetFile, ChangesOnlyWhatThePresetSaysAndBecomesCurrent)
 
 INSTANTIATE_TEST_SUITE_P (Files, DamagedPresetFile, testing::ValuesIn (damagedCases),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+TEST_F (PresetRoundTrip, RandomlyDamagedFilesNeverLeaveAnUnusableState)
+{
+    manager->loadPreset (indexOf ("Snare Crack (Rev A)"));
+    ASSERT_EQ (manager->savePreset ("Seed"), PresetFileResult::done);
+    const auto good = bytesOf (presetFolder().getChildFile ("Seed.vorelpreset"));
+    juce::Random random (20261213);
+
+    for (int round = 0; round < 200; ++round)
+    {
+        auto damaged = good;
+        auto* bytes = static_cast<unsigned char*> (damaged.getData());
+
+        for (int flips = 1 + random.nextInt (8); --flips >= 0;)
+            bytes[random.nextInt ((int) damaged.getSize())] = (unsigned char) random.nextInt (256);
+
+        if (random.nextBool())
+            damaged.setSize ((size_t) random.nextInt ((int) damaged.getSize()));
+
+        writeUserFile ("Fuzzed.vorelpreset", damaged);
+        manager->refreshPresetList();
+        manager->loadPreset (indexOf ("Fuzzed"));
+
+        ASSERT_EQ (manager->currentName, "Fuzzed");
+        ASSERT_EQ (tree.state.getType().toString(), "PARAMETERS") << "round " << round;
+
+        for (const auto& [id, value] : test::parameterValues (processor))
+        {
+            const auto* parameter = tree.getParameter (id);
+            const auto range = parameter != nullptr ? parameter->getNormalisableRange() : juce::NormalisableRange<float> (0.0f, 40.0f);
+            ASSERT_TRUE (std::isfinite (value)) << id << " round " << round;
+            ASSERT_GE (value, range.start) << id << " round " << round;
+            ASSERT_LE (value, range.end) << id << " round " << round;
+        }
+    }
+
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    VorelProcessor fresh;
+    fresh.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (test::parameterValues (fresh), test::parameterValues (processor));
+}
 
 //==============================================================================
 // Preset names never place a file outside the preset folder.
