@@ -21,7 +21,7 @@ juce_add_plugin(Vorel
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
 target_sources(Vorel PRIVATE editor/PluginEntry.cpp)
-target_link_libraries(Vorel PUBLIC vorel_editor vorel_engine vorel_juce PRIVATE vorel_warnings)
+target_link_libraries(Vorel PUBLIC vorel_editor vorel_presets vorel_engine vorel_juce PRIVATE vorel_warnings)
 set_target_properties(Vorel PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 set(VOREL_VST3_BUNDLE "${CMAKE_BINARY_DIR}/Vorel_artefacts/$<CONFIG>/VST3/Vorel.vst3")

@@ -1,0 +1,198 @@
+#include "PresetFileIO.h"
+
+#include "XmlSafety.h"
+
+#if ! JUCE_WINDOWS
+ #include <cerrno>
+ #include <cstdio>
+ #include <cstring>
+ #include <fcntl.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
+#else
+ #include <filesystem>
+#endif
+
+namespace vorel
+{
+namespace
+{
+constexpr int maxFileNameBytes = 255;
+
+#if JUCE_LINUX
+juce::String describeErrno (int error) { return juce::String (std::strerror (error)); }
+#endif
+} // namespace
+
+PresetFileText readPresetFileText (const juce::File& file)
+{
+    PresetFileText result;
+    juce::MemoryBlock bytes;
+    const auto limit = xmlSafeMaxBytes + 1;
+
+#if ! JUCE_WINDOWS
+    // Opened without blocking and checked on the open descriptor, so a FIFO that appears between
+    // a check and the open cannot hang the read.
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+
+    if (fd < 0)
+        return result;
+
+    struct stat info {};
+
+    if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
+    {
+        ::close (fd);
+        return result;
+    }
+
+    result.isRegularFile = true;
+    bytes.setSize (limit);
+    std::size_t total = 0;
+
+    while (total < limit)
+    {
+        const auto got = ::read (fd, static_cast<char*> (bytes.getData()) + total, limit - total);
+
+        if (got < 0 && errno == EINTR)
+            continue;
+
+        if (got <= 0)
+            break;
+
+        total += (std::size_t) got;
+    }
+
+    ::close (fd);
+    bytes.setSize (total);
+#else
+    std::error_code error;
+
+    if (! std::filesystem::is_regular_file (file.getFullPathName().toWideCharPointer(), error))
+        return result;
+
+    result.isRegularFile = true;
+    juce::FileInputStream in (file);
+
+    if (! in.openedOk())
+        return result;
+
+    in.readIntoMemoryBlock (bytes, (ssize_t) limit);
+#endif
+
+    if (bytes.getSize() > xmlSafeMaxBytes)
+    {
+        result.exceedsSizeLimit = true;
+        return result;
+    }
+
+    result.text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
+    return result;
+}
+
+juce::String legalPresetBaseName (const juce::String& name, const juce::String& extension)
+{
+    juce::String printable;
+
+    for (auto c : name.trim())
+        if (c >= 0x20 && ! (c >= 0x7f && c <= 0x9f))
+            printable += c;
+
+    auto legal = juce::File::createLegalFileName (printable.trim()).trim();
+    const auto maxBytes = maxFileNameBytes - (int) extension.getNumBytesAsUTF8();
+
+    while ((int) legal.getNumBytesAsUTF8() > maxBytes)
+        legal = legal.dropLastCharacters (1).trimEnd();
+
+    return legal;
+}
+
+juce::File childFileInFolder (const juce::File& folder, const juce::String& fileName)
+{
+    if (folder == juce::File() || fileName.isEmpty() || fileName == "." || fileName == ".."
+        || fileName.containsAnyOf ("/\\"))
+        return {};
+
+    const juce::File child (folder.getFullPathName() + juce::File::getSeparatorString() + fileName);
+
+    if (child.getParentDirectory() != folder || child.getFileName() != fileName)
+        return {};
+
+    return child;
+}
+
+juce::Result moveFile (const juce::File& source, const juce::File& target, bool replaceExisting)
+{
+    if (replaceExisting)
+    {
+        // replaceFileIn renames over the target in one step; moveFileTo would delete it first.
+        return source.replaceFileIn (target) ? juce::Result::ok()
+                                             : juce::Result::fail ("the file could not be moved into place");
+    }
+
+#if JUCE_LINUX
+    if (::renameat2 (AT_FDCWD, source.getFullPathName().toRawUTF8(),
+                     AT_FDCWD, target.getFullPathName().toRawUTF8(), RENAME_NOREPLACE) == 0)
+        return juce::Result::ok();
+
+    const auto error = errno;
+
+    if (error == EEXIST)
+        return juce::Result::fail ("a file of that name exists");
+
+    // File systems without the no-replace rename fall through to the check below.
+    if (error != EINVAL && error != ENOSYS && error != ENOTSUP)
+        return juce::Result::fail (describeErrno (error));
+#endif
+
+    if (target.exists())
+        return juce::Result::fail ("a file of that name exists");
+
+    return source.moveFileTo (target) ? juce::Result::ok() : juce::Result::fail ("the file could not be moved");
+}
+
+juce::Result writeFileAtomically (const juce::File& target, const juce::MemoryBlock& bytes, bool replaceExisting)
+{
+    // A short hidden name that the preset listing never matches (a long preset name must still
+    // fit), random so that two instances saving at once never share it.
+    const auto temp = childFileInFolder (target.getParentDirectory(),
+                                         ".saving-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()) + ".tmp");
+
+    if (temp == juce::File())
+        return juce::Result::fail ("the preset folder is not usable");
+
+    const auto failWith = [&temp] (const juce::String& reason)
+    {
+        temp.deleteFile();
+        return juce::Result::fail (reason);
+    };
+
+    {
+        juce::FileOutputStream out (temp);
+
+        if (! out.openedOk())
+            return failWith ("could not create a temporary file (" + out.getStatus().getErrorMessage() + ")");
+
+        const auto written = out.setPosition (0) && out.truncate().wasOk() && out.write (bytes.getData(), bytes.getSize());
+        out.flush();
+
+        if (! written || out.getStatus().failed())
+            return failWith ("writing failed (" + out.getStatus().getErrorMessage() + ")");
+    }
+
+    // The output stream does not notice a short write (a full disk can give one), so the file
+    // must read back whole before it may take the target's place.
+    juce::MemoryBlock check;
+
+    if (! temp.loadFileAsData (check) || check != bytes)
+        return failWith ("the written file did not read back whole");
+
+    const auto moved = moveFile (temp, target, replaceExisting);
+
+    if (moved.failed())
+        return failWith (moved.getErrorMessage());
+
+    return juce::Result::ok();
+}
+
+} // namespace vorel

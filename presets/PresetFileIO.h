@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace vorel
+{
+
+/** What a bounded read of a preset file found. */
+struct PresetFileText
+{
+    bool isRegularFile = false;    // false: missing, unreadable, a folder, a FIFO or a device
+    bool exceedsSizeLimit = false; // more bytes than isXmlSafe accepts; text is then left empty
+    juce::String text;
+};
+
+/** Reads a preset file, but only a regular file and at most one byte more than isXmlSafe accepts,
+    so that a FIFO, a device or a huge file in the preset folder cannot stall the editor. */
+PresetFileText readPresetFileText (const juce::File& file);
+
+/** The legal base name (no extension) for a preset name, or empty when nothing legal is left.
+
+    Trims, drops control characters and the characters the framework's legal-file-name rule drops
+    (path separators among them), and keeps the name short enough in UTF-8 bytes for the
+    extension to fit the file system's 255-byte name limit. */
+juce::String legalPresetBaseName (const juce::String& name, const juce::String& extension);
+
+/** The file named fileName directly inside folder, or the empty file when that name would resolve
+    anywhere else. Built from the full path on purpose: File::getChildFile reads a leading '~' as
+    a home folder and would send a preset called "~x" out of the folder. */
+juce::File childFileInFolder (const juce::File& folder, const juce::String& fileName);
+
+/** Writes bytes to target through a temporary file in the same folder, which takes the target's
+    place only once it holds every byte. On failure the target is untouched and the temporary file
+    removed. Without replaceExisting a file that appears at the target meanwhile is not replaced. */
+juce::Result writeFileAtomically (const juce::File& target, const juce::MemoryBlock& bytes, bool replaceExisting);
+
+/** Moves source to target; replaces an existing target only when asked to, atomically where the
+    platform allows. */
+juce::Result moveFile (const juce::File& source, const juce::File& target, bool replaceExisting);
+
+} // namespace vorel

@@ -1,0 +1,354 @@
+#include "PresetTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sys/stat.h>
+
+namespace vorel
+{
+namespace
+{
+
+using test::plainValue;
+using test::setPlainValue;
+
+using PresetList = test::PresetFixture;
+
+TEST_F (PresetList, FreshManagerStartsAtInitWithNothingCurrent)
+{
+    EXPECT_EQ (manager->presets.size(), 31u);
+    EXPECT_EQ (manager->currentName, "Init");
+    EXPECT_EQ (manager->currentIndex, -1);
+    EXPECT_FALSE (manager->isUserPreset());
+    EXPECT_FALSE (presetFolder().exists()); // listing never creates the folder
+    EXPECT_FALSE (tree.state.hasProperty ("olvanPresetName"));
+    EXPECT_TRUE (announcedNames.isEmpty());
+}
+
+/** Points the home folder at a scratch folder for its lifetime. JUCE 7.0.5 on Linux takes the
+    application-data folder from ~/.config/user-dirs.dirs or "~/.config", not from the
+    XDG_CONFIG_HOME variable, so only HOME keeps a test out of the real home folder. */
+struct ScopedHome
+{
+    explicit ScopedHome (const juce::File& home) : previous (juce::SystemStats::getEnvironmentVariable ("HOME", {}))
+    {
+        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~ScopedHome() { setenv ("HOME", previous.toRawUTF8(), 1); }
+
+    juce::String previous;
+};
+
+TEST_F (PresetList, PlatformFolderIsTheUsersApplicationDataFolder)
+{
+    const ScopedHome home (scratch.folder);
+    PresetManager platform (tree, processor);
+    const auto folder = platform.getPresetFolder();
+
+    EXPECT_EQ (folder, juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                           .getChildFile ("OLVAN Audio").getChildFile ("Vorel").getChildFile ("Presets"));
+    ASSERT_TRUE (folder.isAChildOf (scratch.folder)) << folder.getFullPathName(); // before anything is written
+    EXPECT_EQ (platform.savePreset ("Platform"), PresetFileResult::done);
+    EXPECT_EQ (filesBelowScratch(), juce::StringArray (".config/OLVAN Audio/Vorel/Presets/Platform.vorelpreset"));
+}
+
+TEST_F (PresetList, NameRestoredByTheHostBecomesCurrentInTheNextManager)
+{
+    VorelProcessor earlier;
+    earlier.valueTreeState.state.setProperty ("olvanPresetName", "SC Presence (Rev LN)", nullptr);
+    juce::MemoryBlock state;
+    earlier.getStateInformation (state);
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+
+    makeManager();
+
+    EXPECT_EQ (manager->currentIndex, 30);
+    EXPECT_EQ (manager->currentName, "SC Presence (Rev LN)");
+}
+
+TEST_F (PresetList, EmptyStoredNameCountsAsAbsent)
+{
+    tree.state.setProperty ("olvanPresetName", "", nullptr);
+    makeManager();
+    EXPECT_EQ (manager->currentName, "Init");
+}
+
+TEST_F (PresetList, UserFilesFollowTheFactoryEntriesInNameOrder)
+{
+    writeUserFile ("zeta.vorelpreset", "<PARAMETERS/>");
+    writeUserFile ("Alpha 10.vorelpreset", "<PARAMETERS/>");
+    writeUserFile ("Alpha 9.vorelpreset", "<PARAMETERS/>");
+    writeUserFile ("notes.txt", "not a preset");
+    ASSERT_TRUE (presetFolder().getChildFile ("Sub.vorelpreset").createDirectory().wasOk());
+    ASSERT_TRUE (presetFolder().getChildFile ("Sub.vorelpreset").getChildFile ("Deep.vorelpreset").create().wasOk());
+
+    manager->refreshPresetList();
+
+    ASSERT_EQ (manager->presets.size(), 34u);
+    EXPECT_EQ (manager->presets[31].name, "Alpha 9");
+    EXPECT_EQ (manager->presets[32].name, "Alpha 10");
+    EXPECT_EQ (manager->presets[33].name, "zeta");
+
+    for (size_t i = 31; i < 34; ++i)
+    {
+        EXPECT_TRUE (manager->presets[i].isUser);
+        EXPECT_EQ (manager->presets[i].category, "User");
+        EXPECT_EQ (manager->presets[i].factoryIndex, -1);
+        EXPECT_EQ (manager->presets[i].presetText, "<PARAMETERS/>");
+    }
+}
+
+TEST_F (PresetList, UserFileWithAFactoryNameResolvesToTheFactoryEntry)
+{
+    manager->loadPreset (5);
+    ASSERT_EQ (manager->savePreset ("Vocal Level (Rev LN)"), PresetFileResult::done);
+
+    EXPECT_EQ (indexOf ("Vocal Level (Rev LN)"), 0);
+    EXPECT_EQ (manager->presets.size(), 32u);
+    EXPECT_EQ (manager->currentIndex, 0);
+    EXPECT_FALSE (manager->isUserPreset());
+}
+
+TEST_F (PresetList, LoadingUsesTheTextReadAtTheLastRefresh)
+{
+    setPlainValue (tree, "mix", 25.0f);
+    ASSERT_EQ (manager->savePreset ("Changing"), PresetFileResult::done);
+    const auto oldText = presetFolder().getChildFile ("Changing.vorelpreset").loadFileAsString();
+    writeUserFile ("Changing.vorelpreset", oldText.replace ("id=\"mix\" value=\"25.0\"", "id=\"mix\" value=\"75.0\""));
+
+    setPlainValue (tree, "mix", 50.0f);
+    manager->loadPreset (indexOf ("Changing"));
+    EXPECT_NEAR (plainValue (tree, "mix"), 25.0f, 1e-4);
+
+    manager->refreshPresetList();
+    manager->loadPreset (indexOf ("Changing"));
+    EXPECT_NEAR (plainValue (tree, "mix"), 75.0f, 1e-4);
+}
+
+TEST_F (PresetList, IndexOutsideTheListDoesNothing)
+{
+    setPlainValue (tree, "input", 3.0f);
+    const auto before = test::parameterValues (processor);
+
+    for (const auto index : { -1, (int) manager->presets.size(), 1000 })
+        manager->loadPreset (index);
+
+    EXPECT_EQ (test::parameterValues (processor), before);
+    EXPECT_EQ (manager->currentName, "Init");
+    EXPECT_TRUE (announcedNames.isEmpty());
+    EXPECT_FALSE (tree.state.hasProperty ("olvanPresetName"));
+}
+
+TEST_F (PresetList, FifoAndHugeFilesNeitherHangNorLoad)
+{
+    ASSERT_TRUE (presetFolder().createDirectory().wasOk());
+    ASSERT_EQ (mkfifo (presetFolder().getChildFile ("Pipe.vorelpreset").getFullPathName().toRawUTF8(), 0600), 0);
+
+    // A valid preset that is larger than any preset may be.
+    setPlainValue (tree, "mix", 10.0f);
+    ASSERT_EQ (manager->savePreset ("Huge"), PresetFileResult::done);
+    const auto file = presetFolder().getChildFile ("Huge.vorelpreset");
+    const auto text = file.loadFileAsString();
+    ASSERT_TRUE (file.replaceWithText (text.replace ("</PARAMETERS>", "<!--" + juce::String::repeatedString ("x", 2 << 20) + "--></PARAMETERS>"),
+                                       false, false, nullptr));
+
+    setPlainValue (tree, "mix", 90.0f);
+    manager->refreshPresetList();
+
+    EXPECT_EQ (indexOf ("Pipe"), -1);
+    const auto huge = indexOf ("Huge");
+    ASSERT_GE (huge, 0);
+    EXPECT_TRUE (manager->presets[(size_t) huge].exceedsSizeLimit);
+    EXPECT_TRUE (manager->presets[(size_t) huge].presetText.isEmpty()); // not held in memory
+
+    log.clear();
+    manager->loadPreset (huge);
+
+    EXPECT_NEAR (plainValue (tree, "mix"), 90.0f, 1e-4);
+    EXPECT_EQ (log.lines(), juce::StringArray ("PresetManager: rejected \"Huge\" -- Preset file rejected: malformed or unsafe content."));
+    EXPECT_EQ (manager->currentName, "Huge");
+}
+
+TEST_F (PresetList, StoredNameTravelsInTheHostState)
+{
+    manager->loadPreset (indexOf ("Pump (Rev A)"));
+
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    VorelProcessor other;
+    other.setStateInformation (state.getData(), (int) state.getSize());
+
+    EXPECT_EQ (other.valueTreeState.state.getProperty ("olvanPresetName").toString(), "Pump (Rev A)");
+    EXPECT_EQ (announcedNames, juce::StringArray ("Pump (Rev A)"));
+}
+
+//==============================================================================
+using PresetSave = test::PresetFixture;
+
+TEST_F (PresetSave, SavingTwiceUnderOneNameOverwritesAndKeepsOneEntry)
+{
+    setPlainValue (tree, "ratio", 2.0f);
+    ASSERT_EQ (manager->savePreset ("Twice"), PresetFileResult::done);
+    setPlainValue (tree, "ratio", 3.0f);
+    ASSERT_EQ (manager->savePreset ("Twice"), PresetFileResult::done);
+
+    EXPECT_EQ (manager->presets.size(), 32u);
+    EXPECT_TRUE (presetFolder().getChildFile ("Twice.vorelpreset").loadFileAsString().contains ("id=\"ratio\" value=\"3.0\""));
+    EXPECT_EQ (announcedNames, juce::StringArray ({ "Twice", "Twice" }));
+}
+
+TEST_F (PresetSave, SaveAsOverAnotherPresetNeedsTheUsersConfirmation)
+{
+    setPlainValue (tree, "mix", 20.0f);
+    ASSERT_EQ (manager->savePreset ("Theirs"), PresetFileResult::done);
+    const auto theirs = presetFolder().getChildFile ("Theirs.vorelpreset").loadFileAsString();
+    manager->loadPreset (indexOf ("Drum Bus (Rev AE)"));
+    announcedNames.clear();
+    log.clear();
+
+    EXPECT_EQ (manager->savePreset (" Theirs "), PresetFileResult::needsConfirmation);
+
+    EXPECT_EQ (presetFolder().getChildFile ("Theirs.vorelpreset").loadFileAsString(), theirs);
+    EXPECT_EQ (manager->currentName, "Drum Bus (Rev AE)");
+    EXPECT_TRUE (announcedNames.isEmpty());
+    EXPECT_EQ (log.lines(), juce::StringArray ("PresetManager: did not save \"Theirs\" -- a preset of that name exists and replacing it was not confirmed"));
+
+    EXPECT_EQ (manager->savePreset ("Theirs", true), PresetFileResult::done);
+
+    EXPECT_NE (presetFolder().getChildFile ("Theirs.vorelpreset").loadFileAsString(), theirs);
+    EXPECT_EQ (manager->currentName, "Theirs");
+    EXPECT_EQ (announcedNames, juce::StringArray ("Theirs"));
+}
+
+//==============================================================================
+class PresetRename : public test::PresetFixture
+{
+protected:
+    void SetUp() override
+    {
+        setPlainValue (tree, "mix", 11.0f);
+        ASSERT_EQ (manager->savePreset ("B"), PresetFileResult::done);
+        setPlainValue (tree, "mix", 22.0f);
+        ASSERT_EQ (manager->savePreset ("A"), PresetFileResult::done);
+        bText = presetFolder().getChildFile ("B.vorelpreset").loadFileAsString();
+        aText = presetFolder().getChildFile ("A.vorelpreset").loadFileAsString();
+        announcedNames.clear();
+        log.clear();
+    }
+
+    juce::String aText, bText;
+};
+
+TEST_F (PresetRename, MovesTheFileAndFollowsIt)
+{
+    EXPECT_EQ (manager->renameCurrentPreset ("C:"), PresetFileResult::done);
+
+    EXPECT_FALSE (presetFolder().getChildFile ("A.vorelpreset").exists());
+    EXPECT_EQ (presetFolder().getChildFile ("C.vorelpreset").loadFileAsString(), aText);
+    EXPECT_EQ (manager->currentName, "C");
+    EXPECT_EQ (manager->currentIndex, indexOf ("C"));
+    EXPECT_EQ (announcedNames, juce::StringArray ("C"));
+    EXPECT_EQ (tree.state.getProperty ("olvanPresetName").toString(), "C");
+}
+
+TEST_F (PresetRename, OntoAnotherPresetOnlyWhenConfirmed)
+{
+    EXPECT_EQ (manager->renameCurrentPreset ("B"), PresetFileResult::needsConfirmation);
+
+    EXPECT_EQ (presetFolder().getChildFile ("A.vorelpreset").loadFileAsString(), aText);
+    EXPECT_EQ (presetFolder().getChildFile ("B.vorelpreset").loadFileAsString(), bText);
+    EXPECT_EQ (manager->currentName, "A");
+    EXPECT_TRUE (announcedNames.isEmpty());
+    EXPECT_EQ (log.lines(), juce::StringArray ("PresetManager: did not rename \"A\" to \"B\" -- a preset of that name exists and replacing it was not confirmed"));
+
+    EXPECT_EQ (manager->renameCurrentPreset ("B", true), PresetFileResult::done);
+
+    EXPECT_FALSE (presetFolder().getChildFile ("A.vorelpreset").exists());
+    EXPECT_EQ (presetFolder().getChildFile ("B.vorelpreset").loadFileAsString(), aText);
+    EXPECT_EQ (manager->presets.size(), 32u);
+    EXPECT_EQ (manager->currentName, "B");
+}
+
+TEST_F (PresetRename, CaseOnlyChangeEmptyNameAndFactoryPresetDoNothing)
+{
+    EXPECT_EQ (manager->renameCurrentPreset ("a"), PresetFileResult::ignored);
+    EXPECT_EQ (manager->renameCurrentPreset (" / "), PresetFileResult::ignored);
+    EXPECT_TRUE (presetFolder().getChildFile ("A.vorelpreset").existsAsFile());
+    EXPECT_EQ (manager->currentName, "A");
+
+    manager->loadPreset (0);
+    announcedNames.clear();
+    EXPECT_EQ (manager->renameCurrentPreset ("Renamed factory"), PresetFileResult::ignored);
+    EXPECT_FALSE (presetFolder().getChildFile ("Renamed factory.vorelpreset").exists());
+    EXPECT_TRUE (announcedNames.isEmpty());
+}
+
+TEST_F (PresetRename, FailedMoveChangesNothingAndIsReported)
+{
+    ASSERT_TRUE (presetFolder().getChildFile ("A.vorelpreset").deleteFile()); // gone behind the editor's back
+
+    EXPECT_EQ (manager->renameCurrentPreset ("D"), PresetFileResult::failed);
+
+    EXPECT_EQ (manager->currentName, "A");
+    EXPECT_TRUE (manager->isUserPreset()); // no refresh
+    EXPECT_TRUE (announcedNames.isEmpty());
+    EXPECT_FALSE (presetFolder().getChildFile ("D.vorelpreset").exists());
+    ASSERT_EQ (log.lines().size(), 1);
+    EXPECT_TRUE (log.lines()[0].startsWith ("PresetManager: could not rename \"A\" to \"D\" -- "));
+}
+
+//==============================================================================
+using PresetDelete = test::PresetFixture;
+
+TEST_F (PresetDelete, RemovesTheFileAndClearsTheName)
+{
+    ASSERT_EQ (manager->savePreset ("Gone"), PresetFileResult::done);
+    announcedNames.clear();
+
+    EXPECT_EQ (manager->deleteCurrentPreset(), PresetFileResult::done);
+
+    EXPECT_FALSE (presetFolder().getChildFile ("Gone.vorelpreset").exists());
+    EXPECT_EQ (manager->currentName, "");
+    EXPECT_EQ (manager->currentIndex, -1);
+    EXPECT_EQ (manager->presets.size(), 31u);
+    EXPECT_EQ (announcedNames, juce::StringArray (""));
+    EXPECT_TRUE (tree.state.hasProperty ("olvanPresetName"));
+    EXPECT_EQ (tree.state.getProperty ("olvanPresetName").toString(), "");
+
+    makeManager();
+    EXPECT_EQ (manager->currentName, "Init");
+}
+
+TEST_F (PresetDelete, FileThatStaysKeepsTheCurrentPreset)
+{
+    ASSERT_EQ (manager->savePreset ("Stubborn"), PresetFileResult::done);
+    const auto file = presetFolder().getChildFile ("Stubborn.vorelpreset");
+
+    // Replaced behind the editor's back by something that cannot simply be deleted.
+    ASSERT_TRUE (file.deleteFile());
+    ASSERT_TRUE (file.getChildFile ("inside").create().wasOk());
+    announcedNames.clear();
+    log.clear();
+
+    EXPECT_EQ (manager->deleteCurrentPreset(), PresetFileResult::failed);
+
+    EXPECT_TRUE (file.getChildFile ("inside").existsAsFile());
+    EXPECT_EQ (manager->currentName, "Stubborn");
+    EXPECT_TRUE (announcedNames.isEmpty());
+    EXPECT_EQ (log.lines(), juce::StringArray ("PresetManager: could not delete \"Stubborn\" -- the file is still there"));
+}
+
+TEST_F (PresetDelete, FactoryPresetIsNeverDeleted)
+{
+    manager->loadPreset (3);
+    announcedNames.clear();
+
+    EXPECT_EQ (manager->deleteCurrentPreset(), PresetFileResult::ignored);
+    EXPECT_EQ (manager->currentIndex, 3);
+    EXPECT_TRUE (announcedNames.isEmpty());
+}
+
+} // namespace
+} // namespace vorel
