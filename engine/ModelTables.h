@@ -22,16 +22,17 @@ struct StaticCurve
 };
 
 // [revision][ratio]. The ratio a user reads on the bank is the ratio above the knee; a higher ratio
-// sits at a higher threshold, as on a fixed-threshold compressor driven by its input. "All" is the
-// extreme setting: a very high ratio with a lower threshold and the widest knee of the revision.
-// Rev A is soft and early; Rev AE a touch firmer; LN the cleanest, latest-starting one; Rev F the
-// hard, aggressive one (its 20 is a true hard knee); Rev H the balanced modern default.
+// sits at a slightly higher threshold, as on a fixed-threshold compressor driven by its input, yet
+// still squeezes a loud signal harder. "All" is the extreme setting: a very high ratio with a lower
+// threshold and the widest knee of the revision. Rev A is soft and early; Rev AE a touch firmer;
+// LN the cleanest and latest-starting; Rev F hard and aggressive (its 20 is a true hard knee);
+// Rev H the balanced modern default.
 inline constexpr std::array<std::array<StaticCurve, numRatios>, numRevisions> staticCurveTable { {
-    { { { -9.0, 10.0, 4.0 }, { -6.0, 8.0, 8.0 }, { -4.0, 7.0, 12.0 }, { -2.0, 6.0, 20.0 }, { -11.0, 14.0, 50.0 } } },
-    { { { -8.0, 8.0, 4.0 }, { -5.0, 7.0, 8.0 }, { -3.0, 6.0, 12.0 }, { -1.0, 5.0, 20.0 }, { -10.0, 12.0, 60.0 } } },
-    { { { -7.0, 6.0, 4.0 }, { -4.0, 5.0, 8.0 }, { -2.0, 4.0, 12.0 }, { 0.0, 3.0, 20.0 }, { -8.0, 10.0, 80.0 } } },
-    { { { -10.0, 4.0, 4.0 }, { -7.0, 3.0, 8.0 }, { -5.0, 1.5, 12.0 }, { -3.0, 0.0, 20.0 }, { -13.0, 8.0, 100.0 } } },
-    { { { -8.5, 7.0, 4.0 }, { -5.5, 6.0, 8.0 }, { -3.5, 5.0, 12.0 }, { -1.5, 4.0, 20.0 }, { -10.5, 9.0, 70.0 } } },
+    { { { -9.0, 10.0, 4.0 }, { -8.0, 8.0, 8.0 }, { -7.5, 7.0, 12.0 }, { -7.0, 6.0, 20.0 }, { -11.0, 14.0, 50.0 } } },
+    { { { -8.0, 8.0, 4.0 }, { -7.0, 7.0, 8.0 }, { -6.5, 6.0, 12.0 }, { -6.0, 5.0, 20.0 }, { -10.0, 12.0, 60.0 } } },
+    { { { -7.0, 6.0, 4.0 }, { -6.0, 5.0, 8.0 }, { -5.5, 4.0, 12.0 }, { -5.0, 3.0, 20.0 }, { -8.0, 10.0, 80.0 } } },
+    { { { -10.0, 4.0, 4.0 }, { -9.0, 3.0, 8.0 }, { -8.5, 1.5, 12.0 }, { -8.0, 0.0, 20.0 }, { -13.0, 8.0, 100.0 } } },
+    { { { -8.5, 7.0, 4.0 }, { -7.5, 6.0, 8.0 }, { -7.0, 5.0, 12.0 }, { -6.5, 4.0, 20.0 }, { -10.5, 9.0, 70.0 } } },
 } };
 
 // Knob positions shared by every time map: the ends and the middle of the travel, where the
