@@ -54,6 +54,10 @@ inline constexpr std::array<double, 3> releaseTime2Table { 3000.0, 900.0, 250.0 
 // the fast knob is nearly all fast follower for an audible pump.
 inline constexpr std::array<double, 3> releaseBlendTable { 0.55, 0.7, 0.85 };
 
+// What the RELEASE readout shows at each breakpoint: the time the blended followers take to
+// recover 63% there, so the number on screen is the release the user hears.
+inline constexpr std::array<double, 3> releaseDisplayTable { 1540.0, 280.0, 38.0 };
+
 // Drive at saturation 0, per revision: the colour a revision has even with the DRIVE knob down
 // (LN the cleanest, Rev A the most coloured).
 inline constexpr std::array<double, numRevisions> revisionDriveFloor { 0.18, 0.14, 0.04, 0.10, 0.08 };
@@ -100,6 +104,8 @@ static_assert (detail::isIncreasing (timeMapBreakpointValues), "knob breakpoints
 static_assert (detail::isPositive (attackTimeTable) && detail::isPositive (releaseTime1Table)
                    && detail::isPositive (releaseTime2Table),
                "times must be above zero");
+static_assert (detail::isPositive (releaseDisplayTable) && releaseDisplayTable[0] > releaseDisplayTable[2],
+               "the readout runs from SLOW to FAST");
 static_assert (detail::curvesAreSensible(), "ratios above 1, knees 0 or wider");
 static_assert (detail::drivesStayInRange(), "drive and bias must stay within 0..1");
 

@@ -248,6 +248,10 @@ TEST (TimeMaps, CoverTheRangesAnEngineerExpects)
         EXPECT_GT (blendedReleaseTimeMs (knob), blendedReleaseTimeMs (knob + 0.01)) << knob;
     }
 
+    // The readout names the release the followers really give at each breakpoint.
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_NEAR (releaseDisplayTable[i], blendedReleaseTimeMs (timeMapBreakpoints()[i]), 0.01 * releaseDisplayTable[i]);
+
     for (const auto& blend : releaseBlendTable)
     {
         EXPECT_GT (blend, 0.0);
