@@ -37,6 +37,7 @@ TEST (ModelConcurrent, PureFunctionsWhileTheModelRuns)
 
     std::atomic<bool> stop { false };
     std::atomic<int> audioMismatches { 0 };
+    std::atomic<int> audioBlocks { 0 };
 
     std::thread audio ([&]
     {
@@ -58,12 +59,14 @@ TEST (ModelConcurrent, PureFunctionsWhileTheModelRuns)
                 ++audioMismatches;
 
             ++i;
+            ++audioBlocks;
         }
     });
 
     int mismatches = 0;
 
-    for (int round = 0; round < 20; ++round)
+    // Keep computing until the audio thread has surely run alongside.
+    for (int round = 0; round < 20 || audioBlocks.load() < 200; ++round)
         for (int i = 0; i < count; ++i)
             if (editorFigures (i) != expected[(size_t) i])
                 ++mismatches;
@@ -73,6 +76,7 @@ TEST (ModelConcurrent, PureFunctionsWhileTheModelRuns)
 
     EXPECT_EQ (mismatches, 0);
     EXPECT_EQ (audioMismatches.load(), 0);
+    EXPECT_GE (audioBlocks.load(), 200);
 }
 
 // The audio thread reads both channel sets every block while the editor and the host move
