@@ -110,6 +110,10 @@ const std::array<juce::String, numChannelParameters>& channelParameterStems()
     return stems;
 }
 
+// Built while the library loads: the audio thread's first stem lookup (the first block's settings
+// read) must neither allocate nor wait on the initialisation guard.
+[[maybe_unused]] static const auto& stemsBuiltAtLoad = channelParameterStems();
+
 std::vector<ParameterRow> channelParameterRows (const juce::String& suffix)
 {
     std::vector<ParameterRow> rows {

@@ -1,0 +1,109 @@
+#include "Saturator.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace vorel
+{
+namespace
+{
+
+struct DriveCase
+{
+    double drive, bias;
+};
+
+class SaturatorShape : public testing::TestWithParam<DriveCase>
+{
+};
+
+TEST_P (SaturatorShape, SilenceStaysSilentAndQuietSignalsKeepTheirLevel)
+{
+    Saturator saturator;
+    saturator.setDriveAndBias (GetParam().drive, GetParam().bias);
+
+    EXPECT_EQ (saturator.processSample (0.0), 0.0);
+
+    const auto h = 1.0e-6;
+    const auto slope = (saturator.processSample (h) - saturator.processSample (-h)) / (2.0 * h);
+    EXPECT_NEAR (slope, 1.0, 1.0e-6);
+}
+
+TEST_P (SaturatorShape, NeverLeavesPlusMinusFour)
+{
+    Saturator saturator;
+    saturator.setDriveAndBias (GetParam().drive, GetParam().bias);
+
+    for (auto x = -1000.0; x <= 1000.0; x += 0.37)
+    {
+        const auto y = saturator.processSample (x);
+        ASSERT_GE (y, -4.0) << x;
+        ASSERT_LE (y, 4.0) << x;
+    }
+
+    for (const auto x : { 1.0e300, -1.0e300, std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                          std::numeric_limits<double>::quiet_NaN() })
+    {
+        const auto y = saturator.processSample (x);
+        EXPECT_TRUE (y >= -4.0 && y <= 4.0) << x;
+    }
+}
+
+// Out-of-range and non-finite drives and biases are held to 0..1 (non-finite read as 0).
+INSTANTIATE_TEST_SUITE_P (Cases, SaturatorShape,
+                          testing::Values (DriveCase { 0.0, 0.0 }, DriveCase { 0.0, 1.0 }, DriveCase { 0.3, 0.12 },
+                                           DriveCase { 0.7, 0.3 }, DriveCase { 1.0, 0.0 }, DriveCase { 1.0, 1.0 },
+                                           DriveCase { -2.0, -1.0 }, DriveCase { 5.0, 7.0 },
+                                           DriveCase { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() }));
+
+TEST (SaturatorGains, PreGainRunsExponentiallyFromAClean005ToAHard7)
+{
+    Saturator saturator;
+    saturator.setDriveAndBias (0.0, 0.0);
+    EXPECT_NEAR (saturator.getPreGain(), 0.05, 1.0e-7);
+    saturator.setDriveAndBias (1.0, 0.0);
+    EXPECT_NEAR (saturator.getPreGain(), 7.0, 1.0e-6);
+    saturator.setDriveAndBias (0.5, 0.0);
+    EXPECT_NEAR (saturator.getPreGain(), std::sqrt (0.05 * 7.0), 1.0e-6);
+
+    saturator.setDriveAndBias (0.5, 1.0);
+    EXPECT_NEAR (saturator.getBias(), 0.9, 1.0e-15);
+    EXPECT_NEAR (saturator.getPostGain(), std::pow (std::cosh (0.9), 2.0) / saturator.getPreGain(), 1.0e-12);
+}
+
+double peakOfFullScaleSine (const Saturator& saturator)
+{
+    auto peak = 0.0;
+
+    for (int n = 0; n < 480; ++n)
+        peak = std::max (peak, std::abs (saturator.processSample (std::sin (2.0 * 3.141592653589793 * n / 480.0))));
+
+    return peak;
+}
+
+// More drive squeezes a loud signal harder; a bias makes the two half-waves differ (even
+// harmonics), without a bias the curve is odd.
+TEST (SaturatorGains, DriveSqueezesAndBiasBendsTheCurve)
+{
+    Saturator saturator;
+    auto previousPeak = 10.0;
+
+    for (const auto drive : { 0.0, 0.25, 0.5, 0.75, 1.0 })
+    {
+        saturator.setDriveAndBias (drive, 0.0);
+        const auto peak = peakOfFullScaleSine (saturator);
+        EXPECT_LT (peak, previousPeak) << drive;
+        previousPeak = peak;
+        EXPECT_DOUBLE_EQ (saturator.processSample (0.8), -saturator.processSample (-0.8));
+    }
+
+    EXPECT_GT (peakOfFullScaleSine (Saturator {}), 0.999); // drive 0 is nearly clean
+
+    saturator.setDriveAndBias (0.8, 0.5);
+    EXPECT_GT (std::abs (saturator.processSample (0.8) + saturator.processSample (-0.8)), 0.01);
+}
+
+} // namespace
+} // namespace vorel
