@@ -29,9 +29,6 @@ struct ChannelSettings
     double bias = 0.0;       // saturator bias from the revision
 };
 
-// Positions of the two globals the settings read, in the parameter table.
-inline constexpr int saturationTableIndex = 2 * numChannelParameters + 2;
-inline constexpr int revisionTableIndex = 2 * numChannelParameters + 4;
 
 /** Reads one channel set: the empty suffix for set A, "B" for set B. Neither allocates nor locks,
     so the audio thread calls it at the top of every block. */

@@ -81,6 +81,22 @@ namespace globalIndex
     inline constexpr int sumSc = inputTrim + 9;
 } // namespace globalIndex
 
+/** Positions of the per-channel stems within one channel set (band 0..3 for the equaliser). */
+namespace channelIndex
+{
+    inline constexpr int input = 0;
+    inline constexpr int output = 1;
+    inline constexpr int attack = 2;
+    inline constexpr int release = 3;
+    inline constexpr int ratio = 4;
+    inline constexpr int mix = 5;
+    inline constexpr int scHpf = 6;
+    inline constexpr int grLimit = 7;
+    inline constexpr int eqFrequency (int band) noexcept { return 8 + 3 * band; }
+    inline constexpr int eqGain (int band) noexcept { return 9 + 3 * band; }
+    inline constexpr int eqQ (int band) noexcept { return 10 + 3 * band; }
+} // namespace channelIndex
+
 /** The 20 stems of one channel set, in host order. */
 const std::array<juce::String, numChannelParameters>& channelParameterStems();
 

@@ -78,6 +78,13 @@ public:
     bool usesSecondChannelSet() const noexcept;
     float getChannelParameter (juce::StringRef stem, juce::StringRef suffix) const noexcept;
 
+    /** The same by position: stem index within a set (see channelIndex), set 0 (A) or 1 (B). The
+        audio path reads this way, with no string comparison per block. */
+    float getChannelParameter (int stemIndex, int set) const noexcept
+    {
+        return getRawParameter (set * numChannelParameters + stemIndex);
+    }
+
     /** Raw value of any tree parameter by its position in the parameter table, the default when
         the stored value is not finite. */
     float getRawParameter (int tableIndex) const noexcept;
