@@ -105,5 +105,22 @@ TEST (SaturatorGains, DriveSqueezesAndBiasBendsTheCurve)
     EXPECT_GT (std::abs (saturator.processSample (0.8) + saturator.processSample (-0.8)), 0.01);
 }
 
+TEST (SaturatorGains, ItsTanhMatchesTheLibrarys)
+{
+    double worst = 0.0;
+
+    for (int i = -300000; i <= 300000; ++i)
+    {
+        const auto z = i * 1e-4; // -30 .. 30, through the cut-over at 20
+        worst = std::max (worst, std::abs (Saturator::tanhOf (z) - std::tanh (z)));
+        ASSERT_EQ (Saturator::tanhOf (-z), -Saturator::tanhOf (z)) << z;
+    }
+
+    EXPECT_LT (worst, 4e-16);
+    EXPECT_EQ (Saturator::tanhOf (std::numeric_limits<double>::infinity()), 1.0);
+    EXPECT_EQ (Saturator::tanhOf (-std::numeric_limits<double>::infinity()), -1.0);
+    EXPECT_TRUE (std::isnan (Saturator::tanhOf (std::numeric_limits<double>::quiet_NaN())));
+}
+
 } // namespace
 } // namespace vorel
