@@ -42,6 +42,22 @@ TEST (FilmstripCache, MissingNamesAreStoredAsNullAndNotSearchedAgain)
     EXPECT_EQ (FilmstripCacheImpl::decodesSoFar(), decodes);
 }
 
+TEST (FilmstripCache, UndecodableResourceIsTriedOnceAndStoredAsNull)
+{
+    const auto hold = getSharedFilmstripCache();
+    const auto decodes = FilmstripCacheImpl::decodesSoFar();
+
+    // A font is an embedded resource, but no picture.
+    EXPECT_TRUE (FilmstripCacheImpl::getImage ("metapro_bold.otf").isNull());
+    EXPECT_EQ (FilmstripCacheImpl::decodesSoFar(), decodes + 1);
+    EXPECT_TRUE (hold->holds ("metapro_bold.otf"));
+
+    Filmstrip strip;
+    EXPECT_FALSE (FilmstripCacheImpl::loadFilmstrip (strip, "metapro_bold.otf", 16));
+    EXPECT_EQ (strip.frameHeight, 0);
+    EXPECT_EQ (FilmstripCacheImpl::decodesSoFar(), decodes + 1);
+}
+
 TEST (FilmstripCache, DiesWithItsLastHolderAndIsMadeAfreshLater)
 {
     std::weak_ptr<FilmstripCacheImpl> watch;

@@ -140,7 +140,7 @@ juce::Image paintContactSheet (const juce::File& folder, const Faces& faces)
                              "vorel_panel_bg_narrow_revf.png", "vorel_panel_bg_narrow_revh.png" };
 
     const auto previewW = (int) (456 * previewScale), previewH = (int) (584 * previewScale);
-    juce::Image sheet (juce::Image::RGB, previewW * 3 + 40, previewH * 2 + 700, true);
+    juce::Image sheet (juce::Image::RGB, 2300, previewH * 2 + 700, true);
     juce::Graphics g (sheet);
     g.fillAll (Colour (0xff808080));
 
