@@ -14,6 +14,20 @@ void pumpMessages (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
+/** Runs the message loop until the condition holds (true) or five seconds pass (false): window
+    managers and loaded machines take their time to map a window. */
+template <typename Condition>
+bool pumpUntil (Condition condition)
+{
+    for (int waited = 0; waited < 5000; waited += 20)
+    {
+        if (condition())
+            return true;
+        pumpMessages (20);
+    }
+    return condition();
+}
+
 juce::Component* findDesktopComponentNamed (const juce::String& name)
 {
     auto& desktop = juce::Desktop::getInstance();
@@ -34,9 +48,8 @@ TEST (DesktopWindows, EditorShowsInAWindowOnTheDesktop)
     window.setUsingNativeTitleBar (true);
     window.setContentNonOwned (editor.get(), true);
     window.setVisible (true);
-    pumpMessages (300);
 
-    EXPECT_TRUE (editor->isShowing());
+    EXPECT_TRUE (pumpUntil ([&] { return editor->isShowing(); }));
     ASSERT_NE (window.getPeer(), nullptr);
     EXPECT_EQ (window.getContentComponent()->getWidth(), editor->getWidth());
 
@@ -54,9 +67,15 @@ TEST (DesktopWindows, PopupMenuTakesTheLookAndFeel)
     TavilLookAndFeel lnf;
     juce::DocumentWindow window ("menu owner", juce::Colours::black, 0);
     window.setUsingNativeTitleBar (true);
-    window.setSize (300, 200);
+    // A menu closes itself once no component of ours has the keyboard focus; give it one.
+    juce::Component focusHolder;
+    focusHolder.setWantsKeyboardFocus (true);
+    focusHolder.setSize (300, 200);
+    window.setContentNonOwned (&focusHolder, true);
     window.setVisible (true);
-    pumpMessages (200);
+    ASSERT_TRUE (pumpUntil ([&] { return window.isShowing(); }));
+    pumpMessages (300);
+    focusHolder.grabKeyboardFocus();
 
     juce::PopupMenu menu;
     menu.setLookAndFeel (&lnf);
@@ -64,8 +83,8 @@ TEST (DesktopWindows, PopupMenuTakesTheLookAndFeel)
     menu.addItem (2, "Dual Mono");
     menu.addItem (3, "Mid-Side");
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (window.getScreenBounds().withSize (10, 10)));
-    pumpMessages (300);
 
+    ASSERT_TRUE (pumpUntil ([] { return findDesktopComponentNamed ("menu") != nullptr; }));
     auto* menuWindow = findDesktopComponentNamed ("menu");
     ASSERT_NE (menuWindow, nullptr);
     EXPECT_EQ (&menuWindow->getLookAndFeel(), &lnf);
@@ -83,8 +102,8 @@ TEST (DesktopWindows, PopupMenuTakesTheLookAndFeel)
     EXPECT_EQ (brightest, juce::Colour (0xffe2e4e8));
 
     juce::PopupMenu::dismissAllActiveMenus();
-    pumpMessages (200);
-    EXPECT_EQ (findDesktopComponentNamed ("menu"), nullptr);
+    EXPECT_TRUE (pumpUntil ([] { return findDesktopComponentNamed ("menu") == nullptr; }));
+    window.clearContentComponent();
 }
 
 } // namespace
