@@ -126,11 +126,6 @@ inline Light lightFor (float nx, float ny, float nz, float shininess)
     return { lambert, spec };
 }
 
-} // namespace vorel::art
-
-namespace vorel::art
-{
-
 /** Copies every pixel of source into dest at (x, y), exactly (no blending). */
 inline void copyPixels (const juce::Image& source, juce::Image& dest, int x, int y)
 {
