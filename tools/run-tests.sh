@@ -18,7 +18,7 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 configure_and_build() {
     local dir=$1; shift
     cmake -S "$root" -B "$root/$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
-    cmake --build "$root/$dir" -j"$jobs" --target vorel_tests
+    cmake --build "$root/$dir" -j"$jobs" --target vorel_tests vorel_window_tests
 }
 
 configure_and_build build

@@ -1,20 +1,18 @@
 #include "FilmstripCache.h"
 
-#include <juce_core/juce_core.h>
+#include "EmbeddedResources.h"
+#include "Filmstrip.h"
 
+#include <atomic>
 #include <thread>
 
 namespace vorel
 {
 
-size_t FilmstripCacheImpl::size() const
-{
-    const std::lock_guard<std::mutex> lock (mutex);
-    return images.size();
-}
-
 namespace
 {
+std::atomic<int> decodeCount { 0 };
+
 // The registry: a weak reference, so the cache dies with its last holder, and a spin lock held
 // only while that reference is read or replaced, never while images decode.
 struct SharedRegistry
@@ -46,6 +44,17 @@ void enter (juce::Atomic<int>& lock)
             return;
     }
 }
+
+// The bytes are read where they lie; JUCE asks each registered format in turn.
+juce::Image decode (const char* data, int numBytes)
+{
+    if (data == nullptr || numBytes < 5)
+        return {};
+
+    ++decodeCount;
+    juce::MemoryInputStream stream (data, (size_t) numBytes, false);
+    return juce::ImageFileFormat::loadFrom (stream);
+}
 } // namespace
 
 std::shared_ptr<FilmstripCacheImpl> getSharedFilmstripCache()
@@ -63,6 +72,66 @@ std::shared_ptr<FilmstripCacheImpl> getSharedFilmstripCache()
 
     shared.lock.set (0);
     return result;
+}
+
+juce::Image FilmstripCacheImpl::getImage (const juce::String& fileName)
+{
+    return getSharedFilmstripCache()->lookUp (fileName);
+}
+
+bool FilmstripCacheImpl::loadFilmstrip (Filmstrip& filmstrip, const juce::String& fileName, int frameCount)
+{
+    auto strip = getImage (fileName);
+
+    filmstrip.numFrames = frameCount < 2 ? 1 : frameCount;
+    filmstrip.strip = strip;
+    filmstrip.frameHeight = strip.isNull() ? 0 : strip.getHeight() / filmstrip.numFrames;
+    return strip.isValid() && filmstrip.frameHeight > 0;
+}
+
+// The mutex is held across the search and the decoding, so two first requests for one name
+// decode it once; a name that finds nothing is stored too and never searched again.
+juce::Image FilmstripCacheImpl::lookUp (const juce::String& fileName)
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+
+    if (auto found = images.find (fileName); found != images.end())
+        return found->second;
+
+    juce::Image result;
+
+    for (int i = 0; i < numEmbeddedResources; ++i)
+    {
+        const auto* name = embeddedResourceOriginalFileName (embeddedResourceIdentifiers[i]);
+
+        if (name == nullptr || fileName != juce::String (juce::CharPointer_UTF8 (name)))
+            continue;
+
+        int numBytes = 0;
+        if (const auto* data = lookupEmbeddedResource (embeddedResourceIdentifiers[i], numBytes))
+            result = decode (data, numBytes);
+        break;
+    }
+
+    images.emplace (fileName, result);
+    return result;
+}
+
+size_t FilmstripCacheImpl::size() const
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    return images.size();
+}
+
+bool FilmstripCacheImpl::holds (const juce::String& fileName) const
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    return images.count (fileName) > 0;
+}
+
+int FilmstripCacheImpl::decodesSoFar() noexcept
+{
+    return decodeCount.load();
 }
 
 } // namespace vorel

@@ -9,21 +9,39 @@
 namespace vorel
 {
 
-/** The process-wide image cache: each embedded picture is decoded once and the same image is
-    shared by every widget of every instance in the process. It lives while anybody holds it. */
+struct Filmstrip;
+
+/** The process-wide image cache: each embedded picture is decoded once, at its first request,
+    and the same image is shared by every widget of every instance in the process. It lives while
+    anybody holds a handle on it (each processor holds one for its whole life). */
 class FilmstripCacheImpl
 {
 public:
     FilmstripCacheImpl() = default;
 
-    /** Number of names stored so far, decoded or not. */
+    /** The decoded picture of the embedded file with this name, sharing pixels with the cache;
+        a null image when no entry has that name or it does not decode. Names are exact and
+        case-sensitive. */
+    static juce::Image getImage (const juce::String& fileName);
+
+    /** Fills strip, numFrames and frameHeight of a film strip of frameCount frames stacked top
+        to bottom (a count below 2 means one frame). True when it holds a usable strip. */
+    static bool loadFilmstrip (Filmstrip&, const juce::String& fileName, int frameCount);
+
+    /** Names stored so far, decoded or not (a name that found nothing is stored as null). */
     size_t size() const;
+    bool holds (const juce::String& fileName) const;
+
+    /** Pictures decoded in this process so far, by any cache. */
+    static int decodesSoFar() noexcept;
 
 private:
-    friend std::shared_ptr<FilmstripCacheImpl> getSharedFilmstripCache();
+    juce::Image lookUp (const juce::String& fileName);
 
     mutable std::mutex mutex;
     std::map<juce::String, juce::Image> images;
+
+    JUCE_DECLARE_NON_COPYABLE (FilmstripCacheImpl)
 };
 
 /** A handle on the current cache, made when none is alive. Never empty. */

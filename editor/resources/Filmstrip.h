@@ -1,0 +1,30 @@
+#pragma once
+
+#include "FilmstripCache.h"
+
+namespace vorel
+{
+
+/** A vertical strip of equal frames (knob positions, lamp brightness steps), owned by value by
+    its widget, which draws one frame of it chosen by a value from 0 to 1. The record keeps a
+    handle on the image cache, so pictures stay decoded while the widget lives. Set it up, then
+    fill it with FilmstripCacheImpl::loadFilmstrip before the first draw. */
+struct Filmstrip
+{
+    juce::Image strip;
+    int numFrames = 1;
+    int frameHeight = 0;
+    std::shared_ptr<FilmstripCacheImpl> cache = getSharedFilmstripCache();
+    juce::Image cachedFrame;   // standalone copy of the frame drawn last
+    int cachedIndex = -1;
+
+    /** Draws the frame for value (clamped to 0..1) into the square of side
+        min (width, height) x scale centred on the area, at high resampling quality (which stays
+        set in the caller's context). Draws nothing without a usable strip. */
+    void draw (juce::Graphics&, juce::Rectangle<float> area, float value, float scale);
+
+    /** Draws one frame by index, stretched into the area snapped outwards to whole units. */
+    void drawFrame (juce::Graphics&, juce::Rectangle<float> area, int index, float opacity);
+};
+
+} // namespace vorel

@@ -1,0 +1,174 @@
+#include "resources/Filmstrip.h"
+#include "support/Snapshot.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace vorel
+{
+namespace
+{
+juce::Colour frameColour (int index)
+{
+    return juce::Colour ((juce::uint8) index, (juce::uint8) (255 - index), (juce::uint8) 128);
+}
+
+/** A strip of solid frames, each in its own colour, so the colour drawn names the frame. */
+Filmstrip solidStrip (int numFrames, int frameSize)
+{
+    Filmstrip filmstrip;
+    filmstrip.strip = juce::Image (juce::Image::ARGB, frameSize, frameSize * numFrames, true);
+    juce::Graphics g (filmstrip.strip);
+    for (int i = 0; i < numFrames; ++i)
+    {
+        g.setColour (frameColour (i));
+        g.fillRect (0, i * frameSize, frameSize, frameSize);
+    }
+    filmstrip.numFrames = numFrames;
+    filmstrip.frameHeight = frameSize;
+    return filmstrip;
+}
+
+struct FrameCase
+{
+    int numFrames;
+    float value;
+    int expectedFrame;
+};
+
+void PrintTo (const FrameCase& c, std::ostream* os) { *os << c.numFrames << " frames at " << c.value; }
+
+class FilmstripFrames : public testing::TestWithParam<FrameCase> {};
+
+TEST_P (FilmstripFrames, ValueSelectsTheFrame)
+{
+    const auto [numFrames, value, expected] = GetParam();
+    auto filmstrip = solidStrip (numFrames, 8);
+
+    juce::Image target (juce::Image::ARGB, 20, 20, true);
+    {
+        juce::Graphics g (target);
+        filmstrip.draw (g, target.getBounds().toFloat(), value, 1.0f);
+    }
+
+    EXPECT_EQ (filmstrip.cachedIndex, expected);
+    EXPECT_TRUE (test::closeTo (target.getPixelAt (10, 10), frameColour (expected), 1));
+}
+
+INSTANTIATE_TEST_SUITE_P (Strips, FilmstripFrames,
+    testing::Values (FrameCase { 150, 0.0f, 0 }, FrameCase { 150, 0.5f, 74 }, FrameCase { 150, 1.0f, 149 },
+                     FrameCase { 150, 1.7f, 149 }, FrameCase { 150, -0.3f, 0 }, FrameCase { 150, 0.999f, 148 },
+                     FrameCase { 150, std::numeric_limits<float>::quiet_NaN(), 0 },
+                     FrameCase { 16, 0.0f, 0 }, FrameCase { 16, 0.5f, 7 }, FrameCase { 16, 1.0f, 15 },
+                     FrameCase { 1, 0.7f, 0 }));
+
+TEST (Filmstrip, DrawsIntoTheCentredSquareSnappedOutwards)
+{
+    // 100 x 40 at scale 0.72: a square of 28.8 centred on the area, drawn into (35, 5, 29, 29).
+    auto filmstrip = solidStrip (16, 10);
+    juce::Image target (juce::Image::ARGB, 100, 40, true);
+    {
+        juce::Graphics g (target);
+        filmstrip.draw (g, { 0.0f, 0.0f, 100.0f, 40.0f }, 1.0f, 0.72f);
+    }
+
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 100; ++x)
+            ASSERT_EQ (target.getPixelAt (x, y).getAlpha() > 0, x >= 35 && x < 64 && y >= 5 && y < 34) << x << "," << y;
+
+    EXPECT_TRUE (test::closeTo (target.getPixelAt (49, 19), frameColour (15), 1));
+}
+
+TEST (Filmstrip, CutsAFrameOnlyWhenTheIndexChanges)
+{
+    auto filmstrip = solidStrip (16, 8);
+    juce::Image target (juce::Image::ARGB, 16, 16, true);
+    juce::Graphics g (target);
+
+    filmstrip.draw (g, target.getBounds().toFloat(), 0.5f, 1.0f);
+    const auto* firstCopy = filmstrip.cachedFrame.getPixelData();
+    filmstrip.draw (g, target.getBounds().toFloat(), 0.52f, 1.0f); // still frame 7
+    EXPECT_EQ (filmstrip.cachedFrame.getPixelData(), firstCopy);
+
+    filmstrip.draw (g, target.getBounds().toFloat(), 1.0f, 1.0f);
+    EXPECT_EQ (filmstrip.cachedIndex, 15);
+    EXPECT_NE (filmstrip.cachedFrame.getPixelData(), firstCopy);
+}
+
+TEST (Filmstrip, FrameOutsideTheStripAndOpacity)
+{
+    auto filmstrip = solidStrip (4, 8);
+    juce::Image target (juce::Image::ARGB, 8, 8, true);
+    juce::Graphics g (target);
+
+    filmstrip.drawFrame (g, target.getBounds().toFloat(), 9, 1.0f);
+    EXPECT_TRUE (filmstrip.cachedFrame.isNull());
+    EXPECT_EQ (target.getPixelAt (4, 4).getAlpha(), 0);
+
+    filmstrip.drawFrame (g, target.getBounds().toFloat(), 2, 0.5f);
+    EXPECT_NEAR (target.getPixelAt (4, 4).getAlpha(), 128, 2);
+}
+
+TEST (Filmstrip, LoadingSetsFramesAndHeight)
+{
+    Filmstrip lamp;
+    EXPECT_TRUE (FilmstripCacheImpl::loadFilmstrip (lamp, "vorel_lamp_orange.png", 16));
+    EXPECT_EQ (lamp.numFrames, 16);
+    EXPECT_EQ (lamp.frameHeight, 128);
+
+    for (int count : { 0, 1, -3 })
+    {
+        EXPECT_TRUE (FilmstripCacheImpl::loadFilmstrip (lamp, "vorel_lamp_orange.png", count));
+        EXPECT_EQ (lamp.numFrames, 1);
+        EXPECT_EQ (lamp.frameHeight, 2048);
+    }
+}
+
+TEST (Filmstrip, MissingPictureLeavesNothingToDraw)
+{
+    Filmstrip lamp;
+    EXPECT_FALSE (FilmstripCacheImpl::loadFilmstrip (lamp, "vorel_lamp_blue.png", 16));
+    EXPECT_TRUE (lamp.strip.isNull());
+    EXPECT_EQ (lamp.frameHeight, 0);
+    EXPECT_EQ (lamp.numFrames, 16);
+
+    juce::Image target (juce::Image::ARGB, 20, 20, true);
+    {
+        juce::Graphics g (target);
+        lamp.draw (g, target.getBounds().toFloat(), 1.0f, 0.72f);
+    }
+    EXPECT_EQ (test::averageColour (target, target.getBounds()).getAlpha(), 0);
+    EXPECT_EQ (lamp.cachedIndex, -1);
+}
+
+// The real knob at both ends of the editor's scales (100 % and 200 %): the same frame, crisp.
+TEST (Filmstrip, KnobFrameSnapshotsAtBothScales)
+{
+    struct KnobView : juce::Component
+    {
+        Filmstrip filmstrip;
+        float value = 0.5f;
+        void paint (juce::Graphics& g) override
+        {
+            g.fillAll (juce::Colour (0xff202124));
+            filmstrip.draw (g, getLocalBounds().toFloat(), value, 1.0f);
+        }
+    } view;
+
+    ASSERT_TRUE (FilmstripCacheImpl::loadFilmstrip (view.filmstrip, "vorel_knob_silver.png", 150));
+    view.setBounds (0, 0, 60, 60);
+
+    for (float scale : { 1.25f, 2.5f })
+    {
+        const auto image = test::snapshot (view, scale);
+        test::writeSnapshot (image, "knob-silver-" + juce::String (juce::roundToInt (scale * 100)));
+        EXPECT_EQ (image.getWidth(), juce::roundToInt (60 * scale));
+        // The metal body covers the middle; the corners show the background.
+        EXPECT_GT (test::averageColour (image, image.getBounds().withSizeKeepingCentre (8, 8)).getBrightness(), 0.3f);
+        EXPECT_EQ (image.getPixelAt (1, 1), juce::Colour (0xff202124));
+    }
+}
+
+} // namespace
+} // namespace vorel

@@ -1,0 +1,110 @@
+#include "EditorLibrary.h"
+#include "VorelProcessor.h"
+#include "support/Snapshot.h"
+#include "widgets/TavilLookAndFeel.h"
+
+#include <gtest/gtest.h>
+
+namespace vorel
+{
+namespace
+{
+void pumpMessages (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+/** Runs the message loop until the condition holds (true) or five seconds pass (false): window
+    managers and loaded machines take their time to map a window. */
+template <typename Condition>
+bool pumpUntil (Condition condition)
+{
+    for (int waited = 0; waited < 5000; waited += 20)
+    {
+        if (condition())
+            return true;
+        pumpMessages (20);
+    }
+    return condition();
+}
+
+juce::Component* findDesktopComponentNamed (const juce::String& name)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* c = desktop.getComponent (i); c != nullptr && c->getName() == name && c->isShowing())
+            return c;
+    return nullptr;
+}
+
+TEST (DesktopWindows, EditorShowsInAWindowOnTheDesktop)
+{
+    registerEditorLibrary();
+    VorelProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    ASSERT_NE (editor, nullptr);
+
+    juce::DocumentWindow window ("Vorel", juce::Colours::black, 0);
+    window.setUsingNativeTitleBar (true);
+    window.setContentNonOwned (editor.get(), true);
+    window.setVisible (true);
+
+    EXPECT_TRUE (pumpUntil ([&] { return editor->isShowing(); }));
+    ASSERT_NE (window.getPeer(), nullptr);
+    EXPECT_EQ (window.getContentComponent()->getWidth(), editor->getWidth());
+
+    const auto image = test::snapshot (*editor);
+    test::writeSnapshot (image, "window-editor");
+    EXPECT_EQ (image.getWidth(), editor->getWidth());
+
+    // The editor goes before the window that holds it, or X reports a bad window on teardown.
+    window.clearContentComponent();
+    editor.reset();
+}
+
+TEST (DesktopWindows, PopupMenuTakesTheLookAndFeel)
+{
+    TavilLookAndFeel lnf;
+    juce::DocumentWindow window ("menu owner", juce::Colours::black, 0);
+    window.setUsingNativeTitleBar (true);
+    // A menu closes itself once no component of ours has the keyboard focus; give it one.
+    juce::Component focusHolder;
+    focusHolder.setWantsKeyboardFocus (true);
+    focusHolder.setSize (300, 200);
+    window.setContentNonOwned (&focusHolder, true);
+    window.setVisible (true);
+    ASSERT_TRUE (pumpUntil ([&] { return window.isShowing(); }));
+    pumpMessages (300);
+    focusHolder.grabKeyboardFocus();
+
+    juce::PopupMenu menu;
+    menu.setLookAndFeel (&lnf);
+    menu.addItem (1, "Stereo");
+    menu.addItem (2, "Dual Mono");
+    menu.addItem (3, "Mid-Side");
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (window.getScreenBounds().withSize (10, 10)));
+
+    ASSERT_TRUE (pumpUntil ([] { return findDesktopComponentNamed ("menu") != nullptr; }));
+    auto* menuWindow = findDesktopComponentNamed ("menu");
+    ASSERT_NE (menuWindow, nullptr);
+    EXPECT_EQ (&menuWindow->getLookAndFeel(), &lnf);
+
+    const auto image = test::snapshot (*menuWindow);
+    test::writeSnapshot (image, "window-popup-menu");
+
+    // The menu's background is the palette's dark, and its brightest pixels are the text colour.
+    EXPECT_EQ (image.getPixelAt (image.getWidth() - 4, image.getHeight() / 2), juce::Colour (0xff181a1f));
+    juce::Colour brightest;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y).getBrightness() > brightest.getBrightness())
+                brightest = image.getPixelAt (x, y);
+    EXPECT_EQ (brightest, juce::Colour (0xffe2e4e8));
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    EXPECT_TRUE (pumpUntil ([] { return findDesktopComponentNamed ("menu") == nullptr; }));
+    window.clearContentComponent();
+}
+
+} // namespace
+} // namespace vorel
