@@ -1,5 +1,6 @@
 #include "BypassDelayBuffers.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vorel
@@ -88,20 +89,31 @@ void BypassDelayBuffers::apply (juce::AudioBuffer<float>& main, int mainChannels
         return;
     }
 
-    for (int n = 0; n < numSamples; ++n)
+    // Steady: the ring takes the input copy and, while bypassed, the output reads the ring one
+    // delay behind. Done in runs between the ring's wrap points rather than sample by sample.
+    for (int done = 0; done < numSamples;)
     {
         const auto r = (writeIndex + G - currentDelay) % G;
+        const auto run = juce::jmin (numSamples - done, G - writeIndex, G - r);
+
+        // Where the read run lies ahead of the write run it must see the old samples: read first.
+        const auto readFirst = r > writeIndex;
 
         for (int j = 0; j < channels; ++j)
         {
             auto* ring = dryRing.getWritePointer (j);
-            ring[writeIndex] = inputCopy.getSample (j, n);
 
-            if (bypassed)
-                main.setSample (j, n, ring[r]);
+            if (bypassed && readFirst)
+                std::copy_n (ring + r, run, main.getWritePointer (j, done));
+
+            std::copy_n (inputCopy.getReadPointer (j, done), run, ring + writeIndex);
+
+            if (bypassed && ! readFirst)
+                std::copy_n (ring + r, run, main.getWritePointer (j, done));
         }
 
-        writeIndex = (writeIndex + 1) % G;
+        writeIndex = (writeIndex + run) % G;
+        done += run;
     }
 }
 

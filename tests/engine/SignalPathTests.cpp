@@ -244,25 +244,39 @@ TEST (NullTests, BypassWithoutLatencyIsBitExact)
             ASSERT_EQ (output.getSample (c, i), input.getSample (c, i)) << c << ":" << i;
 }
 
-TEST (NullTests, EngagedBypassReachesTheDelayedInputAfterFifteenMilliseconds)
+struct BypassCase
 {
-    ProcessorRig rig (48000.0, 64);
-    rig.processor.options.osMode.store (2);
+    int osMode, lookMode, blockSize;
+};
+
+void PrintTo (const BypassCase& c, std::ostream* os) { *os << "os" << c.osMode << "_look" << c.lookMode << "_block" << c.blockSize; }
+
+class EngagedBypass : public testing::TestWithParam<BypassCase>
+{
+};
+
+TEST_P (EngagedBypass, ReachesTheDelayedInputAfterFifteenMillisecondsWithoutAClick)
+{
+    const auto [osMode, lookMode, blockSize] = GetParam();
+    ProcessorRig rig (48000.0, blockSize);
+    rig.processor.options.osMode.store (osMode);
+    rig.set ("lookMode", (float) lookMode);
     rig.set ("input", 18.0f);
     rig.set ("ratio", 3.0f);
     rig.prepare();
 
     const auto input = test::sine (2, 48000, 48000.0, 110.0, -2.0);
-    const auto switchBlock = 200; // bypass engages at sample 12800, on a running signal
-    const auto output = rig.run (input, 64, [&] (int block)
+    const auto switchAt = 12800; // on a running signal
+    const auto switchBlock = switchAt / blockSize;
+    const auto output = rig.run (input, blockSize, [&] (int block)
     {
         if (block == switchBlock)
             rig.set ("bypass", 1.0f);
     });
 
     const auto latency = rig.processor.getLatencySamples();
-    ASSERT_GT (latency, 0);
-    const auto settled = switchBlock * 64 + 720;
+    ASSERT_EQ (latency > 0, osMode > 0 || lookMode >= 3);
+    const auto settled = switchBlock * blockSize + 720;
 
     for (int i = settled; i < input.getNumSamples(); ++i)
         ASSERT_EQ (output.getSample (0, i), input.getSample (0, i - latency)) << i;
@@ -270,12 +284,16 @@ TEST (NullTests, EngagedBypassReachesTheDelayedInputAfterFifteenMilliseconds)
     // No click: the crossfade's steps stay small next to the signal's own steps.
     float largestStep = 0.0f;
 
-    for (int i = switchBlock * 64 - 200; i < settled + 200; ++i)
+    for (int i = switchBlock * blockSize - 200; i < settled + 200; ++i)
         largestStep = juce::jmax (largestStep, std::abs (output.getSample (0, i) - output.getSample (0, i - 1)));
 
     const auto signalStep = (float) (std::pow (10.0, -2.0 / 20.0) * juce::MathConstants<double>::twoPi * 110.0 / 48000.0);
     EXPECT_LT (largestStep, 4.0f * signalStep);
 }
+
+INSTANTIATE_TEST_SUITE_P (Settings, EngagedBypass,
+                          testing::Values (BypassCase { 2, 0, 64 }, BypassCase { 0, 5, 64 }, BypassCase { 1, 5, 1024 },
+                                           BypassCase { 3, 4, 100 }, BypassCase { 0, 0, 512 }));
 
 //==============================================================================
 TEST (OversamplingSwitch, FadesOutSwitchesAndFadesBackIn)
