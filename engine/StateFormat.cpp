@@ -63,17 +63,58 @@ std::optional<juce::String> envelopeText (const char* bytes, int size)
 
     // The whole-block scan also reads the binary header, whose length bytes can open a quoted
     // "tag" that never closes and hide everything behind it; so the text that is parsed is
-    // scanned on its own as well, and only well-formed UTF-8 reads as the scan saw it.
-    if (! isWellFormedUtf8 (text, textLength) || ! isXmlSafe (text, textLength))
+    // scanned on its own as well, and only text the decoder reads as the scan saw it is parsed.
+    if (! isUnambiguousUtf8 (text, textLength) || ! isXmlSafe (text, textLength))
         return std::nullopt;
 
     return juce::String::fromUTF8 (text, (int) textLength);
 }
 
-/** A parameter value that is not a finite float would reach the host as NaN or infinity. */
-bool parameterValuesAreFinite (const juce::ValueTree& tree)
+/** The framework's number parser gathers an exponent in an int without a bound, so more than
+    nine significant exponent digits overflow it. Any exponent that long already means infinity
+    or zero, so it is cut to nine nines, which reads the same without the overflow. */
+juce::String withBoundedExponents (const juce::String& text)
 {
-    for (const auto& child : tree)
+    const auto utf8 = text.toStdString();
+    std::string result;
+    result.reserve (utf8.size());
+    size_t i = 0;
+
+    while (i < utf8.size())
+    {
+        const auto c = utf8[i++];
+        result += c;
+
+        if (c != 'e' && c != 'E')
+            continue;
+
+        if (i < utf8.size() && (utf8[i] == '+' || utf8[i] == '-'))
+            result += utf8[i++];
+
+        const auto digitsStart = i;
+
+        while (i < utf8.size() && utf8[i] >= '0' && utf8[i] <= '9')
+            ++i;
+
+        auto significant = digitsStart;
+
+        while (significant < i && utf8[significant] == '0')
+            ++significant;
+
+        if (i - significant > 9)
+            result += "999999999";
+        else
+            result.append (utf8, digitsStart, i - digitsStart);
+    }
+
+    return result.size() == utf8.size() && result == utf8 ? text : juce::String::fromUTF8 (result.data(), (int) result.size());
+}
+
+/** Makes every tree parameter's value safe for the framework to read, and checks that it is a
+    finite float: anything else would reach the host as NaN or infinity. */
+bool prepareParameterValues (juce::ValueTree& tree)
+{
+    for (auto child : tree)
     {
         if (! child.hasType ("PARAM"))
             continue;
@@ -84,6 +125,9 @@ bool parameterValuesAreFinite (const juce::ValueTree& tree)
 
         if (! isTreeParameter || ! child.hasProperty ("value"))
             continue;
+
+        if (child.getProperty ("value").isString())
+            child.setProperty ("value", withBoundedExponents (child.getProperty ("value").toString()), nullptr);
 
         const auto value = (double) child.getProperty ("value");
 
@@ -113,7 +157,7 @@ juce::ValueTree readStateBlock (const void* data, int sizeInBytes)
 
     auto tree = juce::ValueTree::fromXml (*xml);
 
-    if (! tree.isValid() || ! parameterValuesAreFinite (tree))
+    if (! tree.isValid() || ! prepareParameterValues (tree))
         return {};
 
     return tree;
@@ -136,7 +180,7 @@ int readIntProperty (const juce::ValueTree& tree, const juce::Identifier& name, 
         if (text.isEmpty() || ! text.containsOnly ("0123456789+-.eE") || ! text.containsAnyOf ("0123456789"))
             return defaultValue;
 
-        x = text.getDoubleValue();
+        x = withBoundedExponents (text).getDoubleValue();
     }
     else
     {

@@ -129,7 +129,7 @@ bool isXmlSafe (const void* data, std::size_t numBytes) noexcept
     return true;
 }
 
-bool isWellFormedUtf8 (const void* data, std::size_t numBytes) noexcept
+bool isUnambiguousUtf8 (const void* data, std::size_t numBytes) noexcept
 {
     if (data == nullptr)
         return numBytes == 0;
@@ -147,16 +147,14 @@ bool isWellFormedUtf8 (const void* data, std::size_t numBytes) noexcept
             continue;
         }
 
-        int extra = 0;
-        unsigned int codePoint = 0, smallest = 0;
+        // The decoder's reading of a lead byte: 0xc0..0xdf one continuation byte, 0xe0..0xef two,
+        // 0xf0..0xff three; 0x80..0xbf cannot start a character.
+        const auto extra = lead >= 0xf0 ? 3 : lead >= 0xe0 ? 2 : lead >= 0xc0 ? 1 : 0;
 
-        if (lead >= 0xc2 && lead <= 0xdf)      { extra = 1; codePoint = lead & 0x1fu; smallest = 0x80; }
-        else if (lead >= 0xe0 && lead <= 0xef) { extra = 2; codePoint = lead & 0x0fu; smallest = 0x800; }
-        else if (lead >= 0xf0 && lead <= 0xf4) { extra = 3; codePoint = lead & 0x07u; smallest = 0x10000; }
-        else return false; // a continuation byte where a character starts, or 0xc0, 0xc1, 0xf5..0xff
-
-        if (numBytes - p <= (std::size_t) extra)
+        if (extra == 0 || numBytes - p <= (std::size_t) extra)
             return false;
+
+        auto codePoint = (unsigned int) lead & (0x7fu >> extra);
 
         for (int i = 1; i <= extra; ++i)
         {
@@ -168,7 +166,7 @@ bool isWellFormedUtf8 (const void* data, std::size_t numBytes) noexcept
             codePoint = (codePoint << 6) | (next & 0x3fu);
         }
 
-        if (codePoint < smallest || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
+        if (codePoint < 0x80)
             return false;
 
         p += (std::size_t) extra + 1;

@@ -21,13 +21,14 @@ inline constexpr int maxSafeXmlDepth = 64;
     with true and is left to the parser. */
 bool isXmlSafe (const void* bytes, std::size_t numBytes) noexcept;
 
-/** True when the bytes are well-formed UTF-8 (no stray continuation byte, no truncated or
-    overlong sequence, nothing above U+10FFFF, no surrogate).
+/** True when the framework's UTF-8 decoder reads these bytes as a byte scan sees them: every byte
+    from 0x80 up belongs to a complete sequence (a lead byte and as many continuation bytes as it
+    announces), and no sequence stands for a character below U+0080.
 
-    The framework's UTF-8 decoder is lenient: a stray 0xBC reads as "<", an overlong 0xC0 0xBC too,
-    and a bad lead byte swallows the bytes after it. Only for well-formed text does a byte scan
-    such as isXmlSafe see the characters the parser will read, so text that is parsed must pass
-    both. */
-bool isWellFormedUtf8 (const void* bytes, std::size_t numBytes) noexcept;
+    The decoder is lenient: a stray 0xBC reads as "<", an overlong 0xC0 0xBC too, and a lead byte
+    swallows the bytes it announces even when they are not continuation bytes. Text that passes
+    this check reads the same to isXmlSafe and to the parser, so text that is parsed must pass
+    both. Everything the framework's own writer produces passes. */
+bool isUnambiguousUtf8 (const void* bytes, std::size_t numBytes) noexcept;
 
 } // namespace vorel

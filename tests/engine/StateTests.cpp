@@ -255,6 +255,7 @@ const std::vector<DamagedCase> damagedCases {
     { "UnterminatedCdata", [] (auto& t) { return makeStateBlock (withRoot (t, "<![CDATA[ no end")); } },
     { "NotANumberParameter", [] (auto& t) { return makeStateBlock (replaced (t, "<PARAM id=\"attack\" value=\"0.5\"/>", "<PARAM id=\"attack\" value=\"nan\"/>")); } },
     { "InfiniteParameter", [] (auto& t) { return makeStateBlock (replaced (t, "<PARAM id=\"mix\" value=\"100.0\"/>", "<PARAM id=\"mix\" value=\"-inf\"/>")); } },
+    { "ParameterWithAnEndlessExponent", [] (auto& t) { return makeStateBlock (replaced (t, "<PARAM id=\"mix\" value=\"100.0\"/>", "<PARAM id=\"mix\" value=\"1e99999999999\"/>")); } },
     { "ParameterBeyondFloat", [] (auto& t) { return makeStateBlock (replaced (t, "<PARAM id=\"mix\" value=\"100.0\"/>", "<PARAM id=\"mix\" value=\"1e39\"/>")); } },
     // The length bytes 3C 22 read as "<" and a quote: the whole-block scan sees a quoted "tag" that
     // swallows the rest, so only the scan of the text itself finds the nesting behind it.
@@ -335,6 +336,8 @@ TEST (StateEdges, AcceptedBlocksRestore)
         { "SixtyFourNested", makeStateBlock (withNeutralLength (withNesting (withOsMode2, 63))) },
         { "GreaterThanInAQuotedValue", makeStateBlock (replaced (withOsMode2, "detOs=\"0\"", "detOs=\"0\" olvanPresetName=\"a &gt; b\" note=\"x>y\"")) },
         { "TagsInsideACommentAndCdata", makeStateBlock (withRoot (withOsMode2, "<!--" + repeat ("<n>", 100) + "--><![CDATA[" + repeat ("<n>", 100) + "]]>")) },
+        // The framework reads both attack entries, the later one wins; the first must read safely.
+        { "VanishingExponentInAParameter", makeStateBlock (replaced (replaced (withOsMode2, "<PARAM id=\"attack\" value=\"0.5\"/>", "<PARAM id=\"attack\" value=\"5e-99999999999\"/>"), "<PARAM id=\"attackB\" value=\"0.5\"/>", "<PARAM id=\"attackB\" value=\"0.5\"/><PARAM id=\"attack\" value=\"0.5\"/>")) },
         { "NoOptions", makeStateBlock (replaced (validText, "osMode=\"1\" osOffline=\"0\" uiScale=\"100\" detOs=\"0\"", "osMode=\"2\"")) },
         { "TrailerAfterTheText", [&]
           {
@@ -392,6 +395,7 @@ TEST (StateOptions, AreRoundedClampedOrDefaulted)
         { "osMode", "2.5", 3 },   { "osMode", " 2 ", 2 },   { "osMode", "7", 3 },      { "osMode", "-4", 0 },
         { "osMode", "abc", 1 },   { "osMode", "", 1 },      { "osMode", "-", 1 },      { "osMode", "1e1", 3 },
         { "osMode", "nan", 1 },   { "osMode", "1e999", 1 }, { "osMode", "0x2", 1 },    { "osMode", "0.49", 0 },
+        { "osMode", "1e99999999999", 1 }, { "osMode", "1e-99999999999", 0 }, { "osMode", "2E+0000000000000", 2 },
         { "osOffline", "4", 4 },  { "osOffline", "5", 4 },  { "osOffline", "-1", 0 },
         { "uiScale", "50", 100 }, { "uiScale", "250", 200 }, { "uiScale", "137", 137 }, { "uiScale", "149.5", 150 },
         { "detOs", "1", 1 },      { "detOs", "2", 1 },      { "detOs", "true", 0 },
@@ -438,6 +442,9 @@ TEST (StateOptions, ReadIntPropertyConvertsEachKindOfValue)
     EXPECT_EQ (read ("1e1"), 10);
     EXPECT_EQ (read ("e"), -7);
     EXPECT_EQ (read ("1 2"), -7);
+    EXPECT_EQ (read ("1e99999999999"), -7);
+    EXPECT_EQ (read ("-4e-000000000000000000001"), 0);
+    EXPECT_EQ (read ("25e-0000000000000001"), 3);
     EXPECT_EQ (read (juce::var (juce::Array<juce::var> { 1 })), -7);
 
     EXPECT_EQ (readIntProperty (tree, "missing", 4), 4);

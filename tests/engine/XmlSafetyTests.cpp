@@ -105,7 +105,7 @@ struct Utf8Case
 {
     const char* name;
     std::string bytes;
-    bool wellFormed;
+    bool unambiguous;
 };
 
 void PrintTo (const Utf8Case& c, std::ostream* os) { *os << c.name; }
@@ -114,10 +114,10 @@ class Utf8Check : public testing::TestWithParam<Utf8Case>
 {
 };
 
-TEST_P (Utf8Check, AcceptsOnlyWellFormedText)
+TEST_P (Utf8Check, AcceptsOnlyTextThatDecodesAsScanned)
 {
     const auto& bytes = GetParam().bytes;
-    EXPECT_EQ (isWellFormedUtf8 (bytes.data(), bytes.size()), GetParam().wellFormed);
+    EXPECT_EQ (isUnambiguousUtf8 (bytes.data(), bytes.size()), GetParam().unambiguous);
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -132,14 +132,18 @@ INSTANTIATE_TEST_SUITE_P (
         Utf8Case { "OverlongFourByte", "\xf0\x80\x80\xbc", false },
         Utf8Case { "LeadByteSwallowingALessThan", "\xc3<e>", false },
         Utf8Case { "TruncatedAtTheEnd", "abc\xe2\x82", false },
-        Utf8Case { "Surrogate", "\xed\xa0\x80", false },
-        Utf8Case { "AboveTheLastCodePoint", "\xf4\x90\x80\x80", false },
-        Utf8Case { "FiveByteLead", "\xf8\x88\x80\x80\x80", false }));
+        // What the framework's writer makes of odd characters still reads back unchanged.
+        Utf8Case { "Surrogate", "\xed\xa0\x80", true },
+        Utf8Case { "AboveTheLastCodePoint", "\xf4\x90\x80\x80", true },
+        Utf8Case { "HighLeadByteWithThreeContinuations", "\xf8\x88\x80\x80", true },
+        Utf8Case { "HighLeadByteSwallowingAnEndTag", "\xf8</e", false },
+        Utf8Case { "OverlongButNotAscii", "\xe0\x82\x80", true },
+        Utf8Case { "OverlongZero", "a\xc0\x80" "b", false }));
 
-TEST (Utf8CheckLimits, EmptyTextIsWellFormed)
+TEST (Utf8CheckLimits, EmptyTextPasses)
 {
-    EXPECT_TRUE (isWellFormedUtf8 (nullptr, 0));
-    EXPECT_TRUE (isWellFormedUtf8 ("", 0));
+    EXPECT_TRUE (isUnambiguousUtf8 (nullptr, 0));
+    EXPECT_TRUE (isUnambiguousUtf8 ("", 0));
 }
 
 } // namespace
