@@ -25,3 +25,76 @@ target_link_libraries(Vorel PUBLIC vorel_editor vorel_presets vorel_engine vorel
 set_target_properties(Vorel PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 set(VOREL_VST3_BUNDLE "${CMAKE_BINARY_DIR}/Vorel_artefacts/$<CONFIG>/VST3/Vorel.vst3")
+
+# JUCE 7.0.5's VST3 client trusts the 64-bit size of the private-data trailer it appends to every
+# state: a damaged state from a host's project makes it read outside the block and crash the host
+# before our processor sees a byte. Vorel_VST3 therefore compiles the VST3 client from a copy of
+# Debian's sources with the one-hunk fix in cmake/patches applied at configure time; every other
+# framework file, and every other client source, is used as Debian ships it.
+find_program(VOREL_PATCH_PROGRAM patch REQUIRED)
+
+get_target_property(vorel_client_module_dir juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
+set(vorel_client_source_dir "${vorel_client_module_dir}/juce_audio_plugin_client")
+set(vorel_client_patch "${CMAKE_CURRENT_LIST_DIR}/patches/juce-vst3-private-data-size.patch")
+set(vorel_client_staging "${CMAKE_BINARY_DIR}/juce-vst3-client-staging")
+set(vorel_client_copy "${CMAKE_BINARY_DIR}/juce-vst3-client")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${vorel_client_patch}")
+
+file(REMOVE_RECURSE "${vorel_client_staging}")
+file(MAKE_DIRECTORY "${vorel_client_staging}/juce_audio_plugin_client")
+file(COPY "${vorel_client_source_dir}/juce_audio_plugin_client_VST3.cpp"
+     DESTINATION "${vorel_client_staging}/juce_audio_plugin_client")
+file(COPY "${vorel_client_source_dir}/VST3/juce_VST3_Wrapper.cpp"
+     DESTINATION "${vorel_client_staging}/juce_audio_plugin_client/VST3")
+
+execute_process(
+    COMMAND "${VOREL_PATCH_PROGRAM}" --forward --batch -p1 -i "${vorel_client_patch}"
+    WORKING_DIRECTORY "${vorel_client_staging}"
+    RESULT_VARIABLE vorel_patch_result
+    OUTPUT_VARIABLE vorel_patch_output
+    ERROR_VARIABLE vorel_patch_output)
+
+if(NOT vorel_patch_result EQUAL 0)
+    message(FATAL_ERROR "The VST3 client patch does not apply to ${vorel_client_source_dir}:\n"
+                        "${vorel_patch_output}")
+endif()
+
+# Copy only what changed, so a reconfigure does not rebuild the client.
+file(GLOB_RECURSE vorel_client_files RELATIVE "${vorel_client_staging}" "${vorel_client_staging}/*")
+
+foreach(file IN LISTS vorel_client_files)
+    get_filename_component(folder "${vorel_client_copy}/${file}" DIRECTORY)
+    file(MAKE_DIRECTORY "${folder}")
+    file(COPY_FILE "${vorel_client_staging}/${file}" "${vorel_client_copy}/${file}" ONLY_IF_DIFFERENT)
+endforeach()
+
+# The same interface as Debian's juce_audio_plugin_client_VST3, with the VST3 client source
+# taken from the patched copy.
+get_target_property(vorel_client_sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
+get_target_property(vorel_client_definitions juce_audio_plugin_client_VST3 INTERFACE_COMPILE_DEFINITIONS)
+get_target_property(vorel_client_features juce_audio_plugin_client_VST3 INTERFACE_COMPILE_FEATURES)
+list(TRANSFORM vorel_client_sources
+     REPLACE "^${vorel_client_source_dir}/juce_audio_plugin_client_VST3\\.cpp$"
+             "${vorel_client_copy}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp")
+
+if(NOT "${vorel_client_copy}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp" IN_LIST vorel_client_sources)
+    message(FATAL_ERROR "juce_audio_plugin_client_VST3 no longer lists juce_audio_plugin_client_VST3.cpp")
+endif()
+
+add_library(vorel_juce_vst3_client INTERFACE)
+target_sources(vorel_juce_vst3_client INTERFACE ${vorel_client_sources})
+target_compile_definitions(vorel_juce_vst3_client INTERFACE ${vorel_client_definitions})
+target_compile_features(vorel_juce_vst3_client INTERFACE ${vorel_client_features})
+
+# The wrapper includes its neighbours as "../utility/...": with Debian's VST3 folder on the include
+# path they resolve to Debian's own utility headers, which the module header includes as well.
+target_include_directories(vorel_juce_vst3_client INTERFACE "${vorel_client_source_dir}/VST3")
+
+get_target_property(vorel_vst3_links Vorel_VST3 LINK_LIBRARIES)
+list(TRANSFORM vorel_vst3_links REPLACE "^juce::juce_audio_plugin_client_VST3$" vorel_juce_vst3_client)
+
+if(NOT vorel_juce_vst3_client IN_LIST vorel_vst3_links)
+    message(FATAL_ERROR "Vorel_VST3 no longer links juce::juce_audio_plugin_client_VST3")
+endif()
+
+set_property(TARGET Vorel_VST3 PROPERTY LINK_LIBRARIES ${vorel_vst3_links})

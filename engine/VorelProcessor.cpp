@@ -1,6 +1,7 @@
 #include "VorelProcessor.h"
 
 #include "EditorServices.h"
+#include "StateFormat.h"
 
 namespace vorel
 {
@@ -96,25 +97,54 @@ void VorelProcessor::changeProgramName (int, const juce::String&) {}
 
 void VorelProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const juce::ScopedLock lock (stateLock);
+    juce::ValueTree copy;
 
-    if (auto xml = valueTreeState.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
+    {
+        // Our lock keeps the preset manager's name write out; the tree's own lock, taken inside
+        // copyState, keeps the framework's flush of parameter values out.
+        const juce::ScopedLock lock (stateLock);
+        copy = valueTreeState.copyState();
+    }
+
+    // An option the root already carries keeps its place, so a re-save is byte-identical.
+    for (const auto& option : processorOptionRows())
+        copy.setProperty (option.id, (options.*option.member).load(), nullptr);
+
+    if (auto xml = copy.createXml())
+        writeStateBlock (*xml, destData);
 }
 
 void VorelProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    auto xml = getXmlFromBinary (data, sizeInBytes);
+    // Everything that can refuse the block runs before anything changes.
+    auto restored = readStateBlock (data, sizeInBytes);
 
-    if (xml == nullptr || ! xml->hasTagName (valueTreeState.state.getType()))
+    if (! restored.isValid())
         return;
+
+    // Read the options before the tree goes live, where other threads may write its root.
+    std::array<int, 4> optionValues {};
+
+    for (size_t i = 0; i < optionValues.size(); ++i)
+    {
+        const auto& option = processorOptionRows()[i];
+        optionValues[i] = juce::jlimit (option.minimum, option.maximum,
+                                        readIntProperty (restored, option.id, option.defaultValue));
+    }
 
     {
         const juce::ScopedLock lock (stateLock);
-        valueTreeState.replaceState (juce::ValueTree::fromXml (*xml));
+        valueTreeState.replaceState (restored);
     }
 
-    updateLatency();
+    for (size_t i = 0; i < optionValues.size(); ++i)
+    {
+        const auto& option = processorOptionRows()[i];
+        (options.*option.member).exchange (optionValues[i]);
+
+        if (option.changesLatency)
+            updateLatency();
+    }
 }
 
 bool VorelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -1,22 +1,32 @@
 #include "VorelVST3Extensions.h"
 
+#include "GainReductionReporter.h"
+
 namespace vorel
 {
-
-// The result a VST3 controller gives for an interface it does not have (kNoInterface): -1 outside
-// Windows, where the SDK is not COM-compatible.
-static constexpr juce::int32 noInterfaceResult = -1;
 
 VorelVST3Extensions::VorelVST3Extensions (SharedGainReduction value) : hostGainReduction (std::move (value)) {}
 
 VorelVST3Extensions::~VorelVST3Extensions() = default;
 
-juce::int32 VorelVST3Extensions::queryIEditController (const Steinberg::TUID, void** obj)
+juce::int32 VorelVST3Extensions::queryIEditController (const Steinberg::TUID iid, void** obj)
 {
+    static constexpr Steinberg::TUID noIdentifier {};
+    const auto* requested = iid != nullptr ? iid : noIdentifier;
+
+    if (Steinberg::FUnknownPrivate::iidEqual (requested, GainReductionReporter::interfaceId()))
+    {
+        if (obj == nullptr)
+            return Steinberg::kInvalidArgument;
+
+        *obj = static_cast<Presonus::IGainReductionInfo*> (new GainReductionReporter (hostGainReduction));
+        return Steinberg::kResultOk;
+    }
+
     if (obj != nullptr)
         *obj = nullptr;
 
-    return noInterfaceResult;
+    return Steinberg::kNoInterface;
 }
 
 } // namespace vorel

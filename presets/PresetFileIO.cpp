@@ -28,7 +28,7 @@ PresetFileText readPresetFileText (const juce::File& file)
 {
     PresetFileText result;
     juce::MemoryBlock bytes;
-    const auto limit = xmlSafeMaxBytes + 1;
+    const auto limit = maxSafeXmlBytes + 1;
 
 #if ! JUCE_WINDOWS
     // Opened without blocking and checked on the open descriptor, so a FIFO that appears between
@@ -80,7 +80,7 @@ PresetFileText readPresetFileText (const juce::File& file)
     in.readIntoMemoryBlock (bytes, (ssize_t) limit);
 #endif
 
-    if (bytes.getSize() > xmlSafeMaxBytes)
+    if (bytes.getSize() > maxSafeXmlBytes)
     {
         result.exceedsSizeLimit = true;
         return result;

@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
     juce-modules-source cmake make g++ pkg-config ccache libgtest-dev
-    xvfb xauth openbox x11-utils fonts-dejavu-core fonts-liberation fonts-cantarell
+    xvfb xauth openbox x11-utils fonts-dejavu-core fonts-liberation fonts-cantarell patch
 )
 
 missing=()

@@ -1,0 +1,243 @@
+#include "StateFormat.h"
+#include "VorelProcessor.h"
+#include "support/HostedPlugin.h"
+#include "support/HostedVst3.h"
+#include "support/StateSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace vorel
+{
+namespace
+{
+
+constexpr int blockSize = 512;
+
+std::vector<float> hostValues (juce::AudioPluginInstance& plugin)
+{
+    std::vector<float> values;
+
+    for (auto* parameter : plugin.getParameters())
+        values.push_back (parameter->getValue());
+
+    return values;
+}
+
+/** The bytes of our own state block at the front of a component state. */
+size_t stateBlockSize (const juce::MemoryBlock& componentState)
+{
+    return juce::ByteOrder::littleEndianInt (static_cast<const char*> (componentState.getData()) + 4) + 9;
+}
+
+/** A component state that carries this processor's state with the client's trailer behind it. */
+juce::MemoryBlock componentStateFor (VorelProcessor& processor, const juce::MemoryBlock& someComponentState)
+{
+    auto state = test::saveState (processor);
+    const auto ours = stateBlockSize (someComponentState);
+    state.append (static_cast<const char*> (someComponentState.getData()) + ours, someComponentState.getSize() - ours);
+    return state;
+}
+
+testing::AssertionResult hostSeesLegalValues (juce::AudioPluginInstance& plugin)
+{
+    for (auto* parameter : plugin.getParameters())
+    {
+        const auto value = parameter->getValue();
+
+        if (! (value >= 0.0f && value <= 1.0f))
+            return testing::AssertionFailure() << parameter->getName (64) << " reads " << value;
+    }
+
+    return testing::AssertionSuccess();
+}
+
+testing::AssertionResult nextBlockIsFinite (juce::AudioPluginInstance& plugin)
+{
+    juce::AudioBuffer<float> buffer (juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), blockSize);
+
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        for (int i = 0; i < blockSize; ++i)
+            buffer.setSample (channel, i, 0.5f * std::sin (0.05f * (float) i));
+
+    juce::MidiBuffer midi;
+    plugin.processBlock (buffer, midi);
+
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        for (int i = 0; i < blockSize; ++i)
+            if (! std::isfinite (buffer.getSample (channel, i)))
+                return testing::AssertionFailure() << "sample " << i << " of channel " << channel;
+
+    return testing::AssertionSuccess();
+}
+
+class HostedState : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        plugin = test::loadBuiltPlugin (48000.0, blockSize);
+        ASSERT_NE (plugin, nullptr);
+        plugin->prepareToPlay (48000.0, blockSize);
+    }
+
+    void TearDown() override
+    {
+        if (plugin != nullptr)
+            plugin->releaseResources();
+
+        plugin.reset();
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+};
+
+//==============================================================================
+TEST_F (HostedState, RoundTripsThroughTheHostExactly)
+{
+    juce::Random random (11);
+
+    // Parameters moved by the host, to legal values as a host's automation lands on them.
+    for (auto* parameter : plugin->getParameters())
+        if (parameter->isAutomatable())
+            parameter->setValueNotifyingHost (random.nextFloat());
+
+    juce::MemoryBlock saved;
+    plugin->getStateInformation (saved);
+
+    auto other = test::loadBuiltPlugin (48000.0, blockSize);
+    ASSERT_NE (other, nullptr);
+    other->setStateInformation (saved.getData(), (int) saved.getSize());
+
+    juce::MemoryBlock resaved;
+    other->getStateInformation (resaved);
+    EXPECT_EQ (resaved, saved);
+
+    juce::MemoryBlock savedAgain;
+    plugin->getStateInformation (savedAgain);
+    EXPECT_EQ (savedAgain, saved);
+}
+
+TEST_F (HostedState, RestoresEveryParameterAndOptionExactly)
+{
+    for (int seed = 1; seed <= 5; ++seed)
+    {
+        SCOPED_TRACE ("seed " + std::to_string (seed));
+        juce::Random random (seed);
+        VorelProcessor reference;
+        test::scrambleSettings (reference, random);
+        test::storePresetName (reference, "Hosted " + juce::String (seed));
+
+        const auto state = componentStateFor (reference, test::componentState (*plugin));
+        test::restoreComponentState (*plugin, state);
+
+        // The saved bytes carry every parameter and option: equal bytes, exact values.
+        EXPECT_EQ (test::componentState (*plugin), state);
+
+        const auto values = hostValues (*plugin);
+
+        for (int i = 0; i < numTreeParameters; ++i)
+            EXPECT_EQ (values[(size_t) i], reference.getParameters()[i]->getValue()) << reference.getParameters()[i]->getName (64);
+    }
+}
+
+//==============================================================================
+// JUCE's VST3 client reads a size from the trailer it appends to our block. Damaged sizes are
+// refused whole instead of sending it (and us) outside the block.
+TEST_F (HostedState, DamagedClientTrailersAreRefusedWhole)
+{
+    VorelProcessor reference;
+    juce::Random random (3);
+    test::scrambleSettings (reference, random);
+    const auto valid = componentStateFor (reference, test::componentState (*plugin));
+    const auto identifierLength = (size_t) 15; // "JUCEPrivateData"
+    const auto sizeOffset = valid.getSize() - identifierLength - 8;
+
+    struct Case
+    {
+        const char* name;
+        juce::uint64 privateSize;
+    };
+
+    const std::vector<Case> cases {
+        { "OneByteTooMany", (juce::uint64) (sizeOffset - 8 + 1) },
+        { "WholeBlock", (juce::uint64) valid.getSize() },
+        { "ReachesBeforeTheBlock", (juce::uint64) 0 - 1000 },
+        { "LargestSize", ~(juce::uint64) 0 },
+        { "TopBitSet", (juce::uint64) 1 << 63 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto before = test::componentState (*plugin);
+
+        auto damaged = valid;
+        const auto littleEndian = juce::ByteOrder::swapIfBigEndian (c.privateSize);
+        damaged.copyFrom (&littleEndian, (int) sizeOffset, 8);
+        test::restoreComponentState (*plugin, damaged);
+
+        EXPECT_EQ (test::componentState (*plugin), before);
+        EXPECT_TRUE (nextBlockIsFinite (*plugin));
+    }
+
+    // A block that ends in the identifier but is too short to hold a trailer.
+    const auto before = test::componentState (*plugin);
+    test::restoreComponentState (*plugin, juce::MemoryBlock ("1234JUCEPrivateData", 19));
+    EXPECT_EQ (test::componentState (*plugin), before);
+
+    // The undamaged state still restores.
+    test::restoreComponentState (*plugin, valid);
+    EXPECT_EQ (test::componentState (*plugin), valid);
+}
+
+// Thousands of damaged states restored through the host, as from a damaged project file: no
+// crash, every parameter the host sees stays legal, and the next block is finite.
+TEST_F (HostedState, MutatedStatesNeverBreakTheHost)
+{
+    VorelProcessor reference;
+    juce::Random random (424242);
+    test::scrambleSettings (reference, random);
+    test::storePresetName (reference, "Mutations");
+    const auto valid = componentStateFor (reference, test::componentState (*plugin));
+    const auto trailerStart = (int) stateBlockSize (valid);
+    int unchanged = 0;
+
+    for (int i = 0; i < 2000; ++i)
+    {
+        auto block = valid;
+        auto* data = static_cast<unsigned char*> (block.getData());
+        const auto size = (int) block.getSize();
+
+        switch (i % 6)
+        {
+            case 0: data[random.nextInt (size)] ^= (unsigned char) (1 << random.nextInt (8)); break;
+            case 1: data[random.nextInt (size)] = (unsigned char) random.nextInt (256); break;
+            case 2: block.setSize ((size_t) random.nextInt (size)); break;
+            case 3:
+            {
+                const auto b = (unsigned char) random.nextInt (256);
+                block.insert (&b, 1, (size_t) random.nextInt (size));
+                break;
+            }
+            case 4: data[trailerStart + random.nextInt (size - trailerStart)] = (unsigned char) random.nextInt (256); break;
+            default: data[random.nextInt (8)] = (unsigned char) random.nextInt (256); break;
+        }
+
+        const auto before = test::componentState (*plugin);
+        test::restoreComponentState (*plugin, block);
+
+        if (test::componentState (*plugin) == before)
+            ++unchanged;
+
+        ASSERT_TRUE (hostSeesLegalValues (*plugin)) << "case " << i;
+        ASSERT_TRUE (nextBlockIsFinite (*plugin)) << "case " << i;
+
+        if (i % 50 == 0)
+            test::restoreComponentState (*plugin, valid);
+    }
+
+    EXPECT_GT (unchanged, 0);
+}
+
+} // namespace
+} // namespace vorel

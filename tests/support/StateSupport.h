@@ -1,0 +1,42 @@
+#pragma once
+
+#include "VorelProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace vorel::test
+{
+
+/** A state block around this text: magic, length (the text's own unless given), text, zero. */
+juce::MemoryBlock makeStateBlock (const std::string& text, std::optional<juce::uint32> declaredLength = {});
+
+/** The XML text of a well-formed state block. */
+std::string stateText (const juce::MemoryBlock& block);
+
+juce::MemoryBlock saveState (juce::AudioProcessor& processor);
+
+void restoreState (juce::AudioProcessor& processor, const juce::MemoryBlock& block);
+
+/** Moves every tree parameter to a random legal value and every option to a random legal value. */
+void scrambleSettings (VorelProcessor& processor, juce::Random& random);
+
+/** Stores a preset name in the live tree as the preset manager does. */
+void storePresetName (VorelProcessor& processor, const juce::String& name);
+
+/** The root attribute names of a saved state, in order. */
+juce::StringArray rootAttributeNames (const juce::MemoryBlock& block);
+
+/** Every tree parameter finite and within its range, every option within its range, and the
+    reported latency the one the options give. */
+testing::AssertionResult settingsAreLegal (VorelProcessor& processor);
+
+/** A file under tests/fixtures. */
+juce::File fixtureFile (const juce::String& relativePath);
+
+/** True when the suite runs to rewrite golden files (VOREL_REGENERATE_FIXTURES=1). */
+bool regeneratingFixtures();
+
+} // namespace vorel::test
