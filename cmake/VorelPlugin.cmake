@@ -28,17 +28,19 @@ set(VOREL_VST3_BUNDLE "${CMAKE_BINARY_DIR}/Vorel_artefacts/$<CONFIG>/VST3/Vorel.
 
 # JUCE 7.0.5's VST3 client trusts the 64-bit size of the private-data trailer it appends to every
 # state: a damaged state from a host's project makes it read outside the block and crash the host
-# before our processor sees a byte. Vorel_VST3 therefore compiles the VST3 client from a copy of
-# Debian's sources with the one-hunk fix in cmake/patches applied at configure time; every other
+# before our processor sees a byte. And its buffer mapping copies a bus mapping (and so allocates)
+# on every block of the audio thread. Vorel_VST3 therefore compiles the VST3 client from a copy of
+# Debian's sources with the one-hunk fixes in cmake/patches applied at configure time; every other
 # framework file, and every other client source, is used as Debian ships it.
 find_program(VOREL_PATCH_PROGRAM patch REQUIRED)
 
 get_target_property(vorel_client_module_dir juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
 set(vorel_client_source_dir "${vorel_client_module_dir}/juce_audio_plugin_client")
-set(vorel_client_patch "${CMAKE_CURRENT_LIST_DIR}/patches/juce-vst3-private-data-size.patch")
+set(vorel_client_patches "${CMAKE_CURRENT_LIST_DIR}/patches/juce-vst3-private-data-size.patch"
+                         "${CMAKE_CURRENT_LIST_DIR}/patches/juce-vst3-bus-mapping-copy.patch")
 set(vorel_client_staging "${CMAKE_BINARY_DIR}/juce-vst3-client-staging")
 set(vorel_client_copy "${CMAKE_BINARY_DIR}/juce-vst3-client")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${vorel_client_patch}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${vorel_client_patches})
 
 file(REMOVE_RECURSE "${vorel_client_staging}")
 file(MAKE_DIRECTORY "${vorel_client_staging}/juce_audio_plugin_client")
@@ -46,18 +48,22 @@ file(COPY "${vorel_client_source_dir}/juce_audio_plugin_client_VST3.cpp"
      DESTINATION "${vorel_client_staging}/juce_audio_plugin_client")
 file(COPY "${vorel_client_source_dir}/VST3/juce_VST3_Wrapper.cpp"
      DESTINATION "${vorel_client_staging}/juce_audio_plugin_client/VST3")
+file(COPY "${vorel_client_module_dir}/juce_audio_processors/format_types/juce_VST3Common.h"
+     DESTINATION "${vorel_client_staging}/juce_audio_processors/format_types")
 
-execute_process(
-    COMMAND "${VOREL_PATCH_PROGRAM}" --forward --batch -p1 -i "${vorel_client_patch}"
-    WORKING_DIRECTORY "${vorel_client_staging}"
-    RESULT_VARIABLE vorel_patch_result
-    OUTPUT_VARIABLE vorel_patch_output
-    ERROR_VARIABLE vorel_patch_output)
+foreach(patch_file IN LISTS vorel_client_patches)
+    execute_process(
+        COMMAND "${VOREL_PATCH_PROGRAM}" --forward --batch -p1 -i "${patch_file}"
+        WORKING_DIRECTORY "${vorel_client_staging}"
+        RESULT_VARIABLE vorel_patch_result
+        OUTPUT_VARIABLE vorel_patch_output
+        ERROR_VARIABLE vorel_patch_output)
 
-if(NOT vorel_patch_result EQUAL 0)
-    message(FATAL_ERROR "The VST3 client patch does not apply to ${vorel_client_source_dir}:\n"
-                        "${vorel_patch_output}")
-endif()
+    if(NOT vorel_patch_result EQUAL 0)
+        message(FATAL_ERROR "${patch_file} does not apply to the framework in ${vorel_client_module_dir}:\n"
+                            "${vorel_patch_output}")
+    endif()
+endforeach()
 
 # Copy only what changed, so a reconfigure does not rebuild the client.
 file(GLOB_RECURSE vorel_client_files RELATIVE "${vorel_client_staging}" "${vorel_client_staging}/*")
@@ -98,3 +104,8 @@ if(NOT vorel_juce_vst3_client IN_LIST vorel_vst3_links)
 endif()
 
 set_property(TARGET Vorel_VST3 PROPERTY LINK_LIBRARIES ${vorel_vst3_links})
+
+# The client reaches juce_VST3Common.h by its module path; the patched copy must be found first.
+# Only the client instantiates the buffer-mapping code it fixes, so the hosting code compiled into
+# vorel_juce keeps Debian's header without two definitions of anything it uses.
+target_include_directories(Vorel_VST3 BEFORE PRIVATE "${vorel_client_copy}")

@@ -225,5 +225,28 @@ INSTANTIATE_TEST_SUITE_P (Settings, HostedLatency,
                           testing::Values (HostLatencyCase { 44100.0, 0 }, HostLatencyCase { 48000.0, 5 },
                                            HostLatencyCase { 96000.0, 3 }, HostLatencyCase { 48000.0, 2 }));
 
+TEST_F (HostedPlugin, BlocksThroughTheVst3ClientAllocateNothing)
+{
+    if (! test::allocationCountingAvailable)
+        GTEST_SKIP() << "allocation counting needs the plain allocator";
+
+    plugin->prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (plugin->getTotalNumInputChannels(), 512);
+    juce::MidiBuffer midi;
+
+    for (int warmUp = 0; warmUp < 8; ++warmUp)
+        plugin->processBlock (buffer, midi);
+
+    const test::AllocationCounter counter;
+
+    for (int block = 0; block < 100; ++block)
+        plugin->processBlock (buffer, midi);
+
+    // JUCE 7.0.5's client copied a bus mapping per block (two allocations); our patched client
+    // does not, so the host's own audio call allocates nothing either.
+    EXPECT_EQ (counter.count(), 0u);
+    plugin->releaseResources();
+}
+
 } // namespace
 } // namespace vorel
