@@ -136,10 +136,24 @@ private:
     std::array<std::atomic<float>*, numTreeParameters> rawValues {};
     std::array<float, numTreeParameters> defaultValues {};
 
+    /** The block's running maxima of gain reduction and limit amount, per channel. */
+    struct BlockMaxima
+    {
+        std::array<double, 2> gainReduction {}, limitAmount {};
+
+        void include (const DetectorOutput& a, const DetectorOutput& b) noexcept
+        {
+            gainReduction[0] = std::max (gainReduction[0], a.gainReductionDb);
+            gainReduction[1] = std::max (gainReduction[1], b.gainReductionDb);
+            limitAmount[0] = std::max (limitAmount[0], a.limitAmountDb);
+            limitAmount[1] = std::max (limitAmount[1], b.limitAmountDb);
+        }
+    };
+
     void processOversampledStage (juce::AudioBuffer<float>& main, int numSamples, int numChannels, bool dual,
-                                  bool summed, bool capture, const ChannelSettings& settingsA,
+                                  bool summed, bool captureOn, const ChannelSettings& settingsA,
                                   const ChannelSettings& settingsB, bool detectorOversampled, int& captureIndex,
-                                  std::array<double, 2>& blockGr, std::array<double, 2>& blockLimit) noexcept;
+                                  BlockMaxima& maxima) noexcept;
     void growForLongerBlock (int numSamples);
     void applyLatency();
 

@@ -64,6 +64,13 @@ CombinedDetector detect (ChannelModel& modelA, ChannelModel& modelB, double x0, 
     const auto a = modelA.computeGainReduction (x, settingsA, oversampled);
     return { a, a };
 }
+/** One base-rate value of each channel's filtered detector into the display's ring. */
+inline void capture (DetectorCaptureRing& ring, int& index, const CombinedDetector& result) noexcept
+{
+    ring.rings[0][(size_t) index].store ((float) result.a.filtered, std::memory_order_relaxed);
+    ring.rings[1][(size_t) index].store ((float) result.b.filtered, std::memory_order_relaxed);
+    index = (index + 1) & (DetectorCaptureRing::ringLength - 1);
+}
 } // namespace
 
 void VorelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -159,7 +166,7 @@ void VorelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     lookLines.setBlockDelays (lookLines.aheadSamples.load (std::memory_order_relaxed),
                               lookLines.behindSamples.load (std::memory_order_relaxed));
 
-    const auto capture = captureRing.captureEnabled.load (std::memory_order_relaxed);
+    const auto captureOn = captureRing.captureEnabled.load (std::memory_order_relaxed);
     const auto listen = sidechainListen.load (std::memory_order_relaxed);
     auto captureIndex = captureRing.writeIndex.load (std::memory_order_relaxed) & (DetectorCaptureRing::ringLength - 1);
 
@@ -248,7 +255,7 @@ void VorelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 
     //==============================================================================
     // The detector and the gain at the base rate (or the detector's input, when it runs oversampled).
-    std::array<double, 2> blockGr {}, blockLimit {};
+    BlockMaxima maxima;
     auto* out0 = main.getWritePointer (0);
     auto* out1 = K > 1 ? main.getWritePointer (1) : nullptr;
     auto* dry0 = dryBuffer.getWritePointer (0);
@@ -256,8 +263,6 @@ void VorelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     const auto sidechainChannels = sidechain.getNumChannels();
     const auto* sc0 = external ? sidechain.getReadPointer (0) : nullptr;
     const auto* sc1 = external ? sidechain.getReadPointer (sidechainChannels > 1 ? 1 : 0) : nullptr;
-    auto& ringA = captureRing.rings[0];
-    auto& ringB = captureRing.rings[1];
 
     for (int n = 0; n < N; ++n)
     {
@@ -311,17 +316,10 @@ void VorelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 
         const auto result = detect (modelA, modelB, e0 * a, e1 * g1, K, dual, summed, settingsA, settingsB, false);
 
-        if (capture)
-        {
-            ringA[(size_t) captureIndex].store ((float) result.a.filtered, std::memory_order_relaxed);
-            ringB[(size_t) captureIndex].store ((float) result.b.filtered, std::memory_order_relaxed);
-            captureIndex = (captureIndex + 1) & (DetectorCaptureRing::ringLength - 1);
-        }
+        if (captureOn)
+            capture (captureRing, captureIndex, result);
 
-        blockGr[0] = std::max (blockGr[0], result.a.gainReductionDb);
-        blockGr[1] = std::max (blockGr[1], result.b.gainReductionDb);
-        blockLimit[0] = std::max (blockLimit[0], result.a.limitAmountDb);
-        blockLimit[1] = std::max (blockLimit[1], result.b.limitAmountDb);
+        maxima.include (result.a, result.b);
 
         if (listen)
         {
@@ -345,7 +343,7 @@ void VorelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
         }
     }
 
-    if (capture && ! detectorOversampled)
+    if (captureOn && ! detectorOversampled)
         captureRing.writeIndex.store (captureIndex, std::memory_order_relaxed);
 
     //==============================================================================
@@ -364,8 +362,8 @@ void VorelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     }
     else
     {
-        processOversampledStage (main, N, K, dual, summed, capture, settingsA, settingsB, detectorOversampled,
-                                 captureIndex, blockGr, blockLimit);
+        processOversampledStage (main, N, K, dual, summed, captureOn, settingsA, settingsB, detectorOversampled,
+                                 captureIndex, maxima);
 
         const auto fadeStep = 1.0f / (float) OversamplingSwitch::fadeLength (fs);
 
@@ -417,11 +415,11 @@ void VorelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
         m.outputPeakDb.exchange ((float) dbOf (outputPeak[slot]), std::memory_order_relaxed);
         m.inputRmsDb.exchange ((float) dbOf (inputRms[slot]), std::memory_order_relaxed);
         m.outputRmsDb.exchange ((float) dbOf (std::sqrt (outputSquares[slot] / std::max (N, 1))), std::memory_order_relaxed);
-        m.gainReductionDb.exchange ((float) blockGr[slot], std::memory_order_relaxed);
-        m.limitAmountDb.exchange ((float) blockLimit[slot], std::memory_order_relaxed);
+        m.gainReductionDb.exchange ((float) maxima.gainReduction[slot], std::memory_order_relaxed);
+        m.limitAmountDb.exchange ((float) maxima.limitAmount[slot], std::memory_order_relaxed);
     }
 
-    const auto reported = bypass ? 0.0f : (float) std::max (blockGr[0], blockGr[1]);
+    const auto reported = bypass ? 0.0f : (float) std::max (maxima.gainReduction[0], maxima.gainReduction[1]);
     hostGainReduction->exchange (reported);
 
     if (compGrMeter != nullptr && std::abs (reported - lastCompGrMeterValue) > 0.005f)
@@ -435,10 +433,9 @@ void VorelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 }
 
 void VorelProcessor::processOversampledStage (juce::AudioBuffer<float>& main, int N, int K, bool dual, bool summed,
-                                              bool capture, const ChannelSettings& settingsA,
+                                              bool captureOn, const ChannelSettings& settingsA,
                                               const ChannelSettings& settingsB, bool detectorOversampled,
-                                              int& captureIndex, std::array<double, 2>& blockGr,
-                                              std::array<double, 2>& blockLimit) noexcept
+                                              int& captureIndex, BlockMaxima& maxima) noexcept
 {
     const auto k = oversamplingSwitch.currentIndex;
     auto* oversampler = mainOversamplers.get (k);
@@ -469,24 +466,15 @@ void VorelProcessor::processOversampledStage (juce::AudioBuffer<float>& main, in
         const auto* u0 = detectorUp.getChannelPointer (0);
         const auto* u1 = detectorUp.getChannelPointer (K > 1 ? 1 : 0);
         const auto factor = 1 << k;
-        auto& ringA = captureRing.rings[0];
-        auto& ringB = captureRing.rings[1];
 
         for (int m = 0; m < upSamples; ++m)
         {
             const auto result = detect (modelA, modelB, u0[m], u1[m], K, dual, summed, settingsA, settingsB, true);
 
-            if (capture && m % factor == 0)
-            {
-                ringA[(size_t) captureIndex].store ((float) result.a.filtered, std::memory_order_relaxed);
-                ringB[(size_t) captureIndex].store ((float) result.b.filtered, std::memory_order_relaxed);
-                captureIndex = (captureIndex + 1) & (DetectorCaptureRing::ringLength - 1);
-            }
+            if (captureOn && m % factor == 0)
+                capture (captureRing, captureIndex, result);
 
-            blockGr[0] = std::max (blockGr[0], result.a.gainReductionDb);
-            blockGr[1] = std::max (blockGr[1], result.b.gainReductionDb);
-            blockLimit[0] = std::max (blockLimit[0], result.a.limitAmountDb);
-            blockLimit[1] = std::max (blockLimit[1], result.b.limitAmountDb);
+            maxima.include (result.a, result.b);
 
             const auto gainA = gainOfReduction (result.a.gainReductionDb);
             x0[m] = (float) modelA.saturator.processSample (x0[m] * gainA);
@@ -495,7 +483,7 @@ void VorelProcessor::processOversampledStage (juce::AudioBuffer<float>& main, in
                 x1[m] = (float) modelB.saturator.processSample (x1[m] * (dual ? gainOfReduction (result.b.gainReductionDb) : gainA));
         }
 
-        if (capture)
+        if (captureOn)
             captureRing.writeIndex.store (captureIndex, std::memory_order_relaxed);
     }
     else
