@@ -370,8 +370,10 @@ void DetentedKnob::timerCallback()
             break;
 
         case 2:
+            // Half a step of slack: ten float steps of 0.1 need not land exactly on 0 or 1, and
+            // each fade must take exactly ten ticks.
             popupAlpha -= popupFadeStep;
-            if (popupAlpha <= 0.0f)
+            if (popupAlpha <= popupFadeStep * 0.5f)
             {
                 popupAlpha = 0.0f;
                 popupVisible = false;
@@ -381,7 +383,7 @@ void DetentedKnob::timerCallback()
 
         case 3:
             popupAlpha += popupFadeStep;
-            if (popupAlpha >= 1.0f)
+            if (popupAlpha >= 1.0f - popupFadeStep * 0.5f)
             {
                 popupAlpha = 1.0f;
                 popupPhase = 0;
