@@ -56,6 +56,8 @@ float ProcessorParameters::get (const juce::String& id)
     return p.convertFrom0to1 (p.getValue());
 }
 
+// Premultiplied channels: a faint edge pixel of a glyph differs by its small alpha, not by the
+// full colour that unpremultiplying would blow it up to.
 int maxDifference (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> region)
 {
     int worst = 0;
@@ -64,9 +66,10 @@ int maxDifference (const juce::Image& a, const juce::Image& b, juce::Rectangle<i
     {
         for (int x = region.getX(); x < region.getRight(); ++x)
         {
-            const auto ca = da.getPixelColour (x, y), cb = db.getPixelColour (x, y);
-            worst = std::max ({ worst, std::abs (ca.getAlpha() - cb.getAlpha()), std::abs (ca.getRed() - cb.getRed()),
-                                std::abs (ca.getGreen() - cb.getGreen()), std::abs (ca.getBlue() - cb.getBlue()) });
+            const auto pa = *reinterpret_cast<const juce::PixelARGB*> (da.getPixelPointer (x, y));
+            const auto pb = *reinterpret_cast<const juce::PixelARGB*> (db.getPixelPointer (x, y));
+            worst = std::max ({ worst, std::abs (pa.getAlpha() - pb.getAlpha()), std::abs (pa.getRed() - pb.getRed()),
+                                std::abs (pa.getGreen() - pb.getGreen()), std::abs (pa.getBlue() - pb.getBlue()) });
         }
     }
     return worst;

@@ -48,7 +48,8 @@ struct ProcessorParameters
     float get (const juce::String& id);
 };
 
-/** Largest per-channel difference between two equally sized images in a region. */
+/** Largest per-channel difference (premultiplied) between two equally sized ARGB images in a
+    region. */
 int maxDifference (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> region);
 
 /** Mean absolute per-channel difference (premultiplied) between two images in a region. */
