@@ -57,9 +57,13 @@ void DetentedKnob::setDetents (double step, std::function<double (float)> toDisp
     fromDisplay = std::move (fromDisplayMap);
 }
 
+// A damaged state can leave a parameter holding "nan"; the knob then shows the default and, as
+// every drag starts from the shown position, never sends a value that is not a number.
 void DetentedKnob::parameterValueChanged (float value)
 {
     const auto& range = parameter.getNormalisableRange();
+    if (! std::isfinite (value))
+        value = range.convertFrom0to1 (parameter.getDefaultValue());
     position = range.convertTo0to1 (range.snapToLegalValue (value));
     repaint();
 }
@@ -67,7 +71,8 @@ void DetentedKnob::parameterValueChanged (float value)
 float DetentedKnob::valueAt (float p) const
 {
     const auto& range = parameter.getNormalisableRange();
-    return range.snapToLegalValue (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, p)));
+    const auto clamped = std::isfinite (p) ? juce::jlimit (0.0f, 1.0f, p) : 0.0f;
+    return range.snapToLegalValue (range.convertFrom0to1 (clamped));
 }
 
 double DetentedKnob::toDisplayValue (float value) const

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace vorel
 {
 namespace
@@ -63,6 +65,18 @@ TEST_F (KnobFixture, FollowsItsParameterFromConstructionAndAutomation)
 
     params.set ("mix", 80.0f); // on the message thread the attachment updates at once
     EXPECT_FLOAT_EQ (k.getPosition(), 0.8f);
+}
+
+TEST_F (KnobFixture, AParameterHoldingNanShowsTheDefaultAndDragsFromThere)
+{
+    auto& k = makeKnob ("attack"); // default 0.5
+    params.parameter ("attack").setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+    EXPECT_FLOAT_EQ (k.getPosition(), 0.5f);
+
+    press();
+    dragBy (-16.0f);
+    release();
+    EXPECT_NEAR (params.get ("attack"), 0.6f, 1e-6f);
 }
 
 struct DragCase
