@@ -3,7 +3,7 @@
 // plain double-precision feed-forward compressor loop timed in the same run, so the ratios hold
 // however fast or busy the machine is.
 //
-//   vorel_bench [--seconds S] [--repeats N]
+//   vorel_bench [--seconds S] [--repeats N] [--only TEXT]   (--only: settings whose name contains TEXT)
 
 #include "VorelProcessor.h"
 #include "render/TestSignal.h"
@@ -105,6 +105,7 @@ int main (int argc, char** argv)
 {
     double seconds = 60.0;
     int repeats = 3;
+    juce::String only;
 
     for (int i = 1; i + 1 < argc; i += 2)
     {
@@ -114,6 +115,8 @@ int main (int argc, char** argv)
             seconds = juce::String (argv[i + 1]).getDoubleValue();
         else if (arg == "--repeats")
             repeats = juce::jmax (1, juce::String (argv[i + 1]).getIntValue());
+        else if (arg == "--only")
+            only = argv[i + 1];
     }
 
     const juce::ScopedJuceInitialiser_GUI juce;
@@ -146,6 +149,9 @@ int main (int argc, char** argv)
 
         for (const auto& setting : settings)
         {
+            if (only.isNotEmpty() && ! juce::String (setting.name).contains (only))
+                continue;
+
             const auto t = best (repeats, [&] { return timeVorel (setting, signal, blockSize); });
             std::cout << "  " << std::left << std::setw (30) << setting.name << std::right << std::fixed
                       << std::setprecision (2) << std::setw (12) << t * 1e9 / frames << std::setprecision (0)
