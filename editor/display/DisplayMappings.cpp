@@ -26,7 +26,9 @@ float frequencyToX (double frequency, juce::Rectangle<float> plot) noexcept
 
 double xToFrequency (float x, juce::Rectangle<float> plot) noexcept
 {
-    return lowestFrequency * std::pow (1000.0, (double) (x - plot.getX()) / std::max (plot.getWidth(), 1.0f));
+    // Far outside the plot the exponent is held, so the result stays a finite frequency.
+    const auto fraction = (double) (x - plot.getX()) / std::max (plot.getWidth(), 1.0f);
+    return lowestFrequency * std::pow (1000.0, juce::jlimit (-4.0, 4.0, fraction));
 }
 
 float gainToY (double gainDb, juce::Rectangle<float> plot) noexcept

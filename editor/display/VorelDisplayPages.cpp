@@ -25,13 +25,22 @@ void strokeLine (juce::Graphics& g, const juce::Path& path, float thickness)
     g.strokePath (path, juce::PathStrokeType (thickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 }
 
-void addPoint (juce::Path& path, juce::Point<float> point)
+/** Points joined by straight lines. */
+struct Polyline
 {
-    if (path.isEmpty())
-        path.startNewSubPath (point);
-    else
-        path.lineTo (point);
-}
+    juce::Path path;
+    bool started = false;
+
+    void add (juce::Point<float> point)
+    {
+        if (started)
+            path.lineTo (point);
+        else
+            path.startNewSubPath (point);
+
+        started = true;
+    }
+};
 
 void drawTitle (juce::Graphics& g, const juce::String& title, juce::Rectangle<float> area)
 {
@@ -121,13 +130,13 @@ void VorelDisplay::paintCurvePage (juce::Graphics& g, juce::Rectangle<float> plo
     const auto grLimit = readChannelParameter (channelIndex::grLimit);
     const auto revision = choiceIndex (processor.getRawParameter (globalIndex::revision), 5, 4);
 
-    juce::Path curve;
+    Polyline curve;
 
     for (const auto& point : compressionCurvePoints (plot, ratio, grLimit, revision))
-        addPoint (curve, point);
+        curve.add (point);
 
     g.setColour (EditorPalette::accent);
-    strokeLine (g, curve, 1.6f);
+    strokeLine (g, curve.path, 1.6f);
 
     const auto level = processor.meters.channels[(size_t) selectedSet].inputPeakDb.load (std::memory_order_relaxed);
 
@@ -170,26 +179,26 @@ void VorelDisplay::paintHistoryPage (juce::Graphics& g, juce::Rectangle<float> p
     const auto step = gw / (float) (historyLength - 1);
     const auto& rms = rmsHistory[(size_t) selectedSet];
     const auto& gr = grHistory[(size_t) selectedSet];
-    juce::Path rmsTrace, grTrace;
+    Polyline rmsTrace, grTrace;
 
     for (int i = 0; i < historyLength; ++i)
     {
-        addPoint (rmsTrace, { x0 + (float) i * step, yOf (rms[(size_t) i]) });
-        addPoint (grTrace, { x0 + (float) i * step, yOf (-gr[(size_t) i]) });
+        rmsTrace.add ({ x0 + (float) i * step, yOf (rms[(size_t) i]) });
+        grTrace.add ({ x0 + (float) i * step, yOf (-gr[(size_t) i]) });
     }
 
     g.setColour (withAlpha (EditorPalette::textDim, 191));
-    strokeLine (g, rmsTrace, 1.0f);
+    strokeLine (g, rmsTrace.path, 1.0f);
 
     // Reduction hangs down from the 0 dB line.
-    auto area = grTrace;
+    auto area = grTrace.path;
     area.lineTo (x1, py);
     area.lineTo (x0, py);
     area.closeSubPath();
     g.setColour (withAlpha (EditorPalette::alert, 31));
     g.fillPath (area);
     g.setColour (withAlpha (EditorPalette::alert, 230));
-    strokeLine (g, grTrace, 1.4f);
+    strokeLine (g, grTrace.path, 1.4f);
 
     g.setFont (makeFont (10.0f, true));
     g.drawText (juce::String (gr.back(), 1),
@@ -225,7 +234,7 @@ void VorelDisplay::paintScEqPage (juce::Graphics& g, juce::Rectangle<float> plot
 
     const auto sampleRate = displaySampleRate();
     const auto& spectrumDb = spectrum.getDb();
-    juce::Path spectrumLine;
+    Polyline spectrumLine;
 
     for (int k = 1; k < DisplaySpectrum::numBins; ++k)
     {
@@ -234,11 +243,16 @@ void VorelDisplay::paintScEqPage (juce::Graphics& g, juce::Rectangle<float> plot
         if (f < 20.0 || f > 20000.0)
             continue;
 
-        addPoint (spectrumLine, { frequencyToX (f, plot), py + ph - (spectrumDb[(size_t) k] + 80.0f) / 80.0f * ph });
+        spectrumLine.add ({ frequencyToX (f, plot), py + ph - (spectrumDb[(size_t) k] + 80.0f) / 80.0f * ph });
     }
 
-    g.setColour (withAlpha (EditorPalette::spectrum, 140));
-    strokeLine (g, spectrumLine, 1.0f);
+    {
+        // The floor (-90 dB) lies below the plot's -80 dB edge: keep the line out of the header row.
+        juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (plot.toNearestIntEdges());
+        g.setColour (withAlpha (EditorPalette::spectrum, 140));
+        strokeLine (g, spectrumLine.path, 1.0f);
+    }
 
     if (processor.usesSecondChannelSet())
         traceCurve (g, buildEqResponse (1 - selectedSet, sampleRate), sampleRate, withAlpha (EditorPalette::textDim, 115), 1.0f);
@@ -293,17 +307,17 @@ void VorelDisplay::traceCurve (juce::Graphics& g, const EqResponse& response, do
                                float thickness) const
 {
     const auto px = plotArea.getX(), py = plotArea.getY(), pw = plotArea.getWidth();
-    juce::Path curve;
+    Polyline curve;
 
     for (float t = 0.0f; t <= pw; t += 2.0f)
     {
         const auto f = 20.0 * std::pow (1000.0, (double) t / std::max (pw, 1.0f));
         const auto y = juce::jlimit (py, plotArea.getBottom(), gainToY (eqResponseDb (f, response, sampleRate), plotArea));
-        addPoint (curve, { px + t, y });
+        curve.add ({ px + t, y });
     }
 
     g.setColour (colour);
-    strokeLine (g, curve, thickness);
+    strokeLine (g, curve.path, thickness);
 }
 
 void VorelDisplay::drawToggleButton (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& text, bool isLit,
