@@ -5,6 +5,7 @@
 #include "MeterTestSupport.h"
 #include "ModelCurves.h"
 #include "display/VorelDisplay.h"
+#include "meters/VorelBarMeters.h"
 #include "support/Snapshot.h"
 #include "widgets/EditorPalette.h"
 
@@ -427,8 +428,8 @@ TEST_F (Display, BypassedDrawsOnlyTheFrameOnEveryPage)
 }
 
 //==============================================================================
-// The display ticks on the message thread while the audio thread fills the capture ring and
-// publishes meters. Under ThreadSanitizer any plain shared read shows up here.
+// The display and the bar meters tick on the message thread while the audio thread fills the
+// capture ring and publishes meters. Under ThreadSanitizer any plain shared read shows up here.
 TEST (DisplayConcurrent, TicksWhileAudioRuns)
 {
     VorelProcessor processor;
@@ -439,6 +440,10 @@ TEST (DisplayConcurrent, TicksWhileAudioRuns)
     display.stopTimer();
     display.setSize (124, 104);
     display.timerCallback(); // switches the capture on
+
+    VorelBarMeters meters (processor);
+    meters.stopTimer();
+    meters.setSize (124, 134);
 
     std::atomic<bool> stop { false };
     std::atomic<int> blocks { 0 };
@@ -467,7 +472,9 @@ TEST (DisplayConcurrent, TicksWhileAudioRuns)
     for (int tick = 0; tick < 60 || blocks.load() < 200; ++tick)
     {
         display.timerCallback();
+        meters.timerCallback();
         test::snapshot (display);
+        test::snapshot (meters);
     }
 
     stop.store (true);
@@ -476,6 +483,7 @@ TEST (DisplayConcurrent, TicksWhileAudioRuns)
     const auto& db = display.getSpectrumDb();
     EXPECT_TRUE (std::all_of (db.begin(), db.end(), [] (float v) { return std::isfinite (v) && v >= -90.0f; }));
     EXPECT_GT (*std::max_element (db.begin(), db.end()), -90.0f) << "the captured detector signal reached the spectrum";
+    EXPECT_NEAR (meters.getInputState (0).heldPeak, -6.0f, 0.5f) << "the bar meters follow the published peaks";
 }
 
 } // namespace
