@@ -378,6 +378,34 @@ TEST_F (Display, EqualiserPageDrawsTheResponseAndHandles)
     EXPECT_FALSE (test::closeTo (handleColour (0), EditorPalette::highlight, 60));
 }
 
+// Without a usable sample rate (not yet prepared) the page draws as at 48 kHz.
+TEST_F (Display, EqualiserPageFallsBackToFortyEightKilohertz)
+{
+    test::setValue (processor, "scEqGain4", 8.0f);
+    test::setValue (processor, "scEqFreq4", 16000.0f);
+    showPage (2);
+    ASSERT_EQ (processor.getSampleRate(), 0.0);
+    const auto unprepared = test::snapshot (*display, 2.0f);
+
+    const auto drawnAt = [&] (double sampleRate)
+    {
+        processor.setRateAndBufferSizeDetails (sampleRate, 256); // as the host's wrapper does
+        return test::snapshot (*display, 2.0f);
+    };
+
+    const auto differs = [] (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return true;
+        return false;
+    };
+
+    EXPECT_FALSE (differs (unprepared, drawnAt (48000.0)));
+    EXPECT_TRUE (differs (unprepared, drawnAt (44100.0))) << "a real rate is used when there is one";
+}
+
 TEST_F (Display, PagesSnapshotsLinkedAndUnlinked)
 {
     for (int i = 0; i < VorelDisplay::historyLength; ++i)
