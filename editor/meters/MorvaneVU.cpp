@@ -109,8 +109,9 @@ void MorvaneVU::applyStyle()
     {
         windowLayer = std::make_unique<WindowLayer> (*this);
         addAndMakeVisible (*windowLayer);
-        resized();
     }
+
+    resized(); // the new style may place the window elsewhere
 }
 
 //==============================================================================

@@ -262,3 +262,37 @@ TEST_F (BarMeters, BypassedDrawsEmptyFramesWhileTheStatesMoveOn)
 
 } // namespace
 } // namespace vorel
+
+namespace vorel
+{
+namespace
+{
+// The gain-reduction readout turns green only above 0.05 dB.
+TEST_F (BarMeters, GainReductionReadoutLightsAboveATwentiethOfADecibel)
+{
+    constexpr float scale = 4.0f;
+    const auto meterW = (124.0f - 6.0f) / 3.0f;
+    const auto readoutRow = (juce::Rectangle<float> (meterW + 6.0f, 3.0f, meterW - 6.0f, 12.0f) * scale).toNearestInt();
+
+    const auto accentPixels = [&] (float gr)
+    {
+        publish (processor, 0, { -20.0f, -20.0f, gr, -30.0f, -30.0f });
+        meters.timerCallback();
+        const auto image = test::snapshot (meters, scale);
+        auto count = 0;
+
+        for (int y = readoutRow.getY(); y < readoutRow.getBottom(); ++y)
+            for (int x = readoutRow.getX(); x < readoutRow.getRight(); ++x)
+                count += test::closeTo (image.getPixelAt (x, y), EditorPalette::accent, 24) ? 1 : 0;
+
+        return count;
+    };
+
+    EXPECT_EQ (accentPixels (0.05f), 0);
+    EXPECT_GT (accentPixels (0.06f), 10);
+    EXPECT_GT (accentPixels (35.0f), 10) << "beyond the bar's 20 dB the number still reads";
+    EXPECT_EQ (meters.getGainReductionBar (0), 35.0f);
+}
+
+} // namespace
+} // namespace vorel

@@ -5,6 +5,7 @@
 #include "MeterTestSupport.h"
 #include "ModelCurves.h"
 #include "display/VorelDisplay.h"
+#include "meters/VorelBarMeters.h"
 #include "support/Snapshot.h"
 #include "widgets/EditorPalette.h"
 
@@ -377,6 +378,34 @@ TEST_F (Display, EqualiserPageDrawsTheResponseAndHandles)
     EXPECT_FALSE (test::closeTo (handleColour (0), EditorPalette::highlight, 60));
 }
 
+// Without a usable sample rate (not yet prepared) the page draws as at 48 kHz.
+TEST_F (Display, EqualiserPageFallsBackToFortyEightKilohertz)
+{
+    test::setValue (processor, "scEqGain4", 8.0f);
+    test::setValue (processor, "scEqFreq4", 16000.0f);
+    showPage (2);
+    ASSERT_EQ (processor.getSampleRate(), 0.0);
+    const auto unprepared = test::snapshot (*display, 2.0f);
+
+    const auto drawnAt = [&] (double sampleRate)
+    {
+        processor.setRateAndBufferSizeDetails (sampleRate, 256); // as the host's wrapper does
+        return test::snapshot (*display, 2.0f);
+    };
+
+    const auto differs = [] (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return true;
+        return false;
+    };
+
+    EXPECT_FALSE (differs (unprepared, drawnAt (48000.0)));
+    EXPECT_TRUE (differs (unprepared, drawnAt (44100.0))) << "a real rate is used when there is one";
+}
+
 TEST_F (Display, PagesSnapshotsLinkedAndUnlinked)
 {
     for (int i = 0; i < VorelDisplay::historyLength; ++i)
@@ -427,8 +456,8 @@ TEST_F (Display, BypassedDrawsOnlyTheFrameOnEveryPage)
 }
 
 //==============================================================================
-// The display ticks on the message thread while the audio thread fills the capture ring and
-// publishes meters. Under ThreadSanitizer any plain shared read shows up here.
+// The display and the bar meters tick on the message thread while the audio thread fills the
+// capture ring and publishes meters. Under ThreadSanitizer any plain shared read shows up here.
 TEST (DisplayConcurrent, TicksWhileAudioRuns)
 {
     VorelProcessor processor;
@@ -439,6 +468,10 @@ TEST (DisplayConcurrent, TicksWhileAudioRuns)
     display.stopTimer();
     display.setSize (124, 104);
     display.timerCallback(); // switches the capture on
+
+    VorelBarMeters meters (processor);
+    meters.stopTimer();
+    meters.setSize (124, 134);
 
     std::atomic<bool> stop { false };
     std::atomic<int> blocks { 0 };
@@ -467,7 +500,9 @@ TEST (DisplayConcurrent, TicksWhileAudioRuns)
     for (int tick = 0; tick < 60 || blocks.load() < 200; ++tick)
     {
         display.timerCallback();
+        meters.timerCallback();
         test::snapshot (display);
+        test::snapshot (meters);
     }
 
     stop.store (true);
@@ -476,6 +511,7 @@ TEST (DisplayConcurrent, TicksWhileAudioRuns)
     const auto& db = display.getSpectrumDb();
     EXPECT_TRUE (std::all_of (db.begin(), db.end(), [] (float v) { return std::isfinite (v) && v >= -90.0f; }));
     EXPECT_GT (*std::max_element (db.begin(), db.end()), -90.0f) << "the captured detector signal reached the spectrum";
+    EXPECT_NEAR (meters.getInputState (0).heldPeak, -6.0f, 0.5f) << "the bar meters follow the published peaks";
 }
 
 } // namespace

@@ -271,7 +271,12 @@ TEST (MorvaneVU, StyleWithoutPicturesHasNoWindowLayer)
 
     meter.style = MorvaneVU::editorStyle();
     meter.applyStyle();
-    EXPECT_NE (meter.getWindowLayer(), nullptr);
+    ASSERT_NE (meter.getWindowLayer(), nullptr);
+
+    meter.style.windowTop = 0.1f;
+    meter.applyStyle();
+    EXPECT_EQ (meter.getWindowLayer()->getBounds(), meter.getWindowArea().getSmallestIntegerContainer())
+        << "the layer follows a window the new style moved";
 
     meter.style.useWindowLayer = false;
     meter.applyStyle();
