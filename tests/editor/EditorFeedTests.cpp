@@ -156,7 +156,8 @@ INSTANTIATE_TEST_SUITE_P (FiveRevisions, EditorRevision,
                                              RevisionCase { 1, light, light, { "ALL", "20", "8", "4", "2" } },
                                              RevisionCase { 2, light, light, usualRatios },
                                              RevisionCase { 3, light, light, usualRatios },
-                                             RevisionCase { 4, black, black, usualRatios }));
+                                             RevisionCase { 4, black, black, usualRatios }),
+                          [] (const auto& info) { return "revision" + std::to_string (info.param.revision); });
 
 } // namespace
 } // namespace vorel::test

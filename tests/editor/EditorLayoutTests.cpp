@@ -90,7 +90,12 @@ INSTANTIATE_TEST_SUITE_P (ScalesAndStrips, EditorLayout,
                                              LayoutCase { 1, 175, 998, 1278 }, LayoutCase { 2, 175, 1628, 1278 },
                                              LayoutCase { 1, 200, 1140, 1460 }, LayoutCase { 2, 200, 1860, 1460 },
                                              // A value outside the range (a damaged setting) is held at its end.
-                                             LayoutCase { 2, 20, 930, 730 }, LayoutCase { 1, 900, 1140, 1460 }));
+                                             LayoutCase { 2, 20, 930, 730 }, LayoutCase { 1, 900, 1140, 1460 }),
+                          [] (const auto& info)
+                          {
+                              return std::string (info.param.channels == 1 ? "oneStrip" : "twoStrips") + "_scale"
+                                     + std::to_string (info.param.uiScale);
+                          });
 
 //==============================================================================
 using EditorChannelLayout = EditorFixture;
@@ -251,7 +256,8 @@ INSTANTIATE_TEST_SUITE_P (
                        TextCase { VorelEditor::grLimitValueText, 100.0f, "AMP" },
                        TextCase { VorelEditor::driveValueText, 0.5f, "50 %" }, TextCase { VorelEditor::driveValueText, 0.004f, "0 %" },
                        TextCase { VorelEditor::driveValueText, 1.0f, "100 %" },
-                       TextCase { VorelEditor::mixValueText, 100.0f, "100 %" }, TextCase { VorelEditor::mixValueText, 42.5f, "42 %" }));
+                       TextCase { VorelEditor::mixValueText, 100.0f, "100 %" }, TextCase { VorelEditor::mixValueText, 42.5f, "42 %" }),
+    [] (const auto& info) { return "case" + std::to_string (info.index); });
 
 TEST (StripValueTextsTimes, AttackAndReleaseFollowTheModelsTimes)
 {
