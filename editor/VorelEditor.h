@@ -162,9 +162,9 @@ private:
     std::unique_ptr<VorelBarMeters> barMeters;
     std::unique_ptr<DetentedKnob> inputTrimKnob, outputTrimKnob;
     ModeButton modeButton;
-    juce::TextButton presetNameButton { "Init", "Init" };
-    juce::TextButton previousPresetButton { "<", "<" };
-    juce::TextButton nextPresetButton { ">", ">" };
+    juce::TextButton presetNameButton { "Init" };
+    juce::TextButton previousPresetButton { "<" };
+    juce::TextButton nextPresetButton { ">" };
     KebabButton settingsButton;
     std::unique_ptr<PresetManager> presetManager;
     std::unique_ptr<juce::AlertWindow> presetDialog;
