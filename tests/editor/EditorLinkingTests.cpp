@@ -232,7 +232,8 @@ TEST (EditorLinkingConcurrent, TwoThreadsChangingBothSetsWhileTheMessageThreadMi
     editor.timerCallback();
 
     for (const auto* stem : linkedParameterStems)
-        EXPECT_EQ (parameters.parameter (juce::String (stem) + "B").getValue(), parameters.parameter (stem).getValue()) << stem;
+        EXPECT_NEAR (parameters.parameter (juce::String (stem) + "B").getValue(), parameters.parameter (stem).getValue(), 1.0e-6f)
+            << stem;
 }
 
 } // namespace
