@@ -10,8 +10,8 @@ namespace vorel::test
 namespace
 {
 // Opening and closing the editor again and again while audio runs: nothing leaks (the sanitizer
-// configuration checks) and nothing crashes.
-TEST (EditorLifetime, OpenAndClose200TimesWhileAudioRuns)
+// configuration checks) and nothing crashes; the thread-sanitizer configuration runs it too.
+TEST (EditorLifetimeConcurrent, OpenAndClose200TimesWhileAudioRuns)
 {
     // The plug-in's processor holds the image cache for its whole life, so pictures decode once.
     registerEditorLibrary();

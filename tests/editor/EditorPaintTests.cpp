@@ -125,14 +125,14 @@ TEST_F (EditorPower, TheRockerTogglesBypassInOneGestureEachClick)
 //==============================================================================
 using EditorPainting = EditorFixture;
 
-TEST_F (EditorPainting, ARepaintInsideANeedlesGlassDrawsNoBackground)
+TEST_F (EditorPainting, OffScreenARepaintInsideTheGlassStillDrawsThePanel)
 {
     auto& e = open (2);
     auto* layer = e.getStrip (0).vuMeter->getWindowLayer();
     ASSERT_NE (layer, nullptr);
 
-    // isShowing needs a window; without one the meter is not showing and the panel is drawn,
-    // which is the safe side. Check the rule through the area it compares with instead.
+    // Without a window the meter is not showing, so the panel is drawn: a snapshot never lacks its
+    // background. (The window tests check the early exit on a showing window.)
     const auto glass = e.getLocalArea (layer, layer->getLocalBounds());
     EXPECT_TRUE (toWindow (e, e.getStrip (0).vuMeter->getBounds()).contains (glass));
 

@@ -1,3 +1,5 @@
+#include "EditorLibrary.h"
+#include "VorelEditor.h"
 #include "support/HostedPlugin.h"
 #include "support/Snapshot.h"
 
@@ -130,6 +132,40 @@ INSTANTIATE_TEST_SUITE_P (BusesAndModes, HostedEditorWindow,
                                              WindowCase { 2, 1, "dual-mono", 930, 730 },
                                              WindowCase { 2, 2, "mid-side", 930, 730 }),
                           [] (const auto& info) { return std::string (info.param.name == std::string ("mid-side") ? "midSide" : info.param.name == std::string ("dual-mono") ? "dualMono" : info.param.name); });
+
+//==============================================================================
+// On a showing window, a repaint that lies inside a needle meter's glass draws nothing of the
+// editor's own background; one that reaches outside it draws the panel.
+TEST (EditorWindow, ANeedleRepaintDrawsNoBackground)
+{
+    registerEditorLibrary();
+    VorelProcessor processor;
+    VorelEditor editor (processor);
+
+    juce::DocumentWindow window ("Vorel", juce::Colours::black, 0);
+    window.setUsingNativeTitleBar (true);
+    window.setContentNonOwned (&editor, true);
+    window.setVisible (true);
+    ASSERT_TRUE (pumpUntil ([&] { return editor.isShowing(); }));
+
+    auto* layer = editor.getStrip (1).vuMeter->getWindowLayer();
+    ASSERT_NE (layer, nullptr);
+    const auto glass = editor.getLocalArea (layer, layer->getLocalBounds());
+
+    auto paintClipped = [&] (juce::Rectangle<int> clip)
+    {
+        juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+        juce::Graphics g (image);
+        g.reduceClipRegion (clip);
+        editor.paint (g);
+        return test::averageColour (image, clip).getAlpha();
+    };
+
+    EXPECT_EQ (paintClipped (glass.reduced (4)), 0);
+    EXPECT_GT (paintClipped (glass.expanded (4)), 0);
+
+    window.clearContentComponent();
+}
 
 } // namespace
 } // namespace vorel
