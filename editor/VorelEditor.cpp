@@ -1,28 +1,280 @@
 #include "VorelEditor.h"
 
+#include "widgets/EditorPalette.h"
+
+#include <cmath>
+
 namespace vorel
 {
 
-VorelEditor::VorelEditor (VorelProcessor& p) : juce::AudioProcessorEditor (p), processor (p)
+VorelEditor::VorelEditor (VorelProcessor& p)
+    : juce::AudioProcessorEditor (p),
+      imageCache (getSharedFilmstripCache()),
+      processor (p)
 {
-    const auto scale = scaleForUiScale (processor.options.uiScale.load());
-    const auto designWidth = processor.meters.numMainChannels.load() == 1 ? designWidthOneStrip : designWidthTwoStrips;
-    setSize (juce::roundToInt (designWidth * scale), juce::roundToInt (designHeight * scale));
+    setLookAndFeel (&lookAndFeel);
+    addAndMakeVisible (content);
+
+    stripA = createChannelStrip ({});
+    stripB = createChannelStrip (setBSuffix);
+    stripB.setVisible (false);
+
+    display = std::make_unique<VorelDisplay> (processor);
+    content.addAndMakeVisible (*display);
+    barMeters = std::make_unique<VorelBarMeters> (processor);
+    content.addAndMakeVisible (*barMeters);
+
+    inputTrimKnob = createTrimKnob ("inputTrim", "IN");
+    outputTrimKnob = createTrimKnob ("outputTrim", "OUT");
+    inputTrimKnob->setDetents (0.1, {}, {});
+    outputTrimKnob->setDetents (0.1, {}, {});
+
+    content.addAndMakeVisible (modeButton);
+    modeButton.onClick = [this] { onModeButtonClicked(); };
+    modeButton.setButtonText (channelModeName (0));
+
+    content.addAndMakeVisible (settingsButton);
+    settingsButton.onClick = [this] { onKebabClicked(); };
+
+    loadPanelImages();
+    screwImage = FilmstripCacheImpl::getImage ("dornak_screw_hex.png");
+
+    createRailLamps();
+    content.addAndMakeVisible (powerToggle);
+
+    if (auto* bypass = processor.valueTreeState.getParameter ("bypass"))
+    {
+        bypassAttachment = std::make_unique<juce::ParameterAttachment> (
+            *bypass, [this] (float value) { onBypassChanged (value); }, nullptr);
+    }
+    powerToggle.onClick = [this] { onPowerToggleClicked(); };
+    if (bypassAttachment != nullptr)
+        bypassAttachment->sendInitialUpdate();
+
+    revisionParameter = dynamic_cast<juce::AudioParameterChoice*> (processor.valueTreeState.getParameter ("revision"));
+    applyRevisionAppearance();
+    lastRevision = getRevisionIndex();
+
+    for (auto* button : { &presetNameButton, &previousPresetButton, &nextPresetButton })
+    {
+        button->setColour (juce::TextButton::buttonColourId, EditorPalette::buttonFill);
+        button->setColour (juce::TextButton::buttonOnColourId, EditorPalette::buttonFill);
+        button->setColour (juce::TextButton::textColourOffId, EditorPalette::text);
+        button->setColour (juce::TextButton::textColourOnId, EditorPalette::text);
+        content.addAndMakeVisible (*button);
+    }
+
+    presetManager = std::make_unique<PresetManager> (processor.valueTreeState, processor);
+    presetManager->onPresetNameChanged = [this] (const juce::String& name) { showPresetName (name); };
+    presetManager->onSaveAsRequested = [this] { showSavePresetDialog(); };
+    presetManager->onRenameRequested = [this] { showRenamePresetDialog(); };
+    presetManager->onDeleteRequested = [this] { showDeletePresetDialog(); };
+    presetNameButton.setButtonText (presetManager->currentName);
+    previousPresetButton.onClick = [this] { selectPreviousPreset(); };
+    nextPresetButton.onClick = [this] { selectNextPreset(); };
+    presetNameButton.onClick = [this] { showPresetMenu(); };
+
+    for (const auto* stem : linkedParameterStems)
+    {
+        processor.valueTreeState.addParameterListener (stem, this);
+        processor.valueTreeState.addParameterListener (juce::String (stem) + setBSuffix, this);
+    }
+
+    updateChannelLayout (true);
+
+    if (! processor.usesSecondChannelSet())
+        copyLinkedParametersToB();
+
+    startTimer (timerIntervalMs);
 }
 
-VorelEditor::~VorelEditor() = default;
+VorelEditor::~VorelEditor()
+{
+    stopTimer();
 
+    for (const auto* stem : linkedParameterStems)
+    {
+        processor.valueTreeState.removeParameterListener (stem, this);
+        processor.valueTreeState.removeParameterListener (juce::String (stem) + setBSuffix, this);
+    }
+
+    setLookAndFeel (nullptr);
+    bypassAttachment.reset();
+
+    // The remaining members go bottom to top by declaration order; the dialog is closed before the
+    // manager whose names it shows.
+    if (presetDialog != nullptr)
+        presetDialog->setLookAndFeel (nullptr);
+    presetDialog.reset();
+}
+
+void VorelEditor::loadPanelImages()
+{
+    const auto plainNarrow = FilmstripCacheImpl::getImage ("vorel_panel_bg_narrow.png");
+    const auto plainWide = FilmstripCacheImpl::getImage ("vorel_panel_bg_wide.png");
+
+    static const std::array<const char*, 5> suffixes { "_reva", "_revae", nullptr, "_revf", "_revh" };
+
+    for (size_t i = 0; i < suffixes.size(); ++i)
+    {
+        if (suffixes[i] == nullptr)
+        {
+            narrowPanels[i] = plainNarrow;
+            widePanels[i] = plainWide;
+            continue;
+        }
+
+        narrowPanels[i] = FilmstripCacheImpl::getImage (juce::String ("vorel_panel_bg_narrow") + suffixes[i] + ".png");
+        widePanels[i] = FilmstripCacheImpl::getImage (juce::String ("vorel_panel_bg_wide") + suffixes[i] + ".png");
+    }
+
+    for (size_t i = 0; i < suffixes.size(); ++i)
+    {
+        if (narrowPanels[i].isNull())
+            narrowPanels[i] = plainNarrow;
+        if (widePanels[i].isNull())
+            widePanels[i] = plainWide;
+    }
+}
+
+void VorelEditor::createRailLamps()
+{
+    const std::array<std::pair<const char*, juce::uint32>, 3> lamps { { { "dornak_lamp_red.png", 0xffe5382c },
+                                                                         { "dornak_lamp_green.png", 0xff5ec24f },
+                                                                         { "dornak_lamp_green.png", 0xff5ec24f } } };
+
+    for (size_t i = 0; i < lamps.size(); ++i)
+    {
+        railLamps[i] = std::make_unique<PowerLamp> (lamps[i].first, juce::Colour (lamps[i].second));
+        content.addAndMakeVisible (*railLamps[i]);
+    }
+}
+
+//==============================================================================
 float VorelEditor::scaleForUiScale (int uiScalePercent) noexcept
 {
-    return 1.25f * (float) juce::jlimit (100, 200, uiScalePercent) / 100.0f;
+    return (float) juce::jlimit (100, 200, uiScalePercent) * 1.25f / 100.0f;
 }
 
-void VorelEditor::paint (juce::Graphics& g)
+int VorelEditor::stereoModeIndex() const
 {
-    g.fillAll (juce::Colour (0xff1b1c1f));
-    g.setColour (juce::Colour (0xffd8d2c4));
-    g.setFont (juce::Font (22.0f * getHeight() / (designHeight * 1.25f), juce::Font::bold));
-    g.drawText (processor.getName(), getLocalBounds().removeFromTop (getHeight() / 8), juce::Justification::centred);
+    const auto raw = processor.getRawParameter (globalIndex::stereoMode);
+    return juce::jlimit (0, 2, (int) (raw + 0.5f));
+}
+
+int VorelEditor::getRevisionIndex() const
+{
+    return revisionParameter != nullptr ? juce::jlimit (0, 4, revisionParameter->getIndex()) : 4;
+}
+
+void VorelEditor::updateChannelLayout (bool force)
+{
+    const auto n = processor.meters.numMainChannels.load();
+    const auto m = stereoModeIndex();
+    const auto summed = m == 0 && processor.getRawParameter (globalIndex::sumSc) > 0.5f;
+
+    if (! force && m == lastStereoMode && n == lastChannelCount && summed == lastSummedSidechain)
+        return;
+
+    lastStereoMode = m;
+    lastChannelCount = n;
+    lastSummedSidechain = summed;
+
+    twoStrips = modeButtonShown = n > 1;
+    designWidth = twoStrips ? designWidthTwoStrips : designWidthOneStrip;
+
+    stripB.setVisible (twoStrips);
+    modeButton.setVisible (modeButtonShown);
+
+    const auto text = channelModeName (getChannelMode());
+    if (modeButton.getButtonText() != text)
+        modeButton.setButtonText (text); // repaints
+
+    content.setBounds (0, 0, designWidth, designHeight);
+    applyUiScale();
+    resized();
+    repaint();
+}
+
+void VorelEditor::applyUiScale()
+{
+    appliedUiScale = juce::jlimit (100, 200, processor.options.uiScale.load());
+    appliedScale = scaleForUiScale (appliedUiScale);
+
+    content.setTransform (juce::AffineTransform::scale (appliedScale));
+
+    // Halves go to the even neighbour (712.5 gives 712, 997.5 gives 998).
+    const auto width = (int) std::nearbyint ((float) designWidth * appliedScale);
+    const auto height = (int) std::nearbyint ((float) designHeight * appliedScale);
+    setSize (width, height);
+}
+
+void VorelEditor::resized()
+{
+    const auto x = twoStrips ? 588 : 300; // the right-hand column
+    const auto w = designWidth;
+
+    layoutChannelStrip (stripA, 12, 0);
+    if (twoStrips)
+        layoutChannelStrip (stripB, 300, 1);
+
+    modeButton.setBounds (x + 12, 468, 120, 24);
+    if (display != nullptr)
+        display->setBounds (x + 10, 126, 124, 104);
+    if (barMeters != nullptr)
+        barMeters->setBounds (x + 10, 238, 124, 134);
+    if (inputTrimKnob != nullptr)
+        inputTrimKnob->setBounds (x + 8, 376, 62, 84);
+    if (outputTrimKnob != nullptr)
+        outputTrimKnob->setBounds (x + 74, 376, 62, 84);
+
+    for (size_t i = 0; i < railLamps.size(); ++i)
+        if (railLamps[i] != nullptr)
+            railLamps[i]->setBounds (x + 42, 498 + 19 * (int) i, 16, 16);
+
+    powerToggle.setBounds (x + 59, 510, 26, 30);
+    previousPresetButton.setBounds (w - 273, 17, 22, 22);
+    presetNameButton.setBounds (w - 247, 17, 170, 22);
+    nextPresetButton.setBounds (w - 73, 17, 22, 22);
+    settingsButton.setBounds (w - 34, 17, 22, 22);
+}
+
+void VorelEditor::layoutChannelStrip (ChannelStripControls& strip, int x0, int index)
+{
+    auto place = [] (auto& component, juce::Rectangle<int> bounds)
+    {
+        if (component != nullptr)
+            component->setBounds (bounds);
+    };
+
+    place (strip.vuMeter, { x0 + 64, 102, 160, 160 });
+    place (strip.ratioBank, { x0 + 8, 100, 52, 165 });
+    place (strip.revisionBank, { x0 + 228, 100, 52, 165 });
+    place (strip.inputKnob, { x0 + 56, 279, 88, 100 });
+    place (strip.outputKnob, { x0 + 144, 279, 88, 100 });
+    place (strip.attackKnob, { x0 + 12, 364, 88, 100 });
+    place (strip.mixKnob, { x0 + 100, 364, 88, 100 });
+    place (strip.releaseKnob, { x0 + 188, 364, 88, 100 });
+    place (strip.scHpfKnob, { x0 + 12, 449, 88, 100 });
+    place (strip.driveKnob, { x0 + 100, 449, 88, 100 });
+    place (strip.grLimitKnob, { x0 + 188, 449, 88, 100 });
+
+    if (strip.grLimitLamp != nullptr && strip.grLimitKnob != nullptr)
+    {
+        const auto knob = strip.grLimitKnob->getBounds();
+        strip.grLimitLamp->setBounds (knob.getX() + 16, knob.getBottom() - 15, 9, 9);
+    }
+
+    juce::Rectangle<int> plate;
+    for (auto* knob : { strip.inputKnob.get(), strip.outputKnob.get(), strip.attackKnob.get(), strip.mixKnob.get(),
+                        strip.releaseKnob.get(), strip.scHpfKnob.get(), strip.driveKnob.get(), strip.grLimitKnob.get() })
+    {
+        if (knob == nullptr || knob->getWidth() <= 0 || knob->getHeight() <= 0)
+            continue;
+        plate = plate.isEmpty() ? knob->getBounds() : plate.getUnion (knob->getBounds());
+    }
+
+    plateBounds[(size_t) index] = plate;
 }
 
 } // namespace vorel

@@ -1,0 +1,181 @@
+#include "editor/EditorTestSupport.h"
+
+#include "support/Snapshot.h"
+#include "widgets/EditorPalette.h"
+
+namespace vorel::test
+{
+namespace
+{
+/** A rectangle in design units as window pixels at the editor's scale. */
+juce::Rectangle<int> toWindow (const VorelEditor& e, juce::Rectangle<int> design)
+{
+    return design.toFloat().transformedBy (juce::AffineTransform::scale (e.getAppliedScale())).getSmallestIntegerContainer();
+}
+
+float brightness (juce::Colour c)
+{
+    return (c.getFloatRed() + c.getFloatGreen() + c.getFloatBlue()) / 3.0f;
+}
+
+//==============================================================================
+// The whole editor drawn headless, per revision, with one and two strips: written to the
+// snapshot folder for people to look at.
+class EditorPanels : public EditorFixture, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P (EditorPanels, EachRevisionDrawsItsPanelAndPlates)
+{
+    const auto revision = GetParam();
+    parameters.set ("revision", (float) revision);
+    auto& two = open (2);
+    const auto image = snapshot (two);
+    writeSnapshot (image, "editor-two-strips-rev" + juce::String (revision));
+
+    ASSERT_EQ (image.getWidth(), 930);
+    ASSERT_EQ (image.getHeight(), 730);
+    EXPECT_TRUE (closeTo (averageColour (image, toWindow (two, { 200, 2, 100, 10 })), EditorPalette::headerBackground, 2))
+        << "header band";
+
+    // The plates' outline: dark on Rev A and Rev H, light on the others. Compare the outline's
+    // pixels with the panel just inside it.
+    const auto plate = two.getPlateBounds (0);
+    const auto outlineRow = toWindow (two, { plate.getX() + 60, plate.getY() + 8, 40, 1 });
+    const auto inside = toWindow (two, { plate.getX() + 60, plate.getY() + 12, 40, 1 });
+    const auto darker = brightness (averageColour (image, outlineRow)) < brightness (averageColour (image, inside));
+    EXPECT_EQ (darker, revision == 0 || revision == 4);
+
+    editor.reset();
+    auto& one = open (1);
+    const auto narrow = snapshot (one);
+    writeSnapshot (narrow, "editor-one-strip-rev" + juce::String (revision));
+    EXPECT_EQ (narrow.getWidth(), 570);
+}
+
+INSTANTIATE_TEST_SUITE_P (FiveRevisions, EditorPanels, ::testing::Range (0, 5));
+
+//==============================================================================
+using EditorPower = EditorFixture;
+
+TEST_F (EditorPower, BypassDarkensLampsMetersAndStripsAndPowerReturnsThem)
+{
+    auto& e = open (2);
+    const auto powered = snapshot (e);
+    const auto stripArea = toWindow (e, { 12, 68, 576, 504 });
+
+    parameters.set ("bypass", 1.0f);
+    EXPECT_FALSE (e.isPowered());
+    EXPECT_FALSE (e.getPowerToggle().powered);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ (e.getRailLamp (i)->brightness, 0.0f);
+    EXPECT_FALSE (e.getDisplay()->isPowered());
+    EXPECT_FALSE (e.getBarMeters()->isPowered());
+    EXPECT_FALSE (e.getStrip (0).vuMeter->lit);
+    EXPECT_FALSE (e.getStrip (1).vuMeter->lit);
+
+    const auto bypassed = snapshot (e);
+    writeSnapshot (bypassed, "editor-two-strips-bypassed");
+    EXPECT_LT (brightness (averageColour (bypassed, stripArea)), 0.7f * brightness (averageColour (powered, stripArea)))
+        << "the veil lies over the strips";
+
+    // The header is not veiled.
+    const auto header = toWindow (e, { 0, 0, 744, 56 });
+    EXPECT_TRUE (closeTo (averageColour (bypassed, header), averageColour (powered, header), 2));
+
+    parameters.set ("bypass", 0.0f);
+    EXPECT_TRUE (e.isPowered());
+    EXPECT_EQ (e.getRailLamp (0)->brightness, 1.0f);
+    EXPECT_TRUE (e.getStrip (1).vuMeter->lit);
+    EXPECT_TRUE (e.getDisplay()->isPowered());
+    EXPECT_LT (meanDifference (snapshot (e), powered, powered.getBounds()), 0.5);
+}
+
+TEST_F (EditorPower, HalfOrMoreCountsAsBypassed)
+{
+    auto& e = open (2);
+    e.onBypassChanged (0.5f);
+    EXPECT_FALSE (e.isPowered());
+    e.onBypassChanged (0.49f);
+    EXPECT_TRUE (e.isPowered());
+}
+
+TEST_F (EditorPower, TheEditorOpensInTheBypassStateItFinds)
+{
+    parameters.set ("bypass", 1.0f);
+    auto& e = open (1);
+    EXPECT_FALSE (e.isPowered());
+    EXPECT_EQ (e.getRailLamp (2)->brightness, 0.0f);
+}
+
+TEST_F (EditorPower, TheRockerTogglesBypassInOneGestureEachClick)
+{
+    auto& e = open (2);
+    auto& bypass = parameters.parameter ("bypass");
+    GestureRecorder recorder (bypass);
+
+    e.getPowerToggle().mouseDown (mouseAt (e.getPowerToggle(), { 10.0f, 10.0f }));
+    EXPECT_EQ (bypass.getValue(), 1.0f);
+    EXPECT_FALSE (e.isPowered());
+    e.getPowerToggle().mouseDown (mouseAt (e.getPowerToggle(), { 10.0f, 10.0f }));
+    EXPECT_EQ (bypass.getValue(), 0.0f);
+    EXPECT_EQ ((std::vector<juce::String> { "begin", "value", "end", "begin", "value", "end" }), recorder.calls);
+}
+
+//==============================================================================
+using EditorPainting = EditorFixture;
+
+TEST_F (EditorPainting, OffScreenARepaintInsideTheGlassStillDrawsThePanel)
+{
+    auto& e = open (2);
+    auto* layer = e.getStrip (0).vuMeter->getWindowLayer();
+    ASSERT_NE (layer, nullptr);
+
+    // Without a window the meter is not showing, so the panel is drawn: a snapshot never lacks its
+    // background. (The window tests check the early exit on a showing window.)
+    const auto glass = e.getLocalArea (layer, layer->getLocalBounds());
+    EXPECT_TRUE (toWindow (e, e.getStrip (0).vuMeter->getBounds()).contains (glass));
+
+    juce::Image image (juce::Image::ARGB, e.getWidth(), e.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        g.reduceClipRegion (glass.reduced (2));
+        e.paint (g);
+    }
+    EXPECT_GT (averageColour (image, glass.reduced (2)).getAlpha(), 0) << "not showing: the panel is drawn";
+}
+
+TEST_F (EditorPainting, ChannelLettersFollowTheStereoMode)
+{
+    auto& e = open (2);
+    const auto letters = toWindow (e, { 12, 555, 576, 14 });
+    const auto stereo = snapshot (e);
+    parameters.set ("stereoMode", 1.0f);
+    tick();
+    const auto dualMono = snapshot (e);
+    EXPECT_LT (maxDifference (stereo, dualMono, letters), 3) << "L and R also in Dual Mono";
+
+    parameters.set ("stereoMode", 2.0f);
+    tick();
+    const auto midSide = snapshot (e);
+    writeSnapshot (midSide, "editor-two-strips-mid-side");
+    EXPECT_GT (maxDifference (stereo, midSide, letters), 60) << "M and S";
+}
+
+TEST_F (EditorPainting, DoubleScaleDrawsTheSamePictureLarger)
+{
+    processor().options.uiScale.store (200);
+    auto& e = open (2);
+    const auto large = snapshot (e);
+    ASSERT_EQ (large.getWidth(), 1860);
+    writeSnapshot (large, "editor-two-strips-scale-200");
+
+    processor().options.uiScale.store (100);
+    e.applyUiScale();
+    const auto small = snapshot (e);
+    const auto rescaled = large.rescaled (small.getWidth(), small.getHeight(), juce::Graphics::highResamplingQuality);
+    EXPECT_LT (meanDifference (rescaled, small, small.getBounds()), 12.0);
+}
+
+} // namespace
+} // namespace vorel::test

@@ -1,0 +1,171 @@
+#include "EditorLibrary.h"
+#include "VorelEditor.h"
+#include "support/HostedPlugin.h"
+#include "support/Snapshot.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace vorel
+{
+namespace
+{
+bool pumpUntil (const std::function<bool()>& condition)
+{
+    for (int waited = 0; waited < 5000; waited += 20)
+    {
+        if (condition())
+            return true;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    }
+    return condition();
+}
+
+/** What the X server shows of a window: the hosted editor lives in its own child window, which a
+    component snapshot of ours cannot see. */
+juce::Image grabWindow (juce::ComponentPeer& peer, juce::Rectangle<int> area)
+{
+    juce::Image image (juce::Image::RGB, juce::jmax (1, area.getWidth()), juce::jmax (1, area.getHeight()), true);
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return image;
+
+    if (auto* x = XGetImage (display, (::Window) peer.getNativeHandle(), area.getX(), area.getY(),
+                             (unsigned int) image.getWidth(), (unsigned int) image.getHeight(), AllPlanes, ZPixmap))
+    {
+        for (int py = 0; py < image.getHeight(); ++py)
+        {
+            for (int px = 0; px < image.getWidth(); ++px)
+            {
+                const auto p = XGetPixel (x, px, py);
+                image.setPixelAt (px, py, juce::Colour ((juce::uint8) ((p >> 16) & 0xff), (juce::uint8) ((p >> 8) & 0xff),
+                                                        (juce::uint8) (p & 0xff)));
+            }
+        }
+        XDestroyImage (x);
+    }
+
+    XCloseDisplay (display);
+    return image;
+}
+
+juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& name)
+{
+    for (auto* p : instance.getParameters())
+        if (p->getName (100) == name)
+            return p;
+    return nullptr;
+}
+
+//==============================================================================
+// The built Vorel.vst3, hosted as a host does, opens its editor in a real window at the design
+// size times the scale, for mono and stereo buses and each stereo mode.
+struct WindowCase
+{
+    int channels;
+    int stereoMode;
+    const char* name;
+    int width, height;
+};
+
+class HostedEditorWindow : public ::testing::TestWithParam<WindowCase>
+{
+};
+
+TEST_P (HostedEditorWindow, OpensAtTheDesignSizeAndDraws)
+{
+    const auto c = GetParam();
+    auto instance = test::loadBuiltPlugin();
+    ASSERT_NE (instance, nullptr);
+
+    auto layout = instance->getBusesLayout();
+    const auto set = c.channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    layout.inputBuses.getReference (0) = set;
+    layout.outputBuses.getReference (0) = set;
+    ASSERT_TRUE (instance->setBusesLayout (layout));
+    instance->prepareToPlay (48000.0, 512);
+
+    juce::AudioBuffer<float> buffer (instance->getTotalNumInputChannels(), 512);
+    juce::MidiBuffer midi;
+    buffer.clear();
+    instance->processBlock (buffer, midi);
+
+    auto* stereoMode = findParameter (*instance, "Stereo Mode");
+    ASSERT_NE (stereoMode, nullptr);
+    stereoMode->setValueNotifyingHost ((float) c.stereoMode / 2.0f);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+
+    juce::DocumentWindow window ("Vorel", juce::Colours::black, 0);
+    window.setUsingNativeTitleBar (true);
+    window.setContentNonOwned (editor.get(), true);
+    window.setVisible (true);
+    ASSERT_TRUE (pumpUntil ([&] { return editor->isShowing(); }));
+    ASSERT_TRUE (pumpUntil ([&] { return editor->getWidth() == c.width && editor->getHeight() == c.height; }))
+        << editor->getWidth() << " x " << editor->getHeight();
+
+    // A few of the editor's ticks, so the channel layout and the meters settle before the picture.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
+
+    auto* peer = window.getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto area = window.getLocalArea (editor.get(), editor->getLocalBounds());
+    const auto image = grabWindow (*peer, area);
+    test::writeSnapshot (image, juce::String ("window-hosted-") + c.name);
+
+    // The header band is drawn, and below it the panel, which is lighter.
+    const auto header = test::averageColour (image, { 200, 5, 100, 20 });
+    EXPECT_TRUE (test::closeTo (header, juce::Colour (0xff17191d), 6)) << header.toDisplayString (true);
+    EXPECT_GT (test::averageColour (image, { 20, 150, 200, 200 }).getBrightness(), header.getBrightness() + 0.1f);
+
+    window.clearContentComponent();
+    editor.reset();
+    instance->releaseResources();
+}
+
+INSTANTIATE_TEST_SUITE_P (BusesAndModes, HostedEditorWindow,
+                          ::testing::Values (WindowCase { 1, 0, "mono", 570, 730 },
+                                             WindowCase { 2, 0, "stereo", 930, 730 },
+                                             WindowCase { 2, 1, "dual-mono", 930, 730 },
+                                             WindowCase { 2, 2, "mid-side", 930, 730 }),
+                          [] (const auto& info) { return std::string (info.param.name == std::string ("mid-side") ? "midSide" : info.param.name == std::string ("dual-mono") ? "dualMono" : info.param.name); });
+
+//==============================================================================
+// On a showing window, a repaint that lies inside a needle meter's glass draws nothing of the
+// editor's own background; one that reaches outside it draws the panel.
+TEST (EditorWindow, ANeedleRepaintDrawsNoBackground)
+{
+    registerEditorLibrary();
+    VorelProcessor processor;
+    VorelEditor editor (processor);
+
+    juce::DocumentWindow window ("Vorel", juce::Colours::black, 0);
+    window.setUsingNativeTitleBar (true);
+    window.setContentNonOwned (&editor, true);
+    window.setVisible (true);
+    ASSERT_TRUE (pumpUntil ([&] { return editor.isShowing(); }));
+
+    auto* layer = editor.getStrip (1).vuMeter->getWindowLayer();
+    ASSERT_NE (layer, nullptr);
+    const auto glass = editor.getLocalArea (layer, layer->getLocalBounds());
+
+    auto paintClipped = [&] (juce::Rectangle<int> clip)
+    {
+        juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+        juce::Graphics g (image);
+        g.reduceClipRegion (clip);
+        editor.paint (g);
+        return test::averageColour (image, clip).getAlpha();
+    };
+
+    EXPECT_EQ (paintClipped (glass.reduced (4)), 0);
+    EXPECT_GT (paintClipped (glass.expanded (4)), 0);
+
+    window.clearContentComponent();
+}
+
+} // namespace
+} // namespace vorel
