@@ -97,6 +97,26 @@ TEST_F (HostedGainReduction, ReportsMinusZeroWithoutReduction)
     reporter->release();
 }
 
+TEST_F (HostedGainReduction, ReportsMinusTheCurrentReduction)
+{
+    auto* reporter = queryReporter (*controller->get());
+    ASSERT_NE (reporter, nullptr);
+
+    // A loud tone through the default settings: the host's meter reads the reduction, negated.
+    // (That the meter parameter carries the same figure is tested on the processor.)
+    processBlocks (*plugin, 40);
+    const auto reported = reporter->getGainReductionValueInDb();
+    EXPECT_LT (reported, -1.0);
+    EXPECT_GT (reported, -40.0);
+
+    // Engaging the host's bypass reports no reduction at the next block.
+    plugin->getParameters()[48]->setValueNotifyingHost (1.0f);
+    processBlocks (*plugin, 1);
+    EXPECT_EQ (reporter->getGainReductionValueInDb(), 0.0);
+
+    reporter->release();
+}
+
 TEST_F (HostedGainReduction, CountsReferencesPerReporter)
 {
     auto* first = queryReporter (*controller->get());
