@@ -16,6 +16,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace vorel
@@ -116,6 +117,16 @@ public:
     void onModeButtonClicked();
     void onKebabClicked();
 
+    /** The menus as they would open now; showing them is separate so that tests can inspect them. */
+    juce::PopupMenu buildChannelModeMenu();
+    juce::PopupMenu buildSettingsMenu();
+    void showChannelModeMenu();
+    void showSettingsMenu();
+
+    /** Result handlers; 0 means the menu was dismissed. */
+    void onChannelModeChosen (int id);
+    void onSettingsMenuResult (int id);
+
     //==============================================================================
     // Preset bar.
     void showPresetName (const juce::String& name);
@@ -125,6 +136,9 @@ public:
     void showSavePresetDialog();
     void showRenamePresetDialog();
     void showDeletePresetDialog();
+
+    /** The open preset dialog (save, rename, delete, or a question or notice that follows one), or null. */
+    juce::AlertWindow* getPresetDialog() const noexcept { return presetDialog.get(); }
 
     //==============================================================================
     // What the editor shows, for tests.
@@ -168,6 +182,7 @@ private:
     KebabButton settingsButton;
     std::unique_ptr<PresetManager> presetManager;
     std::unique_ptr<juce::AlertWindow> presetDialog;
+    int presetDialogSerial = 0; // tells a dialog's late result from the result of the dialog now held
     std::array<juce::Image, 5> narrowPanels, widePanels;
     juce::Image screwImage;
     std::array<std::unique_ptr<PowerLamp>, 3> railLamps;
@@ -196,6 +211,18 @@ private:
     void createRailLamps();
     void mirrorToPartner (const juce::String& parameterID);
     int stereoModeIndex() const;
+    void setChoiceParameter (const char* parameterId, int index, bool asGesture);
+
+    using DialogAction = std::function<void (VorelEditor&, juce::AlertWindow&)>;
+    void openPresetDialog (std::unique_ptr<juce::AlertWindow> dialog, const juce::String& confirmText,
+                           DialogAction onConfirm);
+    void closePresetDialog();
+    void showNameDialog (const juce::String& title, const juce::String& message, const juce::String& confirmText,
+                         std::function<void (VorelEditor&, const juce::String&)> onName);
+    void saveUnderName (const juce::String& name, bool userConfirmedReplace);
+    void renameTo (const juce::String& name, bool userConfirmedReplace);
+    void askToReplace (const juce::String& name, std::function<void (VorelEditor&)> onReplace);
+    void showPresetFailure (const juce::String& message);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorelEditor)
 };

@@ -24,16 +24,6 @@ juce::String VorelEditor::channelModeName (int mode)
     }
 }
 
-void VorelEditor::onModeButtonClicked()
-{
-    // The channel-mode menu opens from here; it is not built yet, so a click does nothing.
-}
-
-void VorelEditor::onKebabClicked()
-{
-    // The settings menu opens from here; it is not built yet, so a click does nothing.
-}
-
 //==============================================================================
 void VorelEditor::showPresetName (const juce::String& name)
 {
@@ -63,21 +53,6 @@ void VorelEditor::selectNextPreset()
 
     const auto i = presetManager->currentIndex < 0 ? -1 : presetManager->currentIndex;
     presetManager->loadPreset ((i + 1) % n);
-}
-
-void VorelEditor::showSavePresetDialog()
-{
-    // The save dialog opens from here; it is not built yet, so the request does nothing.
-}
-
-void VorelEditor::showRenamePresetDialog()
-{
-    // The rename dialog opens from here; it is not built yet, so the request does nothing.
-}
-
-void VorelEditor::showDeletePresetDialog()
-{
-    // The delete dialog opens from here; it is not built yet, so the request does nothing.
 }
 
 } // namespace vorel

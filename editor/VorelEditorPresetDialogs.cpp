@@ -1,0 +1,180 @@
+#include "VorelEditor.h"
+
+namespace vorel
+{
+
+// The preset bar's dialogs: save, rename and delete, and the question and notice that may follow
+// them. One dialog at a time lives in presetDialog. A replaced dialog still delivers a result
+// (JUCE cancels it with 0), so every result callback first checks that the editor still holds the
+// very dialog it was made for.
+
+namespace
+{
+juce::String quotedName (const juce::String& name)
+{
+    return "\"" + name + "\"";
+}
+
+/** The message doubles as the dialog's description, which screen readers announce. */
+std::unique_ptr<juce::AlertWindow> makeDialog (const juce::String& title, const juce::String& message,
+                                               juce::MessageBoxIconType icon, juce::Component* owner)
+{
+    auto dialog = std::make_unique<juce::AlertWindow> (title, message, icon, owner);
+    dialog->setDescription (message);
+    return dialog;
+}
+} // namespace
+
+void VorelEditor::openPresetDialog (std::unique_ptr<juce::AlertWindow> dialog, const juce::String& confirmText,
+                                    DialogAction onConfirm)
+{
+    closePresetDialog();
+
+    presetDialog = std::move (dialog);
+    const auto serial = ++presetDialogSerial;
+
+    if (&presetDialog->getLookAndFeel() != &lookAndFeel)
+        presetDialog->setLookAndFeel (&lookAndFeel);
+
+    presetDialog->addButton (confirmText, 1, juce::KeyPress (juce::KeyPress::returnKey));
+    if (onConfirm != nullptr)
+        presetDialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    auto onResult = [safe = juce::Component::SafePointer<VorelEditor> (this), serial, onConfirm] (int result)
+    {
+        auto* editor = safe.getComponent();
+        if (editor == nullptr || editor->presetDialogSerial != serial || editor->presetDialog == nullptr)
+            return;
+
+        // Taken out first: the action may open the next dialog (a question about replacing).
+        std::unique_ptr<juce::AlertWindow> finished (std::move (editor->presetDialog));
+
+        if (result == 1 && onConfirm != nullptr)
+            onConfirm (*editor, *finished);
+
+        finished->setLookAndFeel (nullptr);
+    };
+
+    presetDialog->enterModalState (true, juce::ModalCallbackFunction::create (std::move (onResult)), false);
+}
+
+void VorelEditor::closePresetDialog()
+{
+    if (presetDialog == nullptr)
+        return;
+
+    presetDialog->setLookAndFeel (nullptr);
+    presetDialog.reset();
+}
+
+void VorelEditor::showNameDialog (const juce::String& title, const juce::String& message,
+                                  const juce::String& confirmText,
+                                  std::function<void (VorelEditor&, const juce::String&)> onName)
+{
+    auto dialog = makeDialog (title, message, juce::MessageBoxIconType::NoIcon, this);
+    dialog->addTextEditor ("name", presetManager->currentName, "Name:", false);
+
+    openPresetDialog (std::move (dialog), confirmText,
+                      [onName] (VorelEditor& editor, juce::AlertWindow& finished)
+                      {
+                          onName (editor, finished.getTextEditorContents ("name"));
+                      });
+}
+
+//==============================================================================
+void VorelEditor::showSavePresetDialog()
+{
+    showNameDialog ("Save Preset", "Enter a name:", "Save",
+                    [] (VorelEditor& editor, const juce::String& name) { editor.saveUnderName (name, false); });
+}
+
+void VorelEditor::showRenamePresetDialog()
+{
+    showNameDialog ("Rename Preset", "New name:", "Rename",
+                    [] (VorelEditor& editor, const juce::String& name) { editor.renameTo (name, false); });
+}
+
+void VorelEditor::showDeletePresetDialog()
+{
+    // The dialog names the preset current now, so that preset is the one a confirmation deletes,
+    // whatever is current by then.
+    const auto targetName = presetManager->currentName;
+    const auto targetFile = presetManager->isUserPreset() ? presetManager->getFileForName (targetName) : juce::File();
+
+    auto dialog = makeDialog ("Delete Preset", "Delete " + quotedName (targetName) + "?",
+                                                       juce::MessageBoxIconType::WarningIcon, this);
+
+    openPresetDialog (std::move (dialog), "Delete",
+                      [targetName, targetFile] (VorelEditor& editor, juce::AlertWindow&)
+                      {
+                          if (targetFile == juce::File())
+                              return; // it was no user preset
+
+                          auto& manager = *editor.presetManager;
+
+                          if (manager.isUserPreset() && manager.currentName == targetName)
+                          {
+                              if (manager.deleteCurrentPreset() == PresetFileResult::failed)
+                                  editor.showPresetFailure ("The preset " + quotedName (targetName) + " could not be deleted.");
+                              return;
+                          }
+
+                          // Another preset became current meanwhile: it stays current.
+                          if (targetFile.existsAsFile() && (! targetFile.deleteFile() || targetFile.exists()))
+                              editor.showPresetFailure ("The preset " + quotedName (targetName) + " could not be deleted.");
+                          manager.refreshPresetList();
+                      });
+}
+
+//==============================================================================
+void VorelEditor::saveUnderName (const juce::String& name, bool userConfirmedReplace)
+{
+    switch (presetManager->savePreset (name, userConfirmedReplace))
+    {
+        case PresetFileResult::needsConfirmation:
+            askToReplace (name, [name] (VorelEditor& editor) { editor.saveUnderName (name, true); });
+            return;
+        case PresetFileResult::failed:
+            showPresetFailure ("The preset " + quotedName (name.trim()) + " could not be saved.");
+            return;
+        case PresetFileResult::done:
+        case PresetFileResult::ignored:
+            return;
+    }
+}
+
+void VorelEditor::renameTo (const juce::String& name, bool userConfirmedReplace)
+{
+    switch (presetManager->renameCurrentPreset (name, userConfirmedReplace))
+    {
+        case PresetFileResult::needsConfirmation:
+            askToReplace (name, [name] (VorelEditor& editor) { editor.renameTo (name, true); });
+            return;
+        case PresetFileResult::failed:
+            showPresetFailure ("The preset could not be renamed to " + quotedName (name.trim()) + ".");
+            return;
+        case PresetFileResult::done:
+        case PresetFileResult::ignored:
+            return;
+    }
+}
+
+void VorelEditor::askToReplace (const juce::String& name, std::function<void (VorelEditor&)> onReplace)
+{
+    const auto existing = presetManager->getFileForName (name).getFileNameWithoutExtension();
+    auto dialog = makeDialog (
+        "Replace Preset", "A preset named " + quotedName (existing) + " already exists. Replace it?",
+        juce::MessageBoxIconType::WarningIcon, this);
+
+    openPresetDialog (std::move (dialog), "Replace",
+                      [onReplace] (VorelEditor& editor, juce::AlertWindow&) { onReplace (editor); });
+}
+
+void VorelEditor::showPresetFailure (const juce::String& message)
+{
+    auto dialog = makeDialog ("Preset Not Changed", message,
+                                                       juce::MessageBoxIconType::WarningIcon, this);
+    openPresetDialog (std::move (dialog), "OK", nullptr);
+}
+
+} // namespace vorel
