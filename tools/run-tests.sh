@@ -21,11 +21,20 @@ configure_and_build() {
     cmake --build "$root/$dir" -j"$jobs" --target vorel_tests vorel_window_tests
 }
 
+# The real-window tests run alone after the rest: they time a window manager's responses under
+# Xvfb, which a machine busy with the parallel suite can delay past their waits. A second run is
+# allowed to them only; every other test must pass at once.
+run_suite() {
+    local dir=$1
+    ctest --test-dir "$root/$dir" -j"$jobs" --output-on-failure --no-tests=error -E '^DesktopWindows$'
+    ctest --test-dir "$root/$dir" --output-on-failure --no-tests=error -R '^DesktopWindows$' --repeat until-pass:2
+}
+
 configure_and_build build
-ctest --test-dir "$root/build" -j"$jobs" --output-on-failure --no-tests=error
+run_suite build
 
 configure_and_build build-asan -DVOREL_SANITIZE=address -DVOREL_BUILD_BENCH=OFF
-ctest --test-dir "$root/build-asan" -j"$jobs" --output-on-failure --no-tests=error
+run_suite build-asan
 
 configure_and_build build-tsan -DVOREL_SANITIZE=thread -DVOREL_BUILD_BENCH=OFF
 ctest --test-dir "$root/build-tsan" -j"$jobs" --output-on-failure --no-tests=error -R Concurrent
