@@ -1,6 +1,7 @@
 #include "EditorLibrary.h"
 #include "VorelProcessor.h"
 #include "support/Snapshot.h"
+#include "window/WindowTestSupport.h"
 #include "widgets/TavilLookAndFeel.h"
 
 #include <gtest/gtest.h>
@@ -9,33 +10,9 @@ namespace vorel
 {
 namespace
 {
-void pumpMessages (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-/** Runs the message loop until the condition holds (true) or five seconds pass (false): window
-    managers and loaded machines take their time to map a window. */
-template <typename Condition>
-bool pumpUntil (Condition condition)
-{
-    for (int waited = 0; waited < 5000; waited += 20)
-    {
-        if (condition())
-            return true;
-        pumpMessages (20);
-    }
-    return condition();
-}
-
-juce::Component* findDesktopComponentNamed (const juce::String& name)
-{
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = desktop.getNumComponents(); --i >= 0;)
-        if (auto* c = desktop.getComponent (i); c != nullptr && c->getName() == name && c->isShowing())
-            return c;
-    return nullptr;
-}
+using test::findDesktopComponentNamed;
+using test::pumpMessages;
+using test::pumpUntil;
 
 TEST (DesktopWindows, EditorShowsInAWindowOnTheDesktop)
 {

@@ -2,6 +2,7 @@
 #include "VorelEditor.h"
 #include "support/HostedPlugin.h"
 #include "support/Snapshot.h"
+#include "window/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,16 +13,7 @@ namespace vorel
 {
 namespace
 {
-bool pumpUntil (const std::function<bool()>& condition)
-{
-    for (int waited = 0; waited < 5000; waited += 20)
-    {
-        if (condition())
-            return true;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    }
-    return condition();
-}
+using test::pumpUntil;
 
 /** What the X server shows of a window: the hosted editor lives in its own child window, which a
     component snapshot of ours cannot see. */
@@ -108,7 +100,7 @@ TEST_P (HostedEditorWindow, OpensAtTheDesignSizeAndDraws)
         << editor->getWidth() << " x " << editor->getHeight();
 
     // A few of the editor's ticks, so the channel layout and the meters settle before the picture.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
+    test::pumpMessages (400);
 
     auto* peer = window.getPeer();
     ASSERT_NE (peer, nullptr);

@@ -1,5 +1,6 @@
 #include "VorelEditor.h"
 #include "support/Snapshot.h"
+#include "window/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -7,33 +8,12 @@ namespace vorel
 {
 namespace
 {
+using test::findDesktopComponentNamed;
+using test::pumpMessages;
+using test::pumpUntil;
+
 // The header's menus and the preset dialogs on a real desktop: they open, take typed names and
 // leave the preset folder holding exactly the files they said they would.
-
-bool pumpUntil (const std::function<bool()>& condition)
-{
-    for (int waited = 0; waited < 5000; waited += 20)
-    {
-        if (condition())
-            return true;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    }
-    return condition();
-}
-
-void pump (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-juce::Component* findDesktopComponentNamed (const juce::String& name)
-{
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = desktop.getNumComponents(); --i >= 0;)
-        if (auto* c = desktop.getComponent (i); c != nullptr && c->getName() == name && c->isShowing())
-            return c;
-    return nullptr;
-}
 
 /** A key as the window system delivers it to a focused component: offered to it, then to its
     parents until one takes it. (Sent to the target directly: whether the window manager has
@@ -76,7 +56,7 @@ struct PresetBarWindow : public ::testing::Test
         window->setContentNonOwned (editor.get(), true);
         window->setVisible (true);
         ASSERT_TRUE (pumpUntil ([this] { return editor->isShowing(); }));
-        pump (200);
+        pumpMessages (200);
         window->toFront (true);
         editor->grabKeyboardFocus();
     }
@@ -84,7 +64,7 @@ struct PresetBarWindow : public ::testing::Test
     void TearDown() override
     {
         juce::PopupMenu::dismissAllActiveMenus();
-        pump (100);
+        pumpMessages (100);
         window->clearContentComponent();
         editor.reset();
         window.reset();
@@ -126,7 +106,7 @@ struct PresetBarWindow : public ::testing::Test
 
         // Let the window settle as a person would: the field's own initial-text message arrives
         // asynchronously and would otherwise overwrite what is typed.
-        pump (100);
+        pumpMessages (100);
         // Keys go where the user's would: into the text field when there is one.
         if (auto* field = dialog->getTextEditor ("name"))
             return *field;
@@ -271,7 +251,7 @@ TEST_F (PresetBarWindow, AReplacedDialogsLateResultLeavesTheNewDialogAlone)
     editor->showSavePresetDialog();
     auto& second = waitForDialog ("Save Preset");
     auto* held = editor->getPresetDialog();
-    pump (300); // the first dialog's cancelled result arrives meanwhile
+    pumpMessages (300); // the first dialog's cancelled result arrives meanwhile
     EXPECT_EQ (editor->getPresetDialog(), held);
 
     press (second, juce::KeyPress ('a', juce::ModifierKeys::commandModifier, 0));
@@ -308,7 +288,7 @@ TEST_F (PresetBarWindow, TheModeMenuOpensFromItsButtonAndAppliesTheChosenMode)
     test::writeSnapshot (test::snapshot (*menu), "window-channel-mode-menu");
 
     // Down to the third item, "Dual Mono", and take it.
-    pump (100);
+    pumpMessages (100);
     for (int i = 0; i < 3; ++i)
         press (*menu, downKey);
     press (*menu, returnKey);
