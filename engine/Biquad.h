@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 namespace vorel
 {
 
@@ -16,6 +18,11 @@ struct BiquadState
     double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
 
     void reset() noexcept { *this = {}; }
+
+    bool isFinite() const noexcept
+    {
+        return std::isfinite (x1) && std::isfinite (x2) && std::isfinite (y1) && std::isfinite (y2);
+    }
 
     double process (const BiquadCoefficients& c, double x) noexcept
     {

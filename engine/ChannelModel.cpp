@@ -91,6 +91,23 @@ DetectorOutput ChannelModel::computeGainReduction (double x, const ChannelSettin
     return { filtered, gainReduction, staticReduction - target };
 }
 
+bool ChannelModel::isFinite() const noexcept
+{
+    return std::isfinite (follower1) && std::isfinite (follower2) && std::isfinite (gainReduction)
+           && highPass.isFinite() && oversampledHighPass.isFinite() && equaliser.isFinite()
+           && oversampledEqualiser.isFinite() && dcBlocker.isFinite();
+}
+
+void ChannelModel::resetState() noexcept
+{
+    highPass.reset();
+    oversampledHighPass.reset();
+    equaliser.reset();
+    oversampledEqualiser.reset();
+    dcBlocker.reset();
+    resetBallistics();
+}
+
 void ChannelModel::resetBallistics() noexcept
 {
     follower1 = 0.0;

@@ -52,6 +52,13 @@ public:
     /** Zeroes both followers and the gain reduction, as when the channel starts to be used. */
     void resetBallistics() noexcept;
 
+    /** False when any memory of the channel (filters at both rates, followers, DC blocker) holds
+        an infinity or NaN, which it would otherwise keep for good. */
+    bool isFinite() const noexcept;
+
+    /** Clears every memory (filters, followers, DC blocker); coefficients, knobs and smoothers stay. */
+    void resetState() noexcept;
+
     double getDetectorRate() const noexcept { return detectorRate; }
     double getAttackKnob() const noexcept { return attackKnob; }
     double getReleaseKnob() const noexcept { return releaseKnob; }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 namespace vorel
 {
 
@@ -21,6 +23,8 @@ struct DcBlocker
     }
 
     void reset() noexcept { x1 = y1 = 0.0; }
+
+    bool isFinite() const noexcept { return std::isfinite (x1) && std::isfinite (y1); }
 
     double processSample (double x) noexcept
     {

@@ -1,5 +1,9 @@
 #include "LookDelayLines.h"
 
+#include "FiniteCheck.h"
+
+#include <algorithm>
+
 #include <cmath>
 
 namespace vorel
@@ -27,6 +31,23 @@ void LookDelayLines::prepare (double sampleRate)
             line.assign ((size_t) lineSize, 0.0f);
 
     setBlockDelays (aheadSamples.load(), behindSamples.load());
+}
+
+bool LookDelayLines::isFinite() const noexcept
+{
+    for (const auto* lines : { &detector, &audio })
+        for (const auto& line : *lines)
+            if (! allFinite (line.data(), (int) line.size()))
+                return false;
+
+    return true;
+}
+
+void LookDelayLines::clear() noexcept
+{
+    for (auto* lines : { &detector, &audio })
+        for (auto& line : *lines)
+            std::fill (line.begin(), line.end(), 0.0f);
 }
 
 } // namespace vorel

@@ -46,6 +46,12 @@ public:
         behind = clampDelay (behindSamples);
     }
 
+    /** False when any line holds an infinity or NaN. */
+    bool isFinite() const noexcept;
+
+    /** Zeroes the four lines; sizes, delays and the write index stay. */
+    void clear() noexcept;
+
     std::atomic<int> aheadSamples { 0 };
     std::atomic<int> behindSamples { 0 };
 

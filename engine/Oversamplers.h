@@ -31,6 +31,13 @@ struct OversamplerSet
 
     void rebuild (int index, int channels, int maximumBlockSize);
     void initProcessing (int maximumBlockSize);
+
+    /** Clears the filter memories of one index's oversampler, if it exists. */
+    void reset (int index) noexcept
+    {
+        if (auto* oversampler = get (index))
+            oversampler->reset();
+    }
 };
 
 } // namespace vorel

@@ -23,6 +23,16 @@ public:
     /** Clears the memory of every band; coefficients and active flags stay. */
     void reset() noexcept;
 
+    /** False when any band's memory holds an infinity or NaN. */
+    bool isFinite() const noexcept
+    {
+        for (const auto& state : states)
+            if (! state.isFinite())
+                return false;
+
+        return true;
+    }
+
     /** Re-designs every band whose gain is beyond +-0.05 dB (gain held to +-12 dB, frequency to the
         band's range); other bands go out of the path untouched. A band coming back into the path
         starts from silence. Without Qs each band uses its default Q. */

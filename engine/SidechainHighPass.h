@@ -19,6 +19,8 @@ public:
     /** Clears the filter's memory; coefficients and the enabled flag stay. */
     void reset() noexcept { state.reset(); }
 
+    bool isFinite() const noexcept { return state.isFinite(); }
+
     bool isEnabled() const noexcept { return enabled; }
     const BiquadCoefficients& getCoefficients() const noexcept { return coefficients; }
 
