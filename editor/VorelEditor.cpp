@@ -51,7 +51,7 @@ VorelEditor::VorelEditor (VorelProcessor& p)
     if (bypassAttachment != nullptr)
         bypassAttachment->sendInitialUpdate();
 
-    revisionParameter = dynamic_cast<juce::AudioParameterChoice*> (processor.valueTreeState.getParameter ("revision"));
+    revisionParameter = dynamic_cast<vorel::ChoiceParameter*> (processor.valueTreeState.getParameter ("revision"));
     applyRevisionAppearance();
     lastRevision = getRevisionIndex();
 

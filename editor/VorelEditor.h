@@ -188,7 +188,7 @@ private:
     std::array<std::unique_ptr<PowerLamp>, 3> railLamps;
     PowerToggle powerToggle;
     std::unique_ptr<juce::ParameterAttachment> bypassAttachment;
-    juce::AudioParameterChoice* revisionParameter = nullptr;
+    vorel::ChoiceParameter* revisionParameter = nullptr;
     int lastRevision = -1;
     bool powered = true;
     int designWidth = designWidthOneStrip;

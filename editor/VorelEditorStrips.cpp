@@ -20,12 +20,12 @@ double grLimitInDb (float value)
     return 20.0 - (double) juce::jlimit (0.0f, 100.0f, value) / 100.0 * 20.0;
 }
 
-std::function<int()> choiceGetter (juce::AudioParameterChoice* parameter, int fallback)
+std::function<int()> choiceGetter (vorel::ChoiceParameter* parameter, int fallback)
 {
     return [parameter, fallback] { return parameter != nullptr ? parameter->getIndex() : fallback; };
 }
 
-std::function<void (int)> choiceSetter (juce::AudioParameterChoice* parameter)
+std::function<void (int)> choiceSetter (vorel::ChoiceParameter* parameter)
 {
     return [parameter] (int index)
     {
@@ -70,14 +70,14 @@ ChannelStripControls VorelEditor::createChannelStrip (const juce::String& suffix
     strip.grLimitLamp->colour = juce::Colour (0xffff8a1e);
     content.addAndMakeVisible (*strip.grLimitLamp);
 
-    auto* ratio = dynamic_cast<juce::AudioParameterChoice*> (processor.valueTreeState.getParameter ("ratio" + suffix));
+    auto* ratio = dynamic_cast<vorel::ChoiceParameter*> (processor.valueTreeState.getParameter ("ratio" + suffix));
     strip.ratioBank = std::make_unique<VorelButtonBank> (juce::StringArray { "ALL", "20", "12", "8", "4" },
                                                          std::vector<int> { 4, 3, 2, 1, 0 }, choiceGetter (ratio, 0),
                                                          choiceSetter (ratio), -1, false);
     strip.ratioBank->setTitle ("RATIO");
     content.addAndMakeVisible (*strip.ratioBank);
 
-    auto* revision = dynamic_cast<juce::AudioParameterChoice*> (processor.valueTreeState.getParameter ("revision"));
+    auto* revision = dynamic_cast<vorel::ChoiceParameter*> (processor.valueTreeState.getParameter ("revision"));
     strip.revisionBank = std::make_unique<VorelButtonBank> (juce::StringArray { "A", "AE", "LN", "F", "H" },
                                                             std::vector<int> { 0, 1, 2, 3, 4 }, choiceGetter (revision, 4),
                                                             choiceSetter (revision), -1, true);

@@ -32,11 +32,10 @@ void BypassDelayBuffers::prepare (double sampleRate, float latencyOf8x, int chan
     firstBlockDone = false;
 }
 
-void BypassDelayBuffers::captureInput (const juce::AudioBuffer<float>& main, int mainChannels, int numSamples)
+void BypassDelayBuffers::captureInput (const juce::AudioBuffer<float>& main, int mainChannels, int numSamples) noexcept
 {
-    if (inputCopy.getNumSamples() < numSamples)
-        inputCopy.setSize (preparedChannels, numSamples, false, false, true);
-
+    // The block processor never hands over more than the prepared block.
+    numSamples = juce::jmin (numSamples, inputCopy.getNumSamples());
     const auto channels = juce::jmin (mainChannels, preparedChannels);
 
     for (int c = 0; c < channels; ++c)

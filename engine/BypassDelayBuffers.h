@@ -20,9 +20,9 @@ public:
     /** Sizes (allocating only when the size changes) and clears everything. */
     void prepare (double sampleRate, float latencyOf8x, int channels, int maximumBlockSize);
 
-    /** Copies the block's scrubbed input before any processing. Grows the copy for a block longer
-        than prepared, the one allocation a block may cause here. */
-    void captureInput (const juce::AudioBuffer<float>& main, int mainChannels, int numSamples);
+    /** Copies the block's scrubbed input before any processing; blocks are never longer than
+        prepared. */
+    void captureInput (const juce::AudioBuffer<float>& main, int mainChannels, int numSamples) noexcept;
 
     /** Crossfades the processed main channels with the delayed input copy. */
     void apply (juce::AudioBuffer<float>& main, int mainChannels, int numSamples, bool bypassed) noexcept;

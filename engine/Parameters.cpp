@@ -1,5 +1,7 @@
 #include "Parameters.h"
 
+#include "HostParameters.h"
+
 #include <cmath>
 
 namespace vorel
@@ -58,35 +60,21 @@ std::vector<ParameterRow> globalRows()
 
 std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParameterRow& row)
 {
-    const auto attributesFor = [&row] (auto attributes)
-    {
-        return attributes.withAutomatable (row.automatable);
-    };
+    const juce::ParameterID id { row.id, 1 };
 
     switch (row.kind)
     {
         case ParameterKind::floating:
-        {
-            auto attributes = attributesFor (juce::AudioParameterFloatAttributes{});
-
-            if (row.valueToText != nullptr)
-                attributes = attributes.withStringFromValueFunction (row.valueToText);
-
-            return std::make_unique<juce::AudioParameterFloat> (
-                juce::ParameterID { row.id, 1 }, row.name,
-                juce::NormalisableRange<float> { row.minimum, row.maximum, row.interval, row.skew },
-                row.defaultValue, attributes);
-        }
+            return std::make_unique<FloatParameter> (
+                id, row.name, juce::NormalisableRange<float> { row.minimum, row.maximum, row.interval, row.skew },
+                row.defaultValue, row.valueToText != nullptr ? FloatParameter::ToText (row.valueToText) : nullptr,
+                row.automatable);
 
         case ParameterKind::choice:
-            return std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { row.id, 1 }, row.name,
-                                                                 *row.choices, (int) row.defaultValue,
-                                                                 attributesFor (juce::AudioParameterChoiceAttributes{}));
+            return std::make_unique<ChoiceParameter> (id, row.name, *row.choices, (int) row.defaultValue, row.automatable);
 
         case ParameterKind::toggle:
-            return std::make_unique<juce::AudioParameterBool> (juce::ParameterID { row.id, 1 }, row.name,
-                                                               row.defaultValue > 0.5f,
-                                                               attributesFor (juce::AudioParameterBoolAttributes{}));
+            return std::make_unique<SwitchParameter> (id, row.name, row.defaultValue > 0.5f, row.automatable);
     }
 
     jassertfalse;

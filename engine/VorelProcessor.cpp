@@ -45,10 +45,13 @@ VorelProcessor::VorelProcessor()
     addParameter (meter.release());
 
     extensions = std::make_unique<VorelVST3Extensions> (hostGainReduction);
+    heldValueReporter = std::make_unique<HeldValueReporter> (*this);
 }
 
 VorelProcessor::~VorelProcessor()
 {
+    heldValueReporter.reset();
+
     // The extension goes first: anything it handed to the host keeps its own share of the value.
     extensions.reset();
     hostGainReduction.reset();
@@ -92,7 +95,18 @@ bool VorelProcessor::hasEditor() const { return true; }
 int VorelProcessor::getNumPrograms() { return 1; }
 int VorelProcessor::getCurrentProgram() { return 0; }
 void VorelProcessor::setCurrentProgram (int) {}
-const juce::String VorelProcessor::getProgramName (int) { return {}; }
+const juce::String VorelProcessor::getProgramName (int)
+{
+    // The one program is whatever preset is loaded, so a host's program list shows its name.
+    juce::String name;
+
+    {
+        const juce::ScopedLock lock (stateLock);
+        name = valueTreeState.state.getProperty (presetNameProperty).toString();
+    }
+
+    return name.isNotEmpty() ? name : juce::String ("Init");
+}
 void VorelProcessor::changeProgramName (int, const juce::String&) {}
 
 void VorelProcessor::getStateInformation (juce::MemoryBlock& destData)

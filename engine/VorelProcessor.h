@@ -5,6 +5,7 @@
 #include "ChannelModel.h"
 #include "ChannelSettings.h"
 #include "EngineShared.h"
+#include "HostParameters.h"
 #include "LookDelayLines.h"
 #include "Oversamplers.h"
 #include "OversamplingSwitch.h"
@@ -123,6 +124,9 @@ public:
     const ChannelModel& getChannelModel (int index) const noexcept { return index == 0 ? modelA : modelB; }
     float getMainOversamplerLatency (int index) const noexcept;
 
+    /** The longest block the buffers are sized for, whatever maximum a host announces. */
+    static constexpr int maximumPreparedBlock = 1 << 16;
+
     bool isPrepared() const noexcept { return prepared.load(); }
     double getPreparedSampleRate() const noexcept { return preparedSampleRate.load(); }
     int getPreparedBlockSize() const noexcept { return maximumBlockSize.load(); }
@@ -154,11 +158,12 @@ private:
                                   bool summed, bool captureOn, const ChannelSettings& settingsA,
                                   const ChannelSettings& settingsB, bool detectorOversampled, int& captureIndex,
                                   BlockMaxima& maxima) noexcept;
-    void growForLongerBlock (int numSamples);
+    void processSlice (juce::AudioBuffer<float>& buffer);
+    void recoverFromNonFinite() noexcept;
     void applyLatency();
 
-    // The signal path. Everything here is sized by prepareToPlay; processBlock allocates only for a
-    // block longer than any prepared for.
+    // The signal path. Everything here is sized by prepareToPlay (for at most maximumPreparedBlock
+    // samples); processBlock allocates nothing and runs longer blocks in slices.
     ChannelModel modelA, modelB;
     juce::SmoothedValue<float> inputTrimSmoother { 1.0f }, outputTrimSmoother { 1.0f };
     BypassDelayBuffers bypassBuffers;
@@ -179,6 +184,7 @@ private:
     std::atomic<bool> latencyUpdateRunning { false };
 
     juce::AudioParameterFloat* compGrMeter = nullptr;
+    std::unique_ptr<HeldValueReporter> heldValueReporter;
     float lastCompGrMeterValue = -1.0f;
     std::unique_ptr<VorelVST3Extensions> extensions;
 

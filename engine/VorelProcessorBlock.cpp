@@ -6,6 +6,8 @@
 
 #include "VorelProcessor.h"
 
+#include "FiniteCheck.h"
+
 #include <cmath>
 
 namespace vorel
@@ -13,7 +15,8 @@ namespace vorel
 
 namespace
 {
-inline double dbOf (double v) noexcept { return 20.0 * std::log10 (v + 1e-9); }
+// A level that overflowed reads as silence rather than put an infinity on the meters.
+inline double dbOf (double v) noexcept { return 20.0 * std::log10 ((std::isfinite (v) ? v : 0.0) + 1e-9); }
 // 10^(-dB/20), as exp: the same value, at a fraction of pow's cost per sample.
 inline double gainOfReduction (double reductionDb) noexcept
 {
@@ -29,16 +32,24 @@ juce::AudioBuffer<float> channelView (juce::AudioBuffer<float>& buffer, int firs
     return { buffer.getArrayOfWritePointers() + (count > 0 ? first : 0), count, numSamples };
 }
 
-void scrub (juce::AudioBuffer<float>& buffer, int channels, int numSamples) noexcept
+/** True when a sample had to be replaced. */
+bool scrub (juce::AudioBuffer<float>& buffer, int channels, int numSamples) noexcept
+{
+    bool any = false;
+
+    for (int c = 0; c < channels; ++c)
+        any = scrubNonFinite (buffer.getWritePointer (c), numSamples) || any;
+
+    return any;
+}
+
+bool allFinite (const juce::dsp::AudioBlock<float>& block, int channels) noexcept
 {
     for (int c = 0; c < channels; ++c)
-    {
-        auto* data = buffer.getWritePointer (c);
+        if (! vorel::allFinite (block.getChannelPointer ((size_t) c), (int) block.getNumSamples()))
+            return false;
 
-        for (int i = 0; i < numSamples; ++i)
-            if (! std::isfinite (data[i]))
-                data[i] = 0.0f;
-    }
+    return true;
 }
 
 struct CombinedDetector
@@ -81,6 +92,30 @@ void VorelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     if (! prepared.load (std::memory_order_acquire))
         return;
 
+    heldValueReporter->noteAudioThread();
+
+    // A block longer than prepared runs in slices of the prepared length: every buffer stays the
+    // size preparation gave it, and no block allocates. The slices are views of the host buffer
+    // (up to 32 channels need no allocation for the view).
+    const auto total = buffer.getNumSamples();
+    const auto slice = juce::jmax (1, maximumBlockSize.load (std::memory_order_relaxed));
+
+    if (total <= slice)
+    {
+        processSlice (buffer);
+        return;
+    }
+
+    for (int start = 0; start < total; start += slice)
+    {
+        juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
+                                       juce::jmin (slice, total - start));
+        processSlice (view);
+    }
+}
+
+void VorelProcessor::processSlice (juce::AudioBuffer<float>& buffer)
+{
     //==============================================================================
     // Block set-up.
     const auto N = buffer.getNumSamples();
@@ -92,9 +127,6 @@ void VorelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 
     if (N == 0 || K == 0)
         return;
-
-    if (N > maximumBlockSize.load (std::memory_order_relaxed))
-        growForLongerBlock (N);
 
     scrub (main, K, N);
     scrub (sidechain, sidechain.getNumChannels(), N);
@@ -137,6 +169,10 @@ void VorelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
             r[n] = (left - right) * 0.5f;
         }
     }
+
+    // The trim and the encoding can overflow a finite input (FLT_MAX x 2): nothing infinite may
+    // enter the delay lines or the filters.
+    scrub (main, K, N);
 
     dryBuffer.setSize (K, N, false, false, true);
 
@@ -430,6 +466,25 @@ void VorelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     }
 
     bypassBuffers.apply (main, mainChannels, N, bypass);
+
+    // An overflow anywhere in the path must neither reach the host nor stay in a memory for good.
+    if (scrub (main, mainChannels, N))
+        recoverFromNonFinite();
+}
+
+void VorelProcessor::recoverFromNonFinite() noexcept
+{
+    for (auto* model : { &modelA, &modelB })
+        if (! model->isFinite())
+            model->resetState();
+
+    if (! lookLines.isFinite())
+        lookLines.clear();
+
+    const auto index = oversamplingSwitch.currentIndex;
+    mainOversamplers.reset (index);
+    dryOversamplers.reset (index);
+    detectorOversamplers.reset (index);
 }
 
 void VorelProcessor::processOversampledStage (juce::AudioBuffer<float>& main, int N, int K, bool dual, bool summed,
@@ -456,6 +511,10 @@ void VorelProcessor::processOversampledStage (juce::AudioBuffer<float>& main, in
     juce::dsp::AudioBlock<float> mainBlock (main.getArrayOfWritePointers(), (size_t) K, (size_t) N);
     auto up = oversampler->processSamplesUp (mainBlock);
     const auto upSamples = (int) up.getNumSamples();
+
+    // A huge (finite) sample overflows the oversamplers' filter memories to infinity, and from
+    // there to NaN for good: each one that put out a non-finite value starts again next block.
+    const auto mainOverflowed = ! allFinite (up, K);
     auto* x0 = up.getChannelPointer (0);
     auto* x1 = K > 1 ? up.getChannelPointer (1) : nullptr;
 
@@ -463,6 +522,10 @@ void VorelProcessor::processOversampledStage (juce::AudioBuffer<float>& main, in
     {
         juce::dsp::AudioBlock<float> detectorBlock (detectorBuffer.getArrayOfWritePointers(), 2, (size_t) N);
         auto detectorUp = detectorOversamplers.get (k)->processSamplesUp (detectorBlock);
+
+        if (! allFinite (detectorUp, 2))
+            detectorOversamplers.reset (k);
+
         const auto* u0 = detectorUp.getChannelPointer (0);
         const auto* u1 = detectorUp.getChannelPointer (K > 1 ? 1 : 0);
         const auto factor = 1 << k;
@@ -499,11 +562,20 @@ void VorelProcessor::processOversampledStage (juce::AudioBuffer<float>& main, in
 
     oversampler->processSamplesDown (mainBlock);
 
+    if (mainOverflowed || ! allFinite (mainBlock, K))
+        oversampler->reset();
+
     // The dry signal goes up and down through a twin oversampler so it carries the same latency.
     auto* dryOversampler = dryOversamplers.get (k);
     juce::dsp::AudioBlock<float> dryBlock (dryBuffer.getArrayOfWritePointers(), (size_t) K, (size_t) N);
     dryOversampler->processSamplesUp (dryBlock);
     dryOversampler->processSamplesDown (dryBlock);
+
+    if (! allFinite (dryBlock, K))
+    {
+        dryOversampler->reset();
+        scrub (dryBuffer, K, N);
+    }
 }
 
 } // namespace vorel

@@ -40,7 +40,9 @@ float VorelProcessor::getMainOversamplerLatency (int index) const noexcept
 void VorelProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     const auto fs = sampleRate > 0.0 && std::isfinite (sampleRate) ? sampleRate : 48000.0;
-    const auto blockSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
+    // Hosts announce anything up to INT_MAX; buffers for that would take gigabytes or throw out of
+    // here. Longer blocks run in slices of this size instead.
+    const auto blockSize = juce::jlimit (1, maximumPreparedBlock, maximumExpectedSamplesPerBlock);
     preparedSampleRate.store (fs);
     maximumBlockSize.store (blockSize);
 
@@ -138,16 +140,6 @@ void VorelProcessor::applyLatency()
         setLatencySamples (latency);
 
     bypassBuffers.latencyCopy.store (juce::jmax (latency, 0));
-}
-
-void VorelProcessor::growForLongerBlock (int numSamples)
-{
-    for (auto* set : { &mainOversamplers, &dryOversamplers, &detectorOversamplers })
-        set->initProcessing (numSamples);
-
-    dryBuffer.setSize (2, numSamples);
-    detectorBuffer.setSize (2, numSamples);
-    maximumBlockSize.store (numSamples);
 }
 
 } // namespace vorel

@@ -15,7 +15,7 @@ namespace
 struct RatioBank
 {
     explicit RatioBank (bool labelsOnRight = false, int allValue = -1)
-        : choice (dynamic_cast<juce::AudioParameterChoice&> (params.parameter ("ratio"))),
+        : choice (dynamic_cast<vorel::ChoiceParameter&> (params.parameter ("ratio"))),
           bank ({ "ALL", "20", "12", "8", "4" }, { 4, 3, 2, 1, 0 }, [this] { return choice.getIndex(); },
                 [this] (int index)
                 {
@@ -37,7 +37,7 @@ struct RatioBank
     }
 
     test::ProcessorParameters params;
-    juce::AudioParameterChoice& choice;
+    vorel::ChoiceParameter& choice;
     int setterCalls = 0;
     VorelButtonBank bank;
 };

@@ -211,12 +211,12 @@ TEST_F (EditorStrips, BanksSetTheirChoiceInOneGestureEvenWhenUnchanged)
     auto& bank = *e.getStrip (1).ratioBank;
     const auto geometry = bank.geometry();
     const auto topRowY = (float) geometry.titleHeight + geometry.rowHeight * 0.5f;
-    const auto ratioA = dynamic_cast<juce::AudioParameterChoice&> (parameters.parameter ("ratio")).getIndex();
+    const auto ratioA = dynamic_cast<vorel::ChoiceParameter&> (parameters.parameter ("ratio")).getIndex();
     bank.mouseDown (mouseAt (bank, { (float) bank.getWidth() / 2.0f, topRowY }));
-    EXPECT_EQ (dynamic_cast<juce::AudioParameterChoice&> (ratioB).getIndex(), 4);
+    EXPECT_EQ (dynamic_cast<vorel::ChoiceParameter&> (ratioB).getIndex(), 4);
     bank.mouseDown (mouseAt (bank, { (float) bank.getWidth() / 2.0f, topRowY }));
     EXPECT_EQ ((std::vector<juce::String> { "begin", "value", "end", "begin", "value", "end" }), recorder.calls);
-    EXPECT_EQ (dynamic_cast<juce::AudioParameterChoice&> (parameters.parameter ("ratio")).getIndex(), ratioA)
+    EXPECT_EQ (dynamic_cast<vorel::ChoiceParameter&> (parameters.parameter ("ratio")).getIndex(), ratioA)
         << "set A untouched while unlinked";
 
     // The bottom row of the revision bank is Rev H, the top row Rev A.

@@ -161,7 +161,7 @@ TEST (ParameterSet, ChoiceParametersCarryTheirLists)
 
     for (const auto& [id, choices] : lists)
     {
-        auto* parameter = dynamic_cast<juce::AudioParameterChoice*> (processor.valueTreeState.getParameter (id));
+        auto* parameter = dynamic_cast<vorel::ChoiceParameter*> (processor.valueTreeState.getParameter (id));
         ASSERT_NE (parameter, nullptr) << id;
         EXPECT_EQ (parameter->choices, choices) << id;
     }

@@ -75,7 +75,7 @@ TEST (Processor, FreshInstanceReportsItsIdentityAndDefaults)
     EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
     EXPECT_EQ (processor.getNumPrograms(), 1);
     EXPECT_EQ (processor.getCurrentProgram(), 0);
-    EXPECT_EQ (processor.getProgramName (0), "");
+    EXPECT_EQ (processor.getProgramName (0), "Init");
     EXPECT_FALSE (processor.acceptsMidi());
     EXPECT_FALSE (processor.producesMidi());
     EXPECT_TRUE (processor.hasEditor());
@@ -211,7 +211,7 @@ TEST (ProcessorRobustness, OddBlockSizesAreHandled)
     processor.prepareToPlay (44100.0, 64);
     juce::MidiBuffer midi;
 
-    // Blocks longer than prepared (as an AAX host may send) regrow the path and keep running.
+    // Blocks longer than prepared (as an AAX host may send) run in slices of the prepared size.
     for (const int samples : { 0, 1, 63, 64, 65, 4096, 8192, 3 })
     {
         auto buffer = noiseBuffer (2, samples, samples);
@@ -222,7 +222,7 @@ TEST (ProcessorRobustness, OddBlockSizesAreHandled)
                 ASSERT_TRUE (std::isfinite (buffer.getSample (c, i))) << samples << " samples";
     }
 
-    EXPECT_EQ (processor.getPreparedBlockSize(), 8192);
+    EXPECT_EQ (processor.getPreparedBlockSize(), 64);
 }
 
 TEST (ProcessorRobustness, PreparationRecordsTheMainChannelCount)
