@@ -4,7 +4,6 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 namespace vorel::test
@@ -70,27 +69,6 @@ void XInput::sendKey (juce::Component& inWindow, unsigned long keySym)
     event.type = KeyRelease;
     event.time = ++time;
     XSendEvent (d, window, True, KeyReleaseMask, reinterpret_cast<XEvent*> (&event));
-    XFlush (d);
-}
-
-void XInput::click (juce::Component& target)
-{
-    auto* d = asDisplay (display);
-    auto* peer = target.getPeer();
-
-    if (d == nullptr || peer == nullptr)
-    {
-        ADD_FAILURE() << "cannot click " << target.getName();
-        return;
-    }
-
-    // Through the server's own input devices, so the events carry the server's times and reach
-    // the window under the pointer, as a person's click does.
-    const auto scale = peer->getPlatformScaleFactor() * juce::Desktop::getInstance().getGlobalScaleFactor();
-    const auto screen = target.getScreenBounds().getCentre().toDouble() * scale;
-    XTestFakeMotionEvent (d, -1, (int) screen.x, (int) screen.y, CurrentTime);
-    XTestFakeButtonEvent (d, 1, True, CurrentTime);
-    XTestFakeButtonEvent (d, 1, False, CurrentTime);
     XFlush (d);
 }
 

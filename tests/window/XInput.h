@@ -5,9 +5,9 @@
 namespace vorel::test
 {
 
-/** Keys and clicks sent through the X server to the window that holds a component, as a person's
-    would arrive: JUCE decodes them and hands keys to whatever has the keyboard focus (or to the
-    modal component that blocks it), clicks to whatever lies under the pointer. Sent straight to
+/** Keys sent through the X server to the window that holds a component, as a person's
+    would arrive: JUCE decodes them and hands them to whatever has the keyboard focus (or to the
+    modal component that blocks it). Sent straight to
     that window, so whether the window manager has activated it yet does not matter. */
 class XInput
 {
@@ -22,9 +22,6 @@ public:
 
     /** Each character as its key, with Shift where the character needs it. */
     void type (juce::Component& inWindow, const juce::String& text);
-
-    /** A left click at the centre of a component; the pointer moves there first. */
-    void click (juce::Component& target);
 
 private:
     void sendKey (juce::Component& inWindow, unsigned long keySym);
