@@ -69,6 +69,7 @@ VorelEditor::VorelEditor (VorelProcessor& p)
     presetManager->onSaveAsRequested = [this] { showSavePresetDialog(); };
     presetManager->onRenameRequested = [this] { showRenamePresetDialog(); };
     presetManager->onDeleteRequested = [this] { showDeletePresetDialog(); };
+    presetManager->onSaveFailed = [this] (const juce::String& name) { showSaveFailure (name); };
     presetNameButton.setButtonText (presetManager->currentName);
     previousPresetButton.onClick = [this] { selectPreviousPreset(); };
     nextPresetButton.onClick = [this] { selectNextPreset(); };

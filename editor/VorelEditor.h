@@ -10,6 +10,7 @@
 #include "widgets/ModeButton.h"
 #include "widgets/PowerLamp.h"
 #include "widgets/PowerToggle.h"
+#include "widgets/PresetDialog.h"
 #include "widgets/TavilLookAndFeel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -43,6 +44,9 @@ public:
     static constexpr int designWidthOneStrip = 456;
     static constexpr int designWidthTwoStrips = 744;
     static constexpr int timerIntervalMs = 33;
+
+    /** Laid over the editor around an open preset dialog. */
+    static inline const juce::Colour dialogScrim { 0x99000000 };
 
     /** Window pixels per design unit for a uiScale in percent (clamped to 100..200). */
     static float scaleForUiScale (int uiScalePercent) noexcept;
@@ -137,8 +141,9 @@ public:
     void showRenamePresetDialog();
     void showDeletePresetDialog();
 
-    /** The open preset dialog (save, rename, delete, or a question or notice that follows one), or null. */
-    juce::AlertWindow* getPresetDialog() const noexcept { return presetDialog.get(); }
+    /** The open preset dialog (save, rename, delete, or a question or notice that follows one), or
+        null. It lies in the content component, over everything else. */
+    PresetDialog* getPresetDialog() const noexcept { return presetDialog.get(); }
 
     //==============================================================================
     // What the editor shows, for tests.
@@ -181,7 +186,7 @@ private:
     juce::TextButton nextPresetButton { ">" };
     KebabButton settingsButton;
     std::unique_ptr<PresetManager> presetManager;
-    std::unique_ptr<juce::AlertWindow> presetDialog;
+    std::unique_ptr<PresetDialog> presetDialog;
     int presetDialogSerial = 0; // tells a dialog's late result from the result of the dialog now held
     std::array<juce::Image, 5> narrowPanels, widePanels;
     juce::Image screwImage;
@@ -213,8 +218,8 @@ private:
     int stereoModeIndex() const;
     void setChoiceParameter (const char* parameterId, int index, bool asGesture);
 
-    using DialogAction = std::function<void (VorelEditor&, juce::AlertWindow&)>;
-    void openPresetDialog (std::unique_ptr<juce::AlertWindow> dialog, const juce::String& confirmText,
+    using DialogAction = std::function<void (VorelEditor&, PresetDialog&)>;
+    void openPresetDialog (std::unique_ptr<PresetDialog> dialog, const juce::String& confirmText,
                            DialogAction onConfirm);
     void closePresetDialog();
     void showNameDialog (const juce::String& title, const juce::String& message, const juce::String& confirmText,
@@ -223,6 +228,7 @@ private:
     void renameTo (const juce::String& name, bool userConfirmedReplace);
     void askToReplace (const juce::String& name, std::function<void (VorelEditor&)> onReplace);
     void showPresetFailure (const juce::String& message);
+    void showSaveFailure (const juce::String& presetName);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorelEditor)
 };

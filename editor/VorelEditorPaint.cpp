@@ -144,6 +144,14 @@ void VorelEditor::paintOverChildren (juce::Graphics& g)
 {
     g.addTransform (juce::AffineTransform::scale (appliedScale));
 
+    // An open preset dialog lies above all of this: nothing here may cover its panel, and the
+    // rest of the editor is dimmed around it.
+    const auto dialogPanel = presetDialog != nullptr && presetDialog->isVisible()
+                                 ? presetDialog->getPanelBounds() + presetDialog->getPosition()
+                                 : juce::Rectangle<int>();
+    if (! dialogPanel.isEmpty())
+        g.excludeClipRegion (dialogPanel);
+
     if (screwImage.isValid())
     {
         if (stripA.vuMeter != nullptr && stripA.vuMeter->isVisible())
@@ -156,6 +164,12 @@ void VorelEditor::paintOverChildren (juce::Graphics& g)
     {
         g.setColour (juce::Colour (0x8c000000));
         g.fillRect (12, 68, twoStrips ? 576 : 288, 504);
+    }
+
+    if (! dialogPanel.isEmpty())
+    {
+        g.setColour (dialogScrim);
+        g.fillRect (content.getBounds());
     }
 }
 

@@ -4,9 +4,10 @@ namespace vorel
 {
 
 // The preset bar's dialogs: save, rename and delete, and the question and notice that may follow
-// them. One dialog at a time lives in presetDialog. A replaced dialog still delivers a result
-// (JUCE cancels it with 0), so every result callback first checks that the editor still holds the
-// very dialog it was made for.
+// them. One dialog at a time lives in presetDialog, inside the content component, so it is drawn
+// at the editor's scale and within its window. A replaced dialog still delivers a result (0, when
+// it is destroyed while modal), so every result callback first checks that the editor still
+// holds the very dialog it was made for.
 
 namespace
 {
@@ -14,18 +15,9 @@ juce::String quotedName (const juce::String& name)
 {
     return "\"" + name + "\"";
 }
-
-/** The message doubles as the dialog's description, which screen readers announce. */
-std::unique_ptr<juce::AlertWindow> makeDialog (const juce::String& title, const juce::String& message,
-                                               juce::MessageBoxIconType icon, juce::Component* owner)
-{
-    auto dialog = std::make_unique<juce::AlertWindow> (title, message, icon, owner);
-    dialog->setDescription (message);
-    return dialog;
-}
 } // namespace
 
-void VorelEditor::openPresetDialog (std::unique_ptr<juce::AlertWindow> dialog, const juce::String& confirmText,
+void VorelEditor::openPresetDialog (std::unique_ptr<PresetDialog> dialog, const juce::String& confirmText,
                                     DialogAction onConfirm)
 {
     closePresetDialog();
@@ -40,6 +32,10 @@ void VorelEditor::openPresetDialog (std::unique_ptr<juce::AlertWindow> dialog, c
     if (onConfirm != nullptr)
         presetDialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
+    content.addAndMakeVisible (*presetDialog);
+    presetDialog->placeWithin (content.getLocalBounds());
+    repaint(); // the rest of the editor dims behind it
+
     auto onResult = [safe = juce::Component::SafePointer<VorelEditor> (this), serial, onConfirm] (int result)
     {
         auto* editor = safe.getComponent();
@@ -47,12 +43,14 @@ void VorelEditor::openPresetDialog (std::unique_ptr<juce::AlertWindow> dialog, c
             return;
 
         // Taken out first: the action may open the next dialog (a question about replacing).
-        std::unique_ptr<juce::AlertWindow> finished (std::move (editor->presetDialog));
+        std::unique_ptr<PresetDialog> finished (std::move (editor->presetDialog));
 
         if (result == 1 && onConfirm != nullptr)
             onConfirm (*editor, *finished);
 
         finished->setLookAndFeel (nullptr);
+        finished.reset();
+        editor->repaint();
     };
 
     presetDialog->enterModalState (true, juce::ModalCallbackFunction::create (std::move (onResult)), false);
@@ -65,17 +63,19 @@ void VorelEditor::closePresetDialog()
 
     presetDialog->setLookAndFeel (nullptr);
     presetDialog.reset();
+    repaint();
 }
 
 void VorelEditor::showNameDialog (const juce::String& title, const juce::String& message,
                                   const juce::String& confirmText,
                                   std::function<void (VorelEditor&, const juce::String&)> onName)
 {
-    auto dialog = makeDialog (title, message, juce::MessageBoxIconType::NoIcon, this);
-    dialog->addTextEditor ("name", presetManager->currentName, "Name:", false);
+    auto dialog = std::make_unique<PresetDialog> (title, message, juce::MessageBoxIconType::NoIcon);
+    dialog->setLookAndFeel (&lookAndFeel);
+    dialog->addTextEditor ("name", presetManager->currentName, "Name:");
 
     openPresetDialog (std::move (dialog), confirmText,
-                      [onName] (VorelEditor& editor, juce::AlertWindow& finished)
+                      [onName] (VorelEditor& editor, PresetDialog& finished)
                       {
                           onName (editor, finished.getTextEditorContents ("name"));
                       });
@@ -101,11 +101,11 @@ void VorelEditor::showDeletePresetDialog()
     const auto targetName = presetManager->currentName;
     const auto targetFile = presetManager->isUserPreset() ? presetManager->getFileForName (targetName) : juce::File();
 
-    auto dialog = makeDialog ("Delete Preset", "Delete " + quotedName (targetName) + "?",
-                                                       juce::MessageBoxIconType::WarningIcon, this);
+    auto dialog = std::make_unique<PresetDialog> ("Delete Preset", "Delete " + quotedName (targetName) + "?",
+                                                  juce::MessageBoxIconType::WarningIcon);
 
     openPresetDialog (std::move (dialog), "Delete",
-                      [targetName, targetFile] (VorelEditor& editor, juce::AlertWindow&)
+                      [targetName, targetFile] (VorelEditor& editor, PresetDialog&)
                       {
                           if (targetFile == juce::File())
                               return; // it was no user preset
@@ -135,7 +135,7 @@ void VorelEditor::saveUnderName (const juce::String& name, bool userConfirmedRep
             askToReplace (name, [name] (VorelEditor& editor) { editor.saveUnderName (name, true); });
             return;
         case PresetFileResult::failed:
-            showPresetFailure ("The preset " + quotedName (name.trim()) + " could not be saved.");
+            showSaveFailure (name.trim());
             return;
         case PresetFileResult::done:
         case PresetFileResult::ignored:
@@ -162,18 +162,22 @@ void VorelEditor::renameTo (const juce::String& name, bool userConfirmedReplace)
 void VorelEditor::askToReplace (const juce::String& name, std::function<void (VorelEditor&)> onReplace)
 {
     const auto existing = presetManager->getFileForName (name).getFileNameWithoutExtension();
-    auto dialog = makeDialog (
+    auto dialog = std::make_unique<PresetDialog> (
         "Replace Preset", "A preset named " + quotedName (existing) + " already exists. Replace it?",
-        juce::MessageBoxIconType::WarningIcon, this);
+        juce::MessageBoxIconType::WarningIcon);
 
     openPresetDialog (std::move (dialog), "Replace",
-                      [onReplace] (VorelEditor& editor, juce::AlertWindow&) { onReplace (editor); });
+                      [onReplace] (VorelEditor& editor, PresetDialog&) { onReplace (editor); });
+}
+
+void VorelEditor::showSaveFailure (const juce::String& name)
+{
+    showPresetFailure ("The preset " + quotedName (name) + " could not be saved.");
 }
 
 void VorelEditor::showPresetFailure (const juce::String& message)
 {
-    auto dialog = makeDialog ("Preset Not Changed", message,
-                                                       juce::MessageBoxIconType::WarningIcon, this);
+    auto dialog = std::make_unique<PresetDialog> ("Preset Not Changed", message, juce::MessageBoxIconType::WarningIcon);
     openPresetDialog (std::move (dialog), "OK", nullptr);
 }
 

@@ -52,6 +52,10 @@ public:
     std::function<void()> onRenameRequested;
     std::function<void()> onDeleteRequested;
 
+    /** The menu's "Save" could not write the current preset's file (the old file is unchanged);
+        called with the preset's name. "Save As", rename and delete report through their results. */
+    std::function<void (const juce::String&)> onSaveFailed;
+
     //==============================================================================
     void refreshPresetList();
 

@@ -103,9 +103,13 @@ void PresetManager::handleMenuResult (int chosenId)
     switch (chosenId)
     {
         case menuIdSave:
-            // The current user preset's own file, under its listed name.
+            // The current user preset's own file, under its listed name. A failure leaves the
+            // old file as it was, and the user must hear of it: they think their work is kept.
             if (isUserPreset())
-                writeUserPreset (currentUserPresetFile(), true);
+            {
+                if (writeUserPreset (currentUserPresetFile(), true) == PresetFileResult::failed && onSaveFailed)
+                    onSaveFailed (currentName);
+            }
             else if (onSaveAsRequested)
                 onSaveAsRequested();
             return;

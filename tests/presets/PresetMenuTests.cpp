@@ -1,6 +1,9 @@
 #include "PresetTestSupport.h"
+#include "support/FailingWrites.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace vorel
 {
@@ -142,6 +145,50 @@ TEST_F (PresetMenu, CurrentUserPresetIsTickedAndSaveRewritesItWithoutADialog)
     manager->refreshPresetList();
     manager->loadPreset (indexOf ("Mine"));
     EXPECT_NEAR (plainValue (tree, "attack"), 0.8f, 1e-6);
+}
+
+TEST_F (PresetMenu, SaveThatCannotWriteIsReportedAndLeavesTheOldFileWhole)
+{
+    ASSERT_EQ (manager->savePreset ("Mine"), PresetFileResult::done);
+    const auto file = manager->getFileForName ("Mine");
+    juce::StringArray reported;
+    manager->onSaveFailed = [&] (const juce::String& name) { reported.add (name); };
+
+    for (const auto* cause : { "read-only folder", "full disk" })
+    {
+        SCOPED_TRACE (cause);
+        reported.clear();
+        juce::MemoryBlock before;
+        ASSERT_TRUE (file.loadFileAsData (before));
+        setPlainValue (tree, "attack", juce::String (cause) == "full disk" ? 0.3f : 0.7f);
+
+        {
+            std::optional<test::ReadOnlyFolder> readOnly;
+            std::optional<test::FullDisk> full;
+            if (juce::String (cause) == "full disk")
+                full.emplace();
+            else
+                readOnly.emplace (presetFolder());
+
+            manager->handleMenuResult (PresetManager::menuIdSave);
+        }
+
+        EXPECT_EQ (reported, juce::StringArray ("Mine"));
+        juce::MemoryBlock after;
+        ASSERT_TRUE (file.loadFileAsData (after));
+        EXPECT_EQ (after, before);
+        EXPECT_EQ (manager->currentName, "Mine");
+        EXPECT_EQ (presetFolder().findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no).size(), 1)
+            << "nothing half-written is left behind";
+    }
+
+    // Writable again: saved, and nothing reported.
+    reported.clear();
+    manager->handleMenuResult (PresetManager::menuIdSave);
+    EXPECT_TRUE (reported.isEmpty());
+    setPlainValue (tree, "attack", 0.5f);
+    manager->loadPreset (indexOf ("Mine"));
+    EXPECT_NEAR (plainValue (tree, "attack"), 0.3f, 1e-6);
 }
 
 TEST_F (PresetMenu, CommandsAskTheEditorOnlyWhereTheyApply)

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <vector>
+
+namespace vorel
+{
+
+/** A question or notice drawn inside the editor: a title, a message, an optional warning icon, an
+    optional text field and a row of buttons that each end it with a result.
+
+    It lives in the editor's content component, so it takes the editor's scale and can never
+    leave the editor's window, and it draws every text with the embedded faces and every colour
+    from the palette. (A framework alert window opens as a desktop window of its own: unscaled,
+    placed by the window manager, with its fonts looked up through the default look-and-feel.)
+
+    Shown with enterModalState; the result of the button, or of Return or Escape, is the modal
+    result. The editor dims itself around the panel (see getPanelBounds). */
+class PresetDialog : public juce::Component
+{
+public:
+    PresetDialog (const juce::String& title, const juce::String& message, juce::MessageBoxIconType icon);
+    ~PresetDialog() override;
+
+    /** The text field, with its label above it; at most one. */
+    void addTextEditor (const juce::String& name, const juce::String& initialText, const juce::String& label);
+
+    /** Buttons sit right-aligned in the order added. Return and Escape press the button that
+        carries them as shortcut; with a single button both press it. */
+    void addButton (const juce::String& text, int result, const juce::KeyPress& shortcut);
+
+    juce::TextEditor* getTextEditor (const juce::String& name) const;
+    juce::String getTextEditorContents (const juce::String& name) const;
+    const juce::String& getMessage() const noexcept { return message; }
+    juce::MessageBoxIconType getIconType() const noexcept { return iconType; }
+    int getNumButtons() const noexcept { return (int) buttons.size(); }
+    juce::TextButton* getButton (int index) const;
+
+    /** Where the parts are drawn, in this component's coordinates (for tests and the editor). */
+    juce::Rectangle<int> getPanelBounds() const noexcept { return panel; }
+    juce::Rectangle<float> getIconBounds() const noexcept { return iconArea; }
+    juce::Rectangle<float> getTitleBounds() const noexcept { return titleArea; }
+    juce::Rectangle<float> getMessageBounds() const noexcept { return messageArea; }
+    juce::Rectangle<float> getLabelBounds() const noexcept { return labelArea; }
+
+    /** Centres the panel in an area of the parent, at most as wide as the area allows. */
+    void placeWithin (juce::Rectangle<int> parentArea);
+
+    static constexpr int preferredPanelWidth = 320;
+    static constexpr int shadowMargin = 14; // room around the panel for its shadow
+
+    //==============================================================================
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    bool keyPressed (const juce::KeyPress&) override;
+    void focusGained (FocusChangeType) override;
+    void parentSizeChanged() override;
+    void lookAndFeelChanged() override;
+
+private:
+    struct Button
+    {
+        std::unique_ptr<juce::TextButton> component;
+        int result = 0;
+        juce::KeyPress shortcut;
+    };
+
+    juce::String message;
+    juce::MessageBoxIconType iconType;
+    std::unique_ptr<juce::TextEditor> field;
+    juce::String fieldLabel;
+    std::vector<Button> buttons;
+
+    juce::Rectangle<int> panel;
+    juce::Rectangle<float> iconArea, titleArea, messageArea, labelArea;
+
+    int panelHeightFor (int panelWidth) const;
+    void finish (int result);
+    void drawWarningIcon (juce::Graphics&) const;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetDialog)
+};
+
+} // namespace vorel

@@ -1,0 +1,303 @@
+#include "editor/EditorTestSupport.h"
+#include "presets/PresetTestSupport.h"
+#include "support/FailingWrites.h"
+#include "support/GlyphRun.h"
+#include "support/Snapshot.h"
+#include "widgets/EditorFonts.h"
+#include "widgets/EditorPalette.h"
+
+#include <functional>
+
+namespace vorel::test
+{
+namespace
+{
+// The preset bar and every preset dialog as painted, headless, at 100 % and 200 %: text in the
+// embedded faces (each glyph run compared with the same run drawn by the embedded face and by
+// the system's fallback face), colours from the palette, dialogs inside the editor at its scale,
+// the warning icon whole and clear of the title; and a failed "Save" from the preset menu shown.
+
+/** The home folder (and with it the preset folder) is a scratch folder while this lives. */
+struct ScratchHome
+{
+    ScratchHome() : previous (juce::SystemStats::getEnvironmentVariable ("HOME", {}))
+    {
+        setenv ("HOME", scratch.folder.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~ScratchHome() { setenv ("HOME", previous.toRawUTF8(), 1); }
+
+    ScratchFolder scratch;
+    juce::String previous;
+};
+
+/** An editor over a private preset folder, opened at a UI scale. */
+struct PresetLookFixture : public EditorFixture
+{
+    ScratchHome home;
+
+    VorelEditor& openAt (int uiScalePercent)
+    {
+        processor().options.uiScale.store (uiScalePercent);
+        auto& e = open (2);
+        EXPECT_TRUE (e.getPresetManager().getPresetFolder().isAChildOf (home.scratch.folder));
+        return e;
+    }
+
+    float scale() const { return editor->getAppliedScale(); }
+
+    /** A part of a component, in the editor's pixels. */
+    juce::Rectangle<int> pixelsOf (const juce::Component& part, juce::Rectangle<float> area) const
+    {
+        return editor->getLocalArea (&part, area).getSmallestIntegerContainer();
+    }
+
+    juce::Rectangle<int> pixelsOf (const juce::Component& part) const
+    {
+        return pixelsOf (part, part.getLocalBounds().toFloat());
+    }
+
+    /** Runs the message loop until the editor holds a dialog of that title (or a second passes). */
+    PresetDialog* waitForDialog (const juce::String& title)
+    {
+        for (int i = 0; i < 100; ++i)
+        {
+            if (auto* d = editor->getPresetDialog(); d != nullptr && d->getName() == title)
+                return d;
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        }
+        return nullptr;
+    }
+};
+
+/** How closely a glyph run in the picture matches the embedded face, and the fallback face. */
+struct FaceMatch
+{
+    double embedded = 0.0, fallback = 0.0;
+};
+
+std::ostream& operator<< (std::ostream& out, const FaceMatch& m)
+{
+    return out << "embedded " << m.embedded << ", fallback " << m.fallback;
+}
+
+FaceMatch matchFaces (const juce::Image& picture, juce::Rectangle<int> region, juce::Colour ink, juce::Colour background,
+                      const std::function<juce::GlyphArrangement (const juce::Font&)>& run, float pixelHeight, bool bold)
+{
+    const auto fallback = juce::Font (pixelHeight, bold ? juce::Font::bold : juce::Font::plain);
+    return { inkOverlap (picture, region, ink, background, run (makeFont (pixelHeight, bold))),
+             inkOverlap (picture, region, ink, background, run (fallback)) };
+}
+
+/** The text is the embedded face's: it matches that face closely and the fallback face clearly less.
+    (Measured: the same face overlaps by 0.6 to 0.85 after sub-pixel placement and thresholding,
+    the fallback face by 0.15 to 0.45.) */
+void expectEmbeddedFace (const FaceMatch& m, const juce::String& what)
+{
+    EXPECT_GT (m.embedded, 0.55) << what << ": " << m;
+    EXPECT_GT (m.embedded - m.fallback, 0.2) << what << ": " << m;
+}
+
+std::function<juce::GlyphArrangement (const juce::Font&)> line (const juce::String& text)
+{
+    return [text] (const juce::Font& font) { return lineOfText (font, text); };
+}
+
+//==============================================================================
+using PresetBarLook = PresetLookFixture;
+struct PresetBarAtScale : public PresetBarLook, public ::testing::WithParamInterface<int> {};
+
+TEST_P (PresetBarAtScale, ButtonsAreSetInTheEmbeddedFaceOnThePalettesFill)
+{
+    auto& e = openAt (GetParam());
+    e.showPresetName ("Vocal Glue Wide");
+    const auto picture = snapshot (e);
+    writeSnapshot (picture, "preset-bar-" + juce::String (GetParam()));
+
+    auto& name = e.getPresetNameButton();
+    const auto textHeight = e.getLookAndFeel().getTextButtonFont (name, name.getHeight()).getHeight();
+    const auto inside = pixelsOf (name, name.getLocalBounds().toFloat().reduced (3.0f));
+    expectEmbeddedFace (matchFaces (picture, inside, EditorPalette::text, EditorPalette::buttonFill, line ("Vocal Glue Wide"),
+                                    textHeight * scale(), false),
+                        "preset name");
+
+    for (auto* button : { &e.getPreviousPresetButton(), &name, &e.getNextPresetButton() })
+    {
+        const auto patch = pixelsOf (*button, { 3.0f, 4.0f, 3.0f, 14.0f });
+        EXPECT_TRUE (closeTo (averageColour (picture, patch), EditorPalette::buttonFill, 2))
+            << button->getButtonText() << ": " << averageColour (picture, patch).toDisplayString (true);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Scales, PresetBarAtScale, ::testing::Values (100, 200),
+                          [] (const auto& info) { return "Percent" + std::to_string (info.param); });
+
+//==============================================================================
+struct DialogCase
+{
+    const char* title;
+    const char* confirm;
+    bool hasField;
+    bool warning;
+    juce::Colour confirmFill;
+    std::function<void (PresetLookFixture&)> open;
+};
+
+void openReplaceQuestion (PresetLookFixture& f)
+{
+    auto& manager = f.editor->getPresetManager();
+    ASSERT_EQ (manager.savePreset ("Mine"), PresetFileResult::done);
+    ASSERT_EQ (manager.savePreset ("Other"), PresetFileResult::done);
+    f.editor->showSavePresetDialog();
+    auto* save = f.waitForDialog ("Save Preset");
+    ASSERT_NE (save, nullptr);
+    save->getTextEditor ("name")->setText ("Mine");
+    save->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+}
+
+void openFailureNotice (PresetLookFixture& f)
+{
+    auto& manager = f.editor->getPresetManager();
+    ASSERT_EQ (manager.savePreset ("Mine"), PresetFileResult::done);
+    const ReadOnlyFolder readOnly (manager.getPresetFolder());
+    manager.handleMenuResult (PresetManager::menuIdSave);
+}
+
+const DialogCase dialogCases[] {
+    { "Save Preset", "Save", true, false, EditorPalette::accent, [] (PresetLookFixture& f) { f.editor->showSavePresetDialog(); } },
+    { "Rename Preset", "Rename", true, false, EditorPalette::accent,
+      [] (PresetLookFixture& f)
+      {
+          ASSERT_EQ (f.editor->getPresetManager().savePreset ("Mine"), PresetFileResult::done);
+          f.editor->showRenamePresetDialog();
+      } },
+    { "Delete Preset", "Delete", false, true, EditorPalette::alert,
+      [] (PresetLookFixture& f)
+      {
+          ASSERT_EQ (f.editor->getPresetManager().savePreset ("Mine"), PresetFileResult::done);
+          f.editor->showDeletePresetDialog();
+      } },
+    { "Replace Preset", "Replace", false, true, EditorPalette::alert, openReplaceQuestion },
+    { "Preset Not Changed", "OK", false, true, EditorPalette::accent, openFailureNotice },
+};
+
+struct PresetDialogAtScale : public PresetLookFixture, public ::testing::WithParamInterface<std::tuple<DialogCase, int>>
+{
+    const DialogCase& dialogCase() const { return std::get<0> (GetParam()); }
+    int percent() const { return std::get<1> (GetParam()); }
+};
+
+TEST_P (PresetDialogAtScale, IsDrawnInTheEditorsFacesAndPaletteAtItsScale)
+{
+    const auto& c = dialogCase();
+    auto& e = openAt (percent());
+    const auto before = snapshot (e);
+
+    c.open (*this);
+    auto* dialog = waitForDialog (c.title);
+    ASSERT_NE (dialog, nullptr);
+    ASSERT_EQ (dialog->getParentComponent(), &e.getContent());
+
+    // A name long enough that faces differ visibly in it ("Init" alone hardly does at 100 %).
+    if (auto* field = dialog->getTextEditor ("name"))
+        field->setText ("Vocal Glue Wide", false);
+
+    const auto picture = snapshot (e);
+    writeSnapshot (picture, "dialog-" + juce::String (c.title).replaceCharacter (' ', '-').toLowerCase() + "-"
+                                + juce::String (percent()));
+    const auto s = scale();
+
+    // At the editor's scale, inside its window.
+    const auto panel = pixelsOf (*dialog, dialog->getPanelBounds().toFloat());
+    EXPECT_NEAR (panel.getWidth(), PresetDialog::preferredPanelWidth * s, 1.5);
+    EXPECT_TRUE (e.getLocalBounds().reduced (8).contains (panel)) << panel.toString();
+
+    // The panel and the rest of the editor dimmed behind it.
+    const auto panelPatch = pixelsOf (*dialog, dialog->getPanelBounds().toFloat().removeFromBottom (8.0f).removeFromLeft (12.0f).reduced (2.0f));
+    EXPECT_TRUE (closeTo (averageColour (picture, panelPatch), EditorPalette::headerBackground, 2))
+        << averageColour (picture, panelPatch).toDisplayString (true);
+
+    const juce::Rectangle<int> aside (2, e.getHeight() / 4, (int) (8 * s), e.getHeight() / 2);
+    const auto lit = averageColour (before, aside), dimmed = averageColour (picture, aside);
+    const auto kept = 1.0f - VorelEditor::dialogScrim.getFloatAlpha();
+    EXPECT_NEAR (dimmed.getFloatRed(), lit.getFloatRed() * kept, 0.02f);
+    EXPECT_NEAR (dimmed.getFloatGreen(), lit.getFloatGreen() * kept, 0.02f);
+
+    // Title, message and buttons in the embedded faces.
+    const auto title = pixelsOf (*dialog, dialog->getTitleBounds().expanded (1.0f));
+    expectEmbeddedFace (matchFaces (picture, title, EditorPalette::text, EditorPalette::headerBackground, line (c.title), 16.0f * s, true),
+                        "title");
+
+    const auto message = pixelsOf (*dialog, dialog->getMessageBounds().expanded (1.0f));
+    const auto messageWidth = dialog->getMessageBounds().getWidth() * s;
+    expectEmbeddedFace (matchFaces (picture, message, EditorPalette::text, EditorPalette::headerBackground,
+                                    [&] (const juce::Font& font) { return wrappedText (font, dialog->getMessage(), messageWidth); },
+                                    13.5f * s, false),
+                        "message");
+
+    auto* confirm = dialog->getButton (0);
+    ASSERT_NE (confirm, nullptr);
+    EXPECT_EQ (confirm->getButtonText(), c.confirm);
+    const auto confirmInside = pixelsOf (*confirm, confirm->getLocalBounds().toFloat().reduced (3.0f));
+    expectEmbeddedFace (matchFaces (picture, confirmInside, EditorPalette::headerBackground, c.confirmFill, line (c.confirm), 13.5f * s, false),
+                        "confirm button");
+    EXPECT_TRUE (closeTo (averageColour (picture, pixelsOf (*confirm, { 2.0f, 3.0f, 4.0f, 12.0f })), c.confirmFill, 2));
+
+    if (auto* cancel = dialog->getButton (1))
+    {
+        const auto inside = pixelsOf (*cancel, cancel->getLocalBounds().toFloat().reduced (3.0f));
+        expectEmbeddedFace (matchFaces (picture, inside, EditorPalette::text, EditorPalette::buttonFill, line ("Cancel"), 13.5f * s, false),
+                            "cancel button");
+        EXPECT_TRUE (closeTo (averageColour (picture, pixelsOf (*cancel, { 2.0f, 3.0f, 4.0f, 12.0f })), EditorPalette::buttonFill, 2));
+    }
+
+    if (c.hasField)
+    {
+        auto* field = dialog->getTextEditor ("name");
+        ASSERT_NE (field, nullptr);
+        const auto inside = pixelsOf (*field, field->getLocalBounds().toFloat().reduced (3.0f));
+        expectEmbeddedFace (matchFaces (picture, inside, EditorPalette::text, EditorPalette::dark, line (field->getText()), 14.0f * s, false),
+                            "field");
+        EXPECT_TRUE (closeTo (averageColour (picture, pixelsOf (*field, { (float) field->getWidth() - 10.0f, 4.0f, 6.0f, 10.0f })),
+                              EditorPalette::dark, 2));
+
+        const auto label = pixelsOf (*dialog, dialog->getLabelBounds().expanded (1.0f));
+        expectEmbeddedFace (matchFaces (picture, label, EditorPalette::textDim, EditorPalette::headerBackground, line ("Name:"), 12.0f * s, false),
+                            "label");
+    }
+    else
+    {
+        EXPECT_EQ (dialog->getTextEditor ("name"), nullptr);
+    }
+
+    // The warning icon whole, inside the panel, beside the title and not behind it.
+    const auto header = pixelsOf (*dialog, dialog->getPanelBounds().toFloat().withHeight (dialog->getTitleBounds().getBottom() - (float) dialog->getPanelBounds().getY() + 4.0f));
+    const auto icon = boundsOfColour (picture, header, EditorPalette::alert, 6);
+
+    if (c.warning)
+    {
+        ASSERT_FALSE (icon.isEmpty());
+        EXPECT_GT (icon.getWidth(), 0.8 * 26.0 * s) << icon.toString();
+        EXPECT_GT (icon.getHeight(), 0.7 * 26.0 * s) << icon.toString();
+        EXPECT_TRUE (panel.reduced ((int) (4 * s)).contains (icon)) << icon.toString() << " in " << panel.toString();
+        const auto titleInk = inkBounds (picture, title, EditorPalette::text, EditorPalette::headerBackground);
+        ASSERT_FALSE (titleInk.isEmpty());
+        EXPECT_FALSE (titleInk.intersects (icon)) << titleInk.toString() << " and " << icon.toString();
+        EXPECT_LT (icon.getRight(), titleInk.getX());
+    }
+    else
+    {
+        EXPECT_TRUE (icon.isEmpty()) << icon.toString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Dialogs, PresetDialogAtScale, ::testing::Combine (::testing::ValuesIn (dialogCases), ::testing::Values (100, 200)),
+    [] (const auto& info)
+    {
+        return juce::String (std::get<0> (info.param).title).removeCharacters (" ").toStdString() + "Percent"
+               + std::to_string (std::get<1> (info.param));
+    });
+
+} // namespace
+} // namespace vorel::test

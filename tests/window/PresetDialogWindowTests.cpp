@@ -1,0 +1,188 @@
+#include "VorelEditor.h"
+#include "support/FailingWrites.h"
+#include "support/Snapshot.h"
+#include "window/WindowTestSupport.h"
+#include "window/XInput.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace vorel
+{
+namespace
+{
+using test::findDesktopComponentNamed;
+using test::pumpUntil;
+
+// The preset dialogs opened from the preset bar of an editor in a real window, with keys sent
+// through the X server: typing reaches the name field at once, Return and
+// Escape confirm and cancel, and a "Save" that cannot write says so and keeps the old file.
+
+/** The editor in a window at a UI scale, over a preset folder that starts empty. */
+struct PresetDialogWindow : public ::testing::TestWithParam<int>
+{
+    VorelProcessor processor;
+    std::unique_ptr<VorelEditor> editor;
+    std::unique_ptr<juce::DocumentWindow> window;
+    test::XInput x;
+    juce::File folder;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE (x.isOpen());
+        processor.meters.numMainChannels.store (2);
+        processor.options.uiScale.store (GetParam());
+        editor = std::make_unique<VorelEditor> (processor);
+        folder = editor->getPresetManager().getPresetFolder();
+        ASSERT_NE (folder, juce::File());
+        folder.deleteRecursively();
+
+        window = std::make_unique<juce::DocumentWindow> ("Vorel", juce::Colours::black, 0);
+        window->setUsingNativeTitleBar (true);
+        window->setContentNonOwned (editor.get(), true);
+        window->setVisible (true);
+        window->toFront (true);
+        ASSERT_TRUE (pumpUntil ([this] { return editor->isShowing(); }));
+        pumpUntil ([this] { return window->isActiveWindow(); });
+    }
+
+    void TearDown() override
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        pumpUntil ([] { return findDesktopComponentNamed ("menu") == nullptr; });
+        window->clearContentComponent();
+        editor.reset();
+        window.reset();
+        folder.deleteRecursively();
+    }
+
+    PresetManager& manager() { return editor->getPresetManager(); }
+
+    /** Opens the preset menu from its button, leaving the keyboard focus where a click leaves it:
+        on the button. (The click itself goes straight to the button: a click sent through the X
+        server may land while the window manager is still placing the window.) */
+    void openPresetMenu()
+    {
+        auto& button = editor->getPresetNameButton();
+        button.grabKeyboardFocus();
+        button.triggerClick();
+        ASSERT_TRUE (pumpUntil ([] { return findDesktopComponentNamed ("menu") != nullptr; }));
+    }
+
+    /** Opens the preset menu and walks it with the arrow keys to the n-th enabled item. */
+    void chooseFromPresetMenu (int downPresses)
+    {
+        openPresetMenu();
+
+        // The menu is walked by handing it the keys directly (as the other window tests do):
+        // what is under test here is where typing goes once the dialog is open.
+        auto* menu = findDesktopComponentNamed ("menu");
+        ASSERT_NE (menu, nullptr);
+        for (int i = 0; i < downPresses; ++i)
+            menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+        menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    }
+
+    PresetDialog* waitForDialog (const juce::String& title)
+    {
+        pumpUntil ([&]
+                   {
+                       auto* d = editor->getPresetDialog();
+                       return d != nullptr && d->isShowing() && d->getName() == title;
+                   });
+        auto* d = editor->getPresetDialog();
+        return d != nullptr && d->getName() == title ? d : nullptr;
+    }
+
+    bool waitForNoDialog()
+    {
+        return pumpUntil ([this] { return editor->getPresetDialog() == nullptr; });
+    }
+
+    /** The open dialog at the editor's scale, as the README shows it. */
+    void writeDialogShot (const juce::String& name)
+    {
+        if (GetParam() != 100)
+            return;
+
+        auto* d = editor->getPresetDialog();
+        ASSERT_NE (d, nullptr);
+        test::writeSnapshot (test::snapshot (*d, editor->getAppliedScale()), name);
+    }
+
+    void setAttack (float value)
+    {
+        auto* p = processor.valueTreeState.getParameter ("attack");
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+    }
+};
+
+// The top level of the preset menu with no user presets: the eight categories, then (after a
+// separator and the disabled "Save") "Save As...". With user presets, "User" and an enabled "Save"
+// come first.
+constexpr int downsToSaveAsWithoutUserPresets = 9;
+constexpr int downsToSaveWithUserPresets = 10;
+constexpr int downsToRenameWithUserPresets = 12;
+
+TEST_P (PresetDialogWindow, ADialogOpenedFromTheBarTakesTypedTextAtOnce)
+{
+    chooseFromPresetMenu (downsToSaveAsWithoutUserPresets);
+    auto* save = waitForDialog ("Save Preset");
+    ASSERT_NE (save, nullptr);
+    auto* field = save->getTextEditor ("name");
+    ASSERT_NE (field, nullptr);
+
+    // No click into the field first: the keys go where the focus is.
+    x.type (*editor, "Typed Name 2");
+    EXPECT_TRUE (pumpUntil ([&] { return field->getText() == "Typed Name 2"; })) << field->getText();
+    EXPECT_TRUE (field->hasKeyboardFocus (false));
+    writeDialogShot ("save-preset-dialog");
+
+    x.key (*editor, "Return");
+    ASSERT_TRUE (waitForNoDialog());
+    EXPECT_TRUE (folder.getChildFile ("Typed Name 2.vorelpreset").existsAsFile());
+    EXPECT_EQ (editor->getPresetNameButton().getButtonText(), "Typed Name 2");
+
+    // Escape cancels what was typed into the rename dialog.
+    chooseFromPresetMenu (downsToRenameWithUserPresets);
+    auto* rename = waitForDialog ("Rename Preset");
+    ASSERT_NE (rename, nullptr);
+    x.type (*editor, "Other");
+    EXPECT_TRUE (pumpUntil ([&] { return rename->getTextEditorContents ("name") == "Other"; }));
+    x.key (*editor, "Escape");
+    ASSERT_TRUE (waitForNoDialog());
+    EXPECT_EQ (manager().currentName, "Typed Name 2");
+    EXPECT_TRUE (folder.getChildFile ("Typed Name 2.vorelpreset").existsAsFile());
+}
+
+TEST_P (PresetDialogWindow, AFailedSaveFromTheMenuShowsPresetNotChangedAndKeepsTheFile)
+{
+    ASSERT_EQ (manager().savePreset ("Mine"), PresetFileResult::done);
+    const auto file = folder.getChildFile ("Mine.vorelpreset");
+    juce::MemoryBlock before;
+    ASSERT_TRUE (file.loadFileAsData (before));
+    setAttack (0.3f);
+
+    {
+        const test::ReadOnlyFolder readOnly (folder);
+        chooseFromPresetMenu (downsToSaveWithUserPresets);
+        ASSERT_NE (waitForDialog ("Preset Not Changed"), nullptr);
+    }
+
+    EXPECT_EQ (editor->getPresetDialog()->getMessage(), "The preset \"Mine\" could not be saved.");
+    writeDialogShot ("preset-not-changed-dialog");
+    juce::MemoryBlock after;
+    ASSERT_TRUE (file.loadFileAsData (after));
+    EXPECT_EQ (after, before);
+    EXPECT_EQ (manager().currentName, "Mine");
+
+    x.key (*editor, "Return");
+    EXPECT_TRUE (waitForNoDialog());
+}
+
+INSTANTIATE_TEST_SUITE_P (Scales, PresetDialogWindow, ::testing::Values (100, 200),
+                          [] (const auto& info) { return "Percent" + std::to_string (info.param); });
+
+} // namespace
+} // namespace vorel
