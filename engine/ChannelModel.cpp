@@ -54,12 +54,12 @@ void ChannelModel::updateTimeConstants() noexcept
 {
     // A one-pole follower covers 63% of a step in timeMs.
     const auto coefficientFor = [this] (double timeMs) { return std::exp (-1.0 / (timeMs * 0.001 * detectorRate)); };
-    const auto& breakpoints = timeMapBreakpoints();
+    const auto release = releaseShape (releaseKnob);
 
     attackCoefficient = coefficientFor (attackTimeMs (attackKnob));
-    releaseCoefficient1 = coefficientFor (ThreePointMap::interpolate (breakpoints, releaseTime1Table, releaseKnob));
-    releaseCoefficient2 = coefficientFor (ThreePointMap::interpolate (breakpoints, releaseTime2Table, releaseKnob));
-    releaseBlend = ThreePointMap::interpolate (breakpoints, releaseBlendTable, releaseKnob);
+    releaseCoefficient1 = coefficientFor (release.fastMs);
+    releaseCoefficient2 = coefficientFor (release.slowMs);
+    releaseBlend = release.fastWeight;
 }
 
 DetectorOutput ChannelModel::computeGainReduction (double x, const ChannelSettings& settings, bool oversampled) noexcept
