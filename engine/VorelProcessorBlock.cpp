@@ -56,13 +56,18 @@ CombinedDetector detect (ChannelModel& modelA, ChannelModel& modelB, double x0, 
         return { modelA.computeGainReduction (x0, settingsA, oversampled),
                  modelB.computeGainReduction (x1, settingsB, oversampled) };
 
-    double x = x0;
+    // The sidechain filters run on audio, never on a rectified signal: summed filters the sum,
+    // linked filters each side and then takes the louder.
+    if (numChannels < 2 || summed)
+    {
+        const auto a = modelA.computeGainReduction (numChannels < 2 ? x0 : (x0 + x1) * 0.5, settingsA, oversampled);
+        return { a, a };
+    }
 
-    if (numChannels > 1)
-        x = summed ? std::abs ((x0 + x1) * 0.5) : std::max (std::abs (x0), std::abs (x1));
-
-    const auto a = modelA.computeGainReduction (x, settingsA, oversampled);
-    return { a, a };
+    const auto linked = modelA.computeLinkedGainReduction (x0, x1, settingsA, oversampled);
+    auto b = linked.output;
+    b.filtered = linked.filtered1;
+    return { linked.output, b };
 }
 /** One base-rate value of each channel's filtered detector into the display's ring. */
 inline void capture (DetectorCaptureRing& ring, int& index, const CombinedDetector& result) noexcept
