@@ -176,12 +176,13 @@ void VorelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     auto captureIndex = captureRing.writeIndex.load (std::memory_order_relaxed) & (DetectorCaptureRing::ringLength - 1);
 
     //==============================================================================
-    // Oversampling switch: changes fade out, switch at the next block, fade back in.
+    // Oversampling switch: changes fade out at the end of a block, switch at the next, fade back in.
     const auto fs = preparedSampleRate.load (std::memory_order_relaxed);
 
     if (! listen)
     {
-        if (oversamplingSwitch.control (activeOversamplingIndex(), options.detOs.load (std::memory_order_relaxed) != 0 ? 1 : 0))
+        if (oversamplingSwitch.control (activeOversamplingIndex(), options.detOs.load (std::memory_order_relaxed) != 0 ? 1 : 0,
+                                        N, 1.0f / (float) OversamplingSwitch::fadeLength (fs)))
         {
             const auto index = oversamplingSwitch.currentIndex;
 
@@ -252,8 +253,12 @@ void VorelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     };
 
     setCoefficients (modelA, settingsA);
-    modelA.saturator.setDriveAndBias (settingsA.drive, settingsA.bias);
-    modelB.saturator.setDriveAndBias (settingsA.drive, settingsA.bias);
+    // Drive and bias glide over 20 ms of the rate the saturator runs at (the oversampled one when a
+    // factor is active), as the gains glide, so automating them or the revision adds no zipper.
+    const auto saturatorRate = mainOversamplers.get (osIndex) != nullptr ? factor * fs : fs;
+    const auto saturatorRamp = (int) (0.02 * saturatorRate);
+    modelA.saturator.setTargetDriveAndBias (settingsA.drive, settingsA.bias, saturatorRamp);
+    modelB.saturator.setTargetDriveAndBias (settingsA.drive, settingsA.bias, saturatorRamp);
 
     if (dual)
         setCoefficients (modelB, settingsB);
