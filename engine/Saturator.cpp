@@ -64,17 +64,20 @@ void Saturator::advanceRamp() noexcept
     }
 
     drive += driveStep;
+    preGain *= preGainFactor;
 
-    // A drive-only ramp (the DRIVE knob) costs two multiplications; the bias, which moves only with
-    // the revision, needs the curve's terms again.
+    // A drive-only glide (the DRIVE knob) costs two multiplications. The bias moves only with the
+    // revision; its terms then cost one exp, with cosh^2 taken from tanh as 1 / (1 - tanh^2).
     if (biasStep == 0.0)
     {
-        preGain *= preGainFactor;
         postGain *= postGainFactor;
         return;
     }
 
-    applySetting (drive, biasSetting + biasStep);
+    biasSetting += biasStep;
+    bias = biasSetting * 0.9;
+    tanhBias = tanhOf (bias);
+    postGain = 1.0 / ((1.0 - tanhBias * tanhBias) * preGain);
 }
 
 } // namespace vorel
