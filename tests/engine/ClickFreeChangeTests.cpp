@@ -114,22 +114,38 @@ class LookTransition : public testing::TestWithParam<LookCase>
 TEST_P (LookTransition, CrossfadesWithoutAStep)
 {
     const auto [from, to] = GetParam();
-    const double levelDb = -12.0, frequency = 1000.0;
-    ProcessorRig rig (fs, 512);
-    rig.set ("lookMode", (float) from);
-    rig.prepare();
-
-    const auto switchBlock = 20;
-    const auto output = rig.run (test::sine (2, 512 * 40, fs, frequency, levelDb), 512,
-                                 [&] (int block) { if (block == switchBlock) rig.set ("lookMode", (float) to); });
-
-    const auto largest = test::largestStep (output.getReadPointer (0), 512 * 10, output.getNumSamples());
-    EXPECT_LT (largest, 2.0f * sineStep (levelDb, frequency));
-
-    // The new delay is in force: the latency follows the setting.
     const int aheadMs[] { 0, 0, 0, 5, 10, 20 };
-    EXPECT_EQ (rig.processor.getLatencySamples(),
-               (int) std::lround (rig.processor.getMainOversamplerLatency (1)) + aheadMs[to] * 48);
+
+    // A jump of the read position by whole periods would leave a sine intact: pick a tone near
+    // 1 kHz that the change of look-ahead shifts by half a period, the worst cut a jump can make.
+    const auto shift = std::abs (aheadMs[to] - aheadMs[from]) * 48;
+    const auto frequency = shift > 0 ? fs * (std::floor (1000.0 * shift / fs) + 0.5) / shift : 1000.0;
+    const double levelDb = -12.0;
+
+    // Whether a jump cuts deep depends on where in the period it falls: try it a quarter period apart.
+    for (const auto phase : { 0.0, 0.5 * juce::MathConstants<double>::pi })
+    {
+        ProcessorRig rig (fs, 512);
+        rig.set ("lookMode", (float) from);
+        rig.prepare();
+
+        juce::AudioBuffer<float> input (2, 512 * 40);
+        const auto amplitude = std::pow (10.0, levelDb / 20.0);
+
+        for (int n = 0; n < input.getNumSamples(); ++n)
+            for (int c = 0; c < 2; ++c)
+                input.setSample (c, n, (float) (amplitude * std::sin (juce::MathConstants<double>::twoPi * frequency * n / fs + phase)));
+
+        const auto switchBlock = 20;
+        const auto output = rig.run (input, 512, [&] (int block) { if (block == switchBlock) rig.set ("lookMode", (float) to); });
+
+        const auto largest = test::largestStep (output.getReadPointer (0), 512 * 10, output.getNumSamples());
+        EXPECT_LT (largest, 2.0f * sineStep (levelDb, frequency)) << frequency << " Hz, phase " << phase;
+
+        // The new delay is in force: the latency follows the setting.
+        EXPECT_EQ (rig.processor.getLatencySamples(),
+                   (int) std::lround (rig.processor.getMainOversamplerLatency (1)) + aheadMs[to] * 48);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryPair, LookTransition, testing::ValuesIn ([] {
