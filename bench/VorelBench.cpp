@@ -50,6 +50,7 @@ struct Setting
 {
     const char* name;
     std::function<void (vorel::VorelProcessor&)> apply;
+    std::function<void (vorel::VorelProcessor&, int blockIndex)> beforeBlock = {}; // automation, untimed
 };
 
 void setParameter (vorel::VorelProcessor& p, const char* id, float value)
@@ -69,10 +70,14 @@ double timeVorel (const Setting& setting, const juce::AudioBuffer<float>& signal
     juce::MidiBuffer midi;
     double seconds = 0.0;
 
-    for (int start = 0; start < work.getNumSamples(); start += blockSize)
+    for (int start = 0, blockIndex = 0; start < work.getNumSamples(); start += blockSize, ++blockIndex)
     {
         const auto length = std::min (blockSize, work.getNumSamples() - start);
         juce::AudioBuffer<float> view (work.getArrayOfWritePointers(), 2, start, length);
+
+        if (setting.beforeBlock)
+            setting.beforeBlock (processor, blockIndex);
+
         const auto t0 = Clock::now();
         processor.processBlock (view, midi);
         seconds += std::chrono::duration<double> (Clock::now() - t0).count();
@@ -133,6 +138,27 @@ int main (int argc, char** argv)
         { "1x, dual mono", [] (auto& p) { p.options.osMode.store (0); setParameter (p, "stereoMode", 1.0f); } },
         { "1x, M/S", [] (auto& p) { p.options.osMode.store (0); setParameter (p, "stereoMode", 2.0f); } },
         { "4x, detector oversampled", [] (auto& p) { p.options.osMode.store (2); p.options.detOs.store (1); } },
+        { "1x, SC HPF and 2 EQ bands", [] (auto& p) {
+             p.options.osMode.store (0);
+             setParameter (p, "scHpf", 120.0f);
+             setParameter (p, "scEqGain2", 6.0f);
+             setParameter (p, "scEqGain3", -4.0f);
+         } },
+        { "1x, SC filters, summed", [] (auto& p) {
+             p.options.osMode.store (0);
+             setParameter (p, "sumSc", 1.0f);
+             setParameter (p, "scHpf", 120.0f);
+             setParameter (p, "scEqGain2", 6.0f);
+             setParameter (p, "scEqGain3", -4.0f);
+         } },
+        { "2x, saturation automated", os (1),
+          [] (auto& p, int block) { setParameter (p, "saturation", (float) (block % 50) / 49.0f); } },
+        { "2x, revision automated", os (1),
+          [] (auto& p, int block) { setParameter (p, "revision", (float) ((block / 20) % 5)); } },
+        { "1x, look changed", os (0),
+          [] (auto& p, int block) { setParameter (p, "lookMode", (float) ((block / 10) % 6)); } },
+        { "os switched", os (1),
+          [] (auto& p, int block) { p.options.osMode.store ((block / 40) % 4); } },
     };
 
     std::cout << "Vorel processBlock on " << seconds << " s of stereo audio at 48 kHz (best of " << repeats << ")\n";

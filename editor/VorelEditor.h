@@ -114,6 +114,10 @@ public:
     /** The release time in ms shown for a release knob position. */
     static double releaseDisplayMs (double position);
 
+    /** The ratio bank's labels under a revision, top row ("ALL") first; the rows are the ratio
+        choice's values 4 down to 0. */
+    static juce::StringArray ratioLabels (int revision);
+
     //==============================================================================
     // Channel mode and the header menus.
     int getChannelMode() const;

@@ -115,8 +115,7 @@ void VorelEditor::applyRevisionAppearance()
     const auto r = getRevisionIndex();
     const auto knobText = (r == 0 || r == 4) ? juce::Colour (0xff000000) : EditorPalette::text;
     const auto bankText = r == 4 ? juce::Colour (0xff000000) : EditorPalette::text;
-    const auto ratioLabels = r == 1 ? juce::StringArray { "ALL", "20", "8", "4", "2" }
-                                    : juce::StringArray { "ALL", "20", "12", "8", "4" };
+    const auto labels = ratioLabels (r);
 
     for (auto* strip : { &stripA, &stripB })
         for (auto* knob : strip->knobs())
@@ -137,7 +136,7 @@ void VorelEditor::applyRevisionAppearance()
 
     for (auto* strip : { &stripA, &stripB })
         if (strip->ratioBank != nullptr)
-            strip->ratioBank->setLabels (ratioLabels);
+            strip->ratioBank->setLabels (labels);
 }
 
 void VorelEditor::setKnobTextColour (juce::Colour colour, DetentedKnob& knob)

@@ -71,7 +71,7 @@ ChannelStripControls VorelEditor::createChannelStrip (const juce::String& suffix
     content.addAndMakeVisible (*strip.grLimitLamp);
 
     auto* ratio = dynamic_cast<vorel::ChoiceParameter*> (processor.valueTreeState.getParameter ("ratio" + suffix));
-    strip.ratioBank = std::make_unique<VorelButtonBank> (juce::StringArray { "ALL", "20", "12", "8", "4" },
+    strip.ratioBank = std::make_unique<VorelButtonBank> (ratioLabels (4),
                                                          std::vector<int> { 4, 3, 2, 1, 0 }, choiceGetter (ratio, 0),
                                                          choiceSetter (ratio), -1, false);
     strip.ratioBank->setTitle ("RATIO");
@@ -204,7 +204,13 @@ float VorelEditor::grLimitFromDisplay (double display)
 
 double VorelEditor::releaseDisplayMs (double position)
 {
-    return ThreePointMap::interpolate (timeMapBreakpoints(), releaseDisplayTable, position);
+    // The model's own release, so the number on screen is the release the user hears.
+    return releaseTimeMs (position);
+}
+
+juce::StringArray VorelEditor::ratioLabels (int revision)
+{
+    return revision == 1 ? juce::StringArray { "ALL", "20", "8", "4", "2" } : juce::StringArray { "ALL", "20", "12", "8", "4" };
 }
 
 } // namespace vorel

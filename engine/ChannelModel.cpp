@@ -54,12 +54,12 @@ void ChannelModel::updateTimeConstants() noexcept
 {
     // A one-pole follower covers 63% of a step in timeMs.
     const auto coefficientFor = [this] (double timeMs) { return std::exp (-1.0 / (timeMs * 0.001 * detectorRate)); };
-    const auto& breakpoints = timeMapBreakpoints();
+    const auto release = releaseShape (releaseKnob);
 
     attackCoefficient = coefficientFor (attackTimeMs (attackKnob));
-    releaseCoefficient1 = coefficientFor (ThreePointMap::interpolate (breakpoints, releaseTime1Table, releaseKnob));
-    releaseCoefficient2 = coefficientFor (ThreePointMap::interpolate (breakpoints, releaseTime2Table, releaseKnob));
-    releaseBlend = ThreePointMap::interpolate (breakpoints, releaseBlendTable, releaseKnob);
+    releaseCoefficient1 = coefficientFor (release.fastMs);
+    releaseCoefficient2 = coefficientFor (release.slowMs);
+    releaseBlend = release.fastWeight;
 }
 
 DetectorOutput ChannelModel::computeGainReduction (double x, const ChannelSettings& settings, bool oversampled) noexcept
@@ -72,10 +72,41 @@ DetectorOutput ChannelModel::computeGainReduction (double x, const ChannelSettin
     if (! std::isfinite (x))
         x = 0.0;
 
+    linkedFiltersRunning = false;
     const auto filtered = eq.processSample (hp.processSample (x));
+    return followLevel (filtered, std::abs (filtered), settings);
+}
 
+LinkedDetectorOutput ChannelModel::computeLinkedGainReduction (double x0, double x1, const ChannelSettings& settings,
+                                                               bool oversampled) noexcept
+{
+    auto& hp = oversampled ? oversampledHighPass : highPass;
+    auto& eq = oversampled ? oversampledEqualiser : equaliser;
+
+    if (! std::isfinite (x0))
+        x0 = 0.0;
+
+    if (! std::isfinite (x1))
+        x1 = 0.0;
+
+    // Channel 1's memory sat idle while this model ran one channel; starting it from channel 0's
+    // keeps a signal that is the same on both sides free of a filter transient.
+    if (! linkedFiltersRunning)
+    {
+        hp.copyState (0, 1);
+        eq.copyState (0, 1);
+        linkedFiltersRunning = true;
+    }
+
+    const auto filtered0 = eq.processSample (hp.processSample (x0, 0), 0);
+    const auto filtered1 = eq.processSample (hp.processSample (x1, 1), 1);
+    return { followLevel (filtered0, std::max (std::abs (filtered0), std::abs (filtered1)), settings), filtered1 };
+}
+
+DetectorOutput ChannelModel::followLevel (double filtered, double magnitude, const ChannelSettings& settings) noexcept
+{
     // The floor keeps silence finite: -180 dB.
-    const auto levelDb = 20.0 * std::log10 (std::abs (filtered) + 1.0e-9);
+    const auto levelDb = 20.0 * std::log10 (magnitude + 1.0e-9);
     const auto staticReduction = staticCurveGainReduction (levelDb, settings.ratio, settings.revision);
     const auto target = limitedGainReduction (staticReduction, settings.grLimit);
 

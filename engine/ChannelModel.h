@@ -19,6 +19,14 @@ struct DetectorOutput
     double limitAmountDb;   // how much the GR limit took off this sample's static reduction
 };
 
+/** What one linked-stereo detector step yields: the gain reduction of the louder filtered channel,
+    and the filtered value of each channel. */
+struct LinkedDetectorOutput
+{
+    DetectorOutput output; // output.filtered is channel 0's filtered value
+    double filtered1;      // channel 1's filtered value
+};
+
 /** One channel's compressor: sidechain filters, static curve, GR limit and program-dependent
     ballistics, plus the output-stage pieces (saturator, DC blocker, gain and mix smoothers) that
     the block processor runs for this channel.
@@ -48,6 +56,11 @@ public:
     /** One detector sample through the sidechain filters (the oversampled set when asked), the
         static curve, the GR limit and the ballistics. Allocates nothing. */
     DetectorOutput computeGainReduction (double x, const ChannelSettings& settings, bool oversampled) noexcept;
+
+    /** Linked stereo: each channel through the sidechain filters with its own memory, then the
+        larger filtered magnitude drives the curve and the ballistics. Allocates nothing. */
+    LinkedDetectorOutput computeLinkedGainReduction (double x0, double x1, const ChannelSettings& settings,
+                                                     bool oversampled) noexcept;
 
     /** Zeroes both followers and the gain reduction, as when the channel starts to be used. */
     void resetBallistics() noexcept;
@@ -82,6 +95,8 @@ public:
     SidechainEq oversampledEqualiser;
 
 private:
+    DetectorOutput followLevel (double filtered, double magnitude, const ChannelSettings& settings) noexcept;
+
     double detectorRate = 48000.0;
     double attackKnob = 0.5;
     double releaseKnob = 0.5;
@@ -92,6 +107,7 @@ private:
     double gainReduction = 0.0;
     double follower1 = 0.0;
     double follower2 = 0.0;
+    bool linkedFiltersRunning = false; // whether channel 1's filter memory follows the signal
 };
 
 } // namespace vorel

@@ -20,6 +20,12 @@ int LookDelayLines::lineSizeFor (double sampleRate) noexcept
     return size;
 }
 
+int LookDelayLines::crossfadeLengthFor (double sampleRate) noexcept
+{
+    const auto length = (int) std::lround (0.005 * sampleRate);
+    return length > 1 ? length : 1;
+}
+
 void LookDelayLines::prepare (double sampleRate)
 {
     lineSize = lineSizeFor (sampleRate);
@@ -30,7 +36,38 @@ void LookDelayLines::prepare (double sampleRate)
         for (auto& line : *lines)
             line.assign ((size_t) lineSize, 0.0f);
 
-    setBlockDelays (aheadSamples.load(), behindSamples.load());
+    crossfadeLength = crossfadeLengthFor (sampleRate);
+    crossfadeStep = 1.0f / (float) (crossfadeLength + 1);
+    crossfadeLeft = 0;
+
+    // Lines full of silence have nothing to fade from: the first block takes its delays at once
+    // (the stored ones may still be those of the previous rate here).
+    ahead = oldAhead = clampDelay (aheadSamples.load());
+    behind = oldBehind = clampDelay (behindSamples.load());
+    jumpToNextDelays = true;
+}
+
+void LookDelayLines::setBlockDelays (int aheadSamples, int behindSamples) noexcept
+{
+    const auto newAhead = clampDelay (aheadSamples);
+    const auto newBehind = clampDelay (behindSamples);
+
+    if (jumpToNextDelays)
+    {
+        ahead = oldAhead = newAhead;
+        behind = oldBehind = newBehind;
+        jumpToNextDelays = false;
+        return;
+    }
+
+    if (crossfadeLeft > 0 || (newAhead == ahead && newBehind == behind))
+        return;
+
+    oldAhead = ahead;
+    oldBehind = behind;
+    ahead = newAhead;
+    behind = newBehind;
+    crossfadeLeft = crossfadeLength;
 }
 
 bool LookDelayLines::isFinite() const noexcept

@@ -9,14 +9,21 @@ namespace vorel
 {
 
 /** Look-ahead delays the audio against the detector; look-behind delays the detector against the
-    audio. Four lines (detector and audio, two channels) share one write index. */
+    audio. Four lines (detector and audio, two channels) share one write index.
+
+    A new delay never jumps the read position: the lines read at the old and the new position and
+    crossfade between them over a few milliseconds, since a jump cuts the waveform (an audible click
+    on anything but silence). */
 class LookDelayLines
 {
 public:
     /** Smallest power of two that holds 20 ms plus a little headroom. */
     static int lineSizeFor (double sampleRate) noexcept;
 
-    /** Sizes and zeroes the lines (allocates). */
+    /** Length of the crossfade to a new delay: 5 ms, at least one sample. */
+    static int crossfadeLengthFor (double sampleRate) noexcept;
+
+    /** Sizes and zeroes the lines (allocates); the next block's delays are taken at once. */
     void prepare (double sampleRate);
 
     int size() const noexcept { return lineSize; }
@@ -36,15 +43,19 @@ public:
         e1 = detector[1][rd];
         t0 = audio[0][ra];
         t1 = audio[1][ra];
+
+        if (crossfadeLeft > 0)
+            blendWithOldDelays (w, e0, e1, t0, t1);
+
         writeIndex = (w + 1) & mask;
     }
 
-    /** Latches the delays for one block (they may change between blocks from another call). */
-    void setBlockDelays (int aheadSamples, int behindSamples) noexcept
-    {
-        ahead = clampDelay (aheadSamples);
-        behind = clampDelay (behindSamples);
-    }
+    /** Latches the delays for one block (they may change between blocks from another call). A
+        change starts a crossfade from the delays in use; one that comes while a crossfade runs
+        waits for it to end and is taken at a later block. */
+    void setBlockDelays (int aheadSamples, int behindSamples) noexcept;
+
+    bool isCrossfading() const noexcept { return crossfadeLeft > 0; }
 
     /** False when any line holds an infinity or NaN. */
     bool isFinite() const noexcept;
@@ -58,9 +69,26 @@ public:
 private:
     int clampDelay (int samples) const noexcept { return samples < 0 ? 0 : (samples > mask ? mask : samples); }
 
+    /** Mixes in the values at the delays being left; the new delays' share rises linearly. */
+    void blendWithOldDelays (int w, float& e0, float& e1, float& t0, float& t1) noexcept
+    {
+        const auto rd = (std::size_t) ((w - oldBehind) & mask);
+        const auto ra = (std::size_t) ((w - oldAhead) & mask);
+        const auto oldShare = (float) crossfadeLeft * crossfadeStep;
+        e0 += (detector[0][rd] - e0) * oldShare;
+        e1 += (detector[1][rd] - e1) * oldShare;
+        t0 += (audio[0][ra] - t0) * oldShare;
+        t1 += (audio[1][ra] - t1) * oldShare;
+        --crossfadeLeft;
+    }
+
     std::array<std::vector<float>, 2> detector, audio;
     int lineSize = 0, mask = 0, writeIndex = 0;
     int ahead = 0, behind = 0;
+    int oldAhead = 0, oldBehind = 0;
+    int crossfadeLength = 1, crossfadeLeft = 0;
+    float crossfadeStep = 1.0f;
+    bool jumpToNextDelays = false;
 };
 
 } // namespace vorel

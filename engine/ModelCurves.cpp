@@ -85,6 +85,33 @@ double attackTimeMs (double knob) noexcept
     return ThreePointMap::interpolate (timeMapBreakpoints(), attackTimeTable, knob);
 }
 
+ReleaseShape releaseShape (double knob) noexcept
+{
+    const auto& breakpoints = timeMapBreakpoints();
+    return { ThreePointMap::interpolate (breakpoints, releaseTime1Table, knob),
+             ThreePointMap::interpolate (breakpoints, releaseTime2Table, knob),
+             ThreePointMap::interpolate (breakpoints, releaseBlendTable, knob) };
+}
+
+double releaseTimeMs (double knob) noexcept
+{
+    // What is left of a released reduction after t ms falls steadily from 1, so the time at which
+    // e^-1 is left lies between the two followers' own times: halve that interval until it is
+    // far finer than a sample.
+    const auto [fastMs, slowMs, fastWeight] = releaseShape (knob);
+    const auto remaining = [&] (double t) { return fastWeight * std::exp (-t / fastMs) + (1.0 - fastWeight) * std::exp (-t / slowMs); };
+    const auto target = std::exp (-1.0);
+    auto low = std::min (fastMs, slowMs), high = std::max (fastMs, slowMs);
+
+    for (int i = 0; i < 48; ++i)
+    {
+        const auto middle = 0.5 * (low + high);
+        (remaining (middle) > target ? low : high) = middle;
+    }
+
+    return 0.5 * (low + high);
+}
+
 //==============================================================================
 double effectiveEqQ (int band, double q) noexcept
 {

@@ -44,6 +44,19 @@ const std::array<double, 3>& timeMapBreakpoints() noexcept;
 /** Attack time in ms for an attack knob position 0..1. */
 double attackTimeMs (double knob) noexcept;
 
+/** The release as the model runs it: two followers' release times and the fast one's weight. */
+struct ReleaseShape
+{
+    double fastMs, slowMs, fastWeight;
+};
+
+/** The release shape for a release knob position 0..1. */
+ReleaseShape releaseShape (double knob) noexcept;
+
+/** Release time in ms for a release knob position 0..1: the time the blended followers take to
+    recover 63% of a gain reduction, which is what the RELEASE readout shows. */
+double releaseTimeMs (double knob) noexcept;
+
 //==============================================================================
 /** Coefficients of one sidechain-equaliser band: band 0 a low shelf, 1 and 2 peaking, 3 a high
     shelf. A q that is not finite or not above 0 (the default argument included) selects the

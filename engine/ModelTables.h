@@ -9,7 +9,7 @@ namespace vorel
 // The compressor's character in numbers. Every table is a compile-time constant: nothing is
 // computed, allocated or locked when the audio thread or the editor first reads one.
 
-inline constexpr int numRatios = 5;    // "4", "8", "12", "20", "All"
+inline constexpr int numRatios = 5;    // "4", "8", "12", "20", "All" (Rev AE: "2", "4", "8", "20", "All")
 inline constexpr int numRevisions = 5; // "Rev A", "Rev AE", "LN", "Rev F", "Rev H"
 
 /** One static curve. The threshold is measured on the detector scale, which sits 9 dB above the
@@ -21,15 +21,17 @@ struct StaticCurve
     double ratio;
 };
 
-// [revision][ratio]. The ratio a user reads on the bank is the ratio above the knee; a higher ratio
+// [revision][ratio]. The ratio a user reads on the bank is the ratio above the knee (Rev AE's bank
+// reads "2", "4", "8", "20", "ALL", the others' "4", "8", "12", "20", "ALL"); a higher ratio
 // sits at a slightly higher threshold, as on a fixed-threshold compressor driven by its input, yet
 // still squeezes a loud signal harder. "All" is the extreme setting: a very high ratio with a lower
-// threshold and the widest knee of the revision. Rev A is soft and early; Rev AE a touch firmer;
+// threshold and the widest knee of the revision. Rev A is soft and early; Rev AE firmer-kneed and
+// reaching down to a gentle 2:1;
 // LN the cleanest and latest-starting; Rev F hard and aggressive (its 20 is a true hard knee);
 // Rev H the balanced modern default.
 inline constexpr std::array<std::array<StaticCurve, numRatios>, numRevisions> staticCurveTable { {
     { { { -9.0, 10.0, 4.0 }, { -8.0, 8.0, 8.0 }, { -7.5, 7.0, 12.0 }, { -7.0, 6.0, 20.0 }, { -11.0, 14.0, 50.0 } } },
-    { { { -8.0, 8.0, 4.0 }, { -7.0, 7.0, 8.0 }, { -6.5, 6.0, 12.0 }, { -6.0, 5.0, 20.0 }, { -10.0, 12.0, 60.0 } } },
+    { { { -8.0, 8.0, 2.0 }, { -7.0, 7.0, 4.0 }, { -6.5, 6.0, 8.0 }, { -6.0, 5.0, 20.0 }, { -10.0, 12.0, 60.0 } } },
     { { { -7.0, 6.0, 4.0 }, { -6.0, 5.0, 8.0 }, { -5.5, 4.0, 12.0 }, { -5.0, 3.0, 20.0 }, { -8.0, 10.0, 80.0 } } },
     { { { -10.0, 4.0, 4.0 }, { -9.0, 3.0, 8.0 }, { -8.5, 1.5, 12.0 }, { -8.0, 0.0, 20.0 }, { -13.0, 8.0, 100.0 } } },
     { { { -8.5, 7.0, 4.0 }, { -7.5, 6.0, 8.0 }, { -7.0, 5.0, 12.0 }, { -6.5, 4.0, 20.0 }, { -10.5, 9.0, 70.0 } } },
@@ -53,10 +55,6 @@ inline constexpr std::array<double, 3> releaseTime2Table { 3000.0, 900.0, 250.0 
 // Weight of the fast follower: the slow knob leans on the slow follower for a smooth, long tail,
 // the fast knob is nearly all fast follower for an audible pump.
 inline constexpr std::array<double, 3> releaseBlendTable { 0.55, 0.7, 0.85 };
-
-// What the RELEASE readout shows at each breakpoint: the time the blended followers take to
-// recover 63% there, so the number on screen is the release the user hears.
-inline constexpr std::array<double, 3> releaseDisplayTable { 1540.0, 280.0, 38.0 };
 
 // Drive at saturation 0, per revision: the colour a revision has even with the DRIVE knob down
 // (LN the cleanest, Rev A the most coloured).
@@ -104,8 +102,9 @@ static_assert (detail::isIncreasing (timeMapBreakpointValues), "knob breakpoints
 static_assert (detail::isPositive (attackTimeTable) && detail::isPositive (releaseTime1Table)
                    && detail::isPositive (releaseTime2Table),
                "times must be above zero");
-static_assert (detail::isPositive (releaseDisplayTable) && releaseDisplayTable[0] > releaseDisplayTable[2],
-               "the readout runs from SLOW to FAST");
+static_assert (detail::isPositive (releaseBlendTable) && releaseBlendTable[0] < 1.0 && releaseBlendTable[1] < 1.0
+                   && releaseBlendTable[2] < 1.0,
+               "both followers are heard at every release setting");
 static_assert (detail::curvesAreSensible(), "ratios above 1, knees 0 or wider");
 static_assert (detail::drivesStayInRange(), "drive and bias must stay within 0..1");
 

@@ -5,7 +5,12 @@ namespace vorel
 
 /** Changes of the oversampling factor (or of detector oversampling) never happen under running
     audio: the output fades out, the switch happens at the start of the next block, and the output
-    fades back in. */
+    fades back in.
+
+    The fade-out is timed to end on the last sample of a block: it holds full level until the block
+    has just the fade's length left, so the switch and the fade-in follow at once. Silence then
+    lasts a sample or two at any block size, where a fade that ran from the top of the block would
+    leave the rest of a long block silent. */
 struct OversamplingSwitch
 {
     enum State
@@ -20,6 +25,7 @@ struct OversamplingSwitch
     int currentIndex = 0, pendingIndex = 0;
     bool fadedOut = false;
     int currentDetectorOs = 0, pendingDetectorOs = 0;
+    int holdSamples = 0; // samples of this block that keep the fade-out's gain before it moves on
 
     void reset (int index, int detectorOs) noexcept
     {
@@ -28,11 +34,13 @@ struct OversamplingSwitch
         state = idle;
         fadeGain = 1.0f;
         fadedOut = false;
+        holdSamples = 0;
     }
 
-    /** Start-of-block control. Returns true when the switch committed to a new index this block,
-        so the caller resets that index's filters. */
-    bool control (int desiredIndex, int desiredDetectorOs) noexcept
+    /** Start-of-block control for a block of numSamples whose fade moves by step per sample.
+        Returns true when the switch committed to a new index this block, so the caller resets that
+        index's filters. */
+    bool control (int desiredIndex, int desiredDetectorOs, int numSamples, float step) noexcept
     {
         bool committed = false;
 
@@ -58,7 +66,31 @@ struct OversamplingSwitch
             pendingDetectorOs = desiredDetectorOs;
         }
 
+        holdSamples = state == fadingOut ? numSamples - samplesToSilence (step) : 0;
+
+        if (holdSamples < 0)
+            holdSamples = 0;
+
         return committed;
+    }
+
+    /** Samples the fade-out still needs to reach silence, counted with the very arithmetic of
+        nextGain so the hold ends it on the block's last sample. */
+    int samplesToSilence (float step) const noexcept
+    {
+        if (! (step > 0.0f))
+            return 1;
+
+        auto gain = fadeGain;
+        int samples = 0;
+
+        do
+        {
+            gain -= step;
+            ++samples;
+        } while (gain > 0.0f);
+
+        return samples;
     }
 
     /** One sample of the fade; returns the gain for that sample. */
@@ -66,6 +98,12 @@ struct OversamplingSwitch
     {
         if (state == fadingOut)
         {
+            if (holdSamples > 0)
+            {
+                --holdSamples;
+                return fadeGain;
+            }
+
             fadeGain -= step;
 
             if (fadeGain <= 0.0f)

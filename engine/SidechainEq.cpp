@@ -14,8 +14,9 @@ static_assert (SidechainEq::numBands == numEqBands);
 
 void SidechainEq::reset() noexcept
 {
-    for (auto& state : states)
-        state.reset();
+    for (auto& channel : states)
+        for (auto& state : channel)
+            state.reset();
 }
 
 void SidechainEq::update (const BandValues& frequencies, const BandValues& gainsDb) noexcept
@@ -48,7 +49,8 @@ void SidechainEq::updateBand (int band, double frequency, double gainDb, double 
                                     q);
 
     if (! wasActive)
-        states[b].reset();
+        for (auto& channel : states)
+            channel[b].reset();
 }
 
 } // namespace vorel

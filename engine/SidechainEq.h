@@ -9,7 +9,8 @@ namespace vorel
 {
 
 /** The detector's four-band equaliser: a low shelf, two peaks and a high shelf. A band set to
-    (nearly) 0 dB is out of the path and costs nothing. */
+    (nearly) 0 dB is out of the path and costs nothing. Like the high-pass, one design serves two
+    detector channels with a memory each. */
 class SidechainEq
 {
 public:
@@ -20,7 +21,9 @@ public:
     void setSampleRate (double newSampleRate) noexcept { sampleRate = newSampleRate; }
     double getSampleRate() const noexcept { return sampleRate; }
 
-    /** Clears the memory of every band; coefficients and active flags stay. */
+    static constexpr int numChannels = 2;
+
+    /** Clears the memory of every band of both channels; coefficients and active flags stay. */
     void reset() noexcept;
 
     /** False when any band's memory holds an infinity or NaN. */
@@ -39,14 +42,19 @@ public:
     void update (const BandValues& frequencies, const BandValues& gainsDb) noexcept;
     void update (const BandValues& frequencies, const BandValues& gainsDb, const BandValues& qs) noexcept;
 
-    double processSample (double x) noexcept
+    double processSample (double x, int channel = 0) noexcept
     {
+        auto& channelStates = states[(std::size_t) channel];
+
         for (std::size_t b = 0; b < active.size(); ++b)
             if (active[b])
-                x = states[b].process (coefficients[b], x);
+                x = channelStates[b].process (coefficients[b], x);
 
         return x;
     }
+
+    /** Gives one channel the other's memory (see SidechainHighPass::copyState). */
+    void copyState (int from, int to) noexcept { states[(std::size_t) to] = states[(std::size_t) from]; }
 
     bool isBandActive (int band) const noexcept { return active[(std::size_t) band]; }
     const BiquadCoefficients& getBandCoefficients (int band) const noexcept { return coefficients[(std::size_t) band]; }
@@ -57,7 +65,7 @@ private:
     double sampleRate = 48000.0;
     std::array<BiquadCoefficients, numBands> coefficients {};
     std::array<bool, numBands> active {};
-    std::array<BiquadState, numBands> states {};
+    std::array<std::array<BiquadState, numBands>, numChannels> states {};
 };
 
 } // namespace vorel

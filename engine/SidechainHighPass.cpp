@@ -32,7 +32,7 @@ void SidechainHighPass::setCutoff (double sampleRate, double frequency) noexcept
     coefficients.a2 = (1.0 - alpha) / a0;
 
     if (! wasEnabled)
-        state.reset();
+        reset();
 }
 
 } // namespace vorel

@@ -2,11 +2,18 @@
 
 #include "Biquad.h"
 
+#include <array>
+#include <cstddef>
+
 namespace vorel
 {
 
 /** The detector's second-order high-pass (Q = 1/sqrt 2). At its lowest setting it is out of the
-    path altogether, so the detector sees the full low end. */
+    path altogether, so the detector sees the full low end.
+
+    One design serves two detector channels, each with its own memory: linked stereo filters left
+    and right apart before it takes the larger magnitude, since a filter run on a rectified signal
+    sees DC and twice the frequency instead of the programme. */
 class SidechainHighPass
 {
 public:
@@ -14,10 +21,23 @@ public:
         starts from silence. While off nothing else changes. */
     void setCutoff (double sampleRate, double frequency) noexcept;
 
-    double processSample (double x) noexcept { return enabled ? state.process (coefficients, x) : x; }
+    static constexpr int numChannels = 2;
 
-    /** Clears the filter's memory; coefficients and the enabled flag stay. */
-    void reset() noexcept { state.reset(); }
+    double processSample (double x, int channel = 0) noexcept
+    {
+        return enabled ? states[(std::size_t) channel].process (coefficients, x) : x;
+    }
+
+    /** Clears the memory of both channels; coefficients and the enabled flag stay. */
+    void reset() noexcept
+    {
+        for (auto& state : states)
+            state.reset();
+    }
+
+    /** Gives one channel the other's memory, so a channel joining a running signal starts where its
+        twin is instead of from silence (which would ring). */
+    void copyState (int from, int to) noexcept { states[(std::size_t) to] = states[(std::size_t) from]; }
 
     bool isFinite() const noexcept { return state.isFinite(); }
 
@@ -26,7 +46,7 @@ public:
 
 private:
     BiquadCoefficients coefficients;
-    BiquadState state;
+    std::array<BiquadState, numChannels> states {};
     bool enabled = false;
 };
 

@@ -67,13 +67,18 @@ CombinedDetector detect (ChannelModel& modelA, ChannelModel& modelB, double x0, 
         return { modelA.computeGainReduction (x0, settingsA, oversampled),
                  modelB.computeGainReduction (x1, settingsB, oversampled) };
 
-    double x = x0;
+    // The sidechain filters run on audio, never on a rectified signal: summed filters the sum,
+    // linked filters each side and then takes the louder.
+    if (numChannels < 2 || summed)
+    {
+        const auto a = modelA.computeGainReduction (numChannels < 2 ? x0 : (x0 + x1) * 0.5, settingsA, oversampled);
+        return { a, a };
+    }
 
-    if (numChannels > 1)
-        x = summed ? std::abs ((x0 + x1) * 0.5) : std::max (std::abs (x0), std::abs (x1));
-
-    const auto a = modelA.computeGainReduction (x, settingsA, oversampled);
-    return { a, a };
+    const auto linked = modelA.computeLinkedGainReduction (x0, x1, settingsA, oversampled);
+    auto b = linked.output;
+    b.filtered = linked.filtered1;
+    return { linked.output, b };
 }
 /** One base-rate value of each channel's filtered detector into the display's ring. */
 inline void capture (DetectorCaptureRing& ring, int& index, const CombinedDetector& result) noexcept
@@ -207,12 +212,13 @@ void VorelProcessor::processSlice (juce::AudioBuffer<float>& buffer)
     auto captureIndex = captureRing.writeIndex.load (std::memory_order_relaxed) & (DetectorCaptureRing::ringLength - 1);
 
     //==============================================================================
-    // Oversampling switch: changes fade out, switch at the next block, fade back in.
+    // Oversampling switch: changes fade out at the end of a block, switch at the next, fade back in.
     const auto fs = preparedSampleRate.load (std::memory_order_relaxed);
 
     if (! listen)
     {
-        if (oversamplingSwitch.control (activeOversamplingIndex(), options.detOs.load (std::memory_order_relaxed) != 0 ? 1 : 0))
+        if (oversamplingSwitch.control (activeOversamplingIndex(), options.detOs.load (std::memory_order_relaxed) != 0 ? 1 : 0,
+                                        N, 1.0f / (float) OversamplingSwitch::fadeLength (fs)))
         {
             const auto index = oversamplingSwitch.currentIndex;
 
@@ -283,8 +289,12 @@ void VorelProcessor::processSlice (juce::AudioBuffer<float>& buffer)
     };
 
     setCoefficients (modelA, settingsA);
-    modelA.saturator.setDriveAndBias (settingsA.drive, settingsA.bias);
-    modelB.saturator.setDriveAndBias (settingsA.drive, settingsA.bias);
+    // Drive and bias glide over 20 ms of the rate the saturator runs at (the oversampled one when a
+    // factor is active), as the gains glide, so automating them or the revision adds no zipper.
+    const auto saturatorRate = mainOversamplers.get (osIndex) != nullptr ? factor * fs : fs;
+    const auto saturatorRamp = (int) (0.02 * saturatorRate);
+    modelA.saturator.setTargetDriveAndBias (settingsA.drive, settingsA.bias, saturatorRamp);
+    modelB.saturator.setTargetDriveAndBias (settingsA.drive, settingsA.bias, saturatorRamp);
 
     if (dual)
         setCoefficients (modelB, settingsB);

@@ -66,6 +66,7 @@ void VorelProcessor::prepareToPlay (double sampleRate, int maximumExpectedSample
         model->inputGainSmoother.setCurrentAndTargetValue ((float) settings->inputGain);
         model->outputGainSmoother.setCurrentAndTargetValue ((float) settings->outputGain);
         model->mixSmoother.setCurrentAndTargetValue ((float) settings->mix);
+        model->saturator.setDriveAndBias (settingsA.drive, settingsA.bias); // drive is global: set A carries it
     }
 
     inputTrimSmoother.setCurrentAndTargetValue (gainFromDb (getRawParameter (globalIndex::inputTrim)));

@@ -1,5 +1,6 @@
 #include "ModelCurves.h"
 #include "Parameters.h"
+#include "VorelEditor.h"
 #include "engine/ModelTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -118,7 +119,8 @@ TEST (StaticCurveTable, BankLabelIsTheRatioAboveTheKnee)
             const auto measuredRatio = 10.0 / outputRise;
 
             if (r < numRatios - 1)
-                EXPECT_NEAR (measuredRatio, ratioChoices[r].getDoubleValue(), 1.0e-9) << revisionChoices[v];
+                EXPECT_NEAR (measuredRatio, VorelEditor::ratioLabels (v)[numRatios - 1 - r].getDoubleValue(), 1.0e-9)
+                    << revisionChoices[v];
             else
                 EXPECT_GT (measuredRatio, 40.0) << "\"All\" is the extreme setting, " << revisionChoices[v];
         }
@@ -248,9 +250,9 @@ TEST (TimeMaps, CoverTheRangesAnEngineerExpects)
         EXPECT_GT (blendedReleaseTimeMs (knob), blendedReleaseTimeMs (knob + 0.01)) << knob;
     }
 
-    // The readout names the release the followers really give at each breakpoint.
-    for (size_t i = 0; i < 3; ++i)
-        EXPECT_NEAR (releaseDisplayTable[i], blendedReleaseTimeMs (timeMapBreakpoints()[i]), 0.01 * releaseDisplayTable[i]);
+    // The readout's function names the release the followers really give, between breakpoints too.
+    for (auto knob = 0.0; knob <= 1.0; knob += 0.05)
+        EXPECT_NEAR (releaseTimeMs (knob), blendedReleaseTimeMs (knob), 1.0e-6 * blendedReleaseTimeMs (knob)) << knob;
 
     for (const auto& blend : releaseBlendTable)
     {

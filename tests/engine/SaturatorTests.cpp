@@ -73,7 +73,7 @@ TEST (SaturatorGains, PreGainRunsExponentiallyFromAClean005ToAHard7)
     EXPECT_NEAR (saturator.getPostGain(), std::pow (std::cosh (0.9), 2.0) / saturator.getPreGain(), 1.0e-12);
 }
 
-double peakOfFullScaleSine (const Saturator& saturator)
+double peakOfFullScaleSine (Saturator saturator)
 {
     auto peak = 0.0;
 
@@ -120,6 +120,86 @@ TEST (SaturatorGains, ItsTanhMatchesTheLibrarys)
     EXPECT_EQ (Saturator::tanhOf (std::numeric_limits<double>::infinity()), 1.0);
     EXPECT_EQ (Saturator::tanhOf (-std::numeric_limits<double>::infinity()), -1.0);
     EXPECT_TRUE (std::isnan (Saturator::tanhOf (std::numeric_limits<double>::quiet_NaN())));
+}
+
+//==============================================================================
+TEST (SaturatorGlide, MovesEvenlyInDriveAndLandsExactlyOnTheTarget)
+{
+    Saturator gliding, direct;
+    gliding.setDriveAndBias (0.0, 0.3);
+    gliding.setTargetDriveAndBias (1.0, 0.3, 100);
+
+    for (int n = 0; n < 50; ++n)
+        gliding.processSample (0.1);
+
+    // Halfway in drive is the geometric middle of the pre gains, the small-signal gain still 1.
+    direct.setDriveAndBias (0.5, 0.3);
+    EXPECT_NEAR (gliding.getPreGain(), direct.getPreGain(), 1.0e-12 * direct.getPreGain());
+    EXPECT_NEAR (gliding.getPreGain() * gliding.getPostGain(), direct.getPreGain() * direct.getPostGain(), 1.0e-12);
+    EXPECT_TRUE (gliding.isRamping());
+
+    for (int n = 0; n < 50; ++n)
+        gliding.processSample (0.1);
+
+    direct.setDriveAndBias (1.0, 0.3);
+    EXPECT_FALSE (gliding.isRamping());
+    EXPECT_EQ (gliding.getPreGain(), direct.getPreGain());
+    EXPECT_EQ (gliding.getPostGain(), direct.getPostGain());
+    EXPECT_EQ (gliding.processSample (0.4), direct.processSample (0.4));
+}
+
+TEST (SaturatorGlide, ARevisionsBiasGlidesWithSilenceStayingSilent)
+{
+    Saturator saturator;
+    saturator.setDriveAndBias (0.2, 0.1);
+    saturator.setTargetDriveAndBias (0.6, 0.9, 64);
+    auto previousBias = saturator.getBias();
+
+    for (int n = 0; n < 64; ++n)
+    {
+        ASSERT_EQ (saturator.processSample (0.0), 0.0) << n;
+        EXPECT_GT (saturator.getBias(), previousBias) << n;
+        EXPECT_LT (saturator.getBias() - previousBias, 0.9 * 0.8 / 64 + 1.0e-12) << "one even step per sample";
+        previousBias = saturator.getBias();
+    }
+
+    EXPECT_DOUBLE_EQ (saturator.getBias(), 0.9 * 0.9);
+}
+
+TEST (SaturatorGlide, TheSameTargetKeepsTheGlideGoingAndANewOneStartsFromWhereItIs)
+{
+    Saturator saturator;
+    saturator.setTargetDriveAndBias (1.0, 0.0, 10);
+
+    for (int n = 0; n < 5; ++n)
+        saturator.processSample (0.0);
+
+    const auto halfway = saturator.getPreGain();
+    saturator.setTargetDriveAndBias (1.0, 0.0, 10); // the next block asks for the same: no restart
+    saturator.processSample (0.0);
+    EXPECT_GT (saturator.getPreGain(), halfway);
+
+    // Back down from where it stands: the first step moves from there, not from either end.
+    const auto now = saturator.getPreGain();
+    saturator.setTargetDriveAndBias (0.0, 0.0, 10);
+    saturator.processSample (0.0);
+    EXPECT_LT (saturator.getPreGain(), now);
+    EXPECT_GT (saturator.getPreGain(), 0.05);
+
+    // Damaged settings read as 0, as a direct setting does: the glide already heads there.
+    saturator.setTargetDriveAndBias (std::numeric_limits<double>::quiet_NaN(), -3.0, 0);
+
+    for (int n = 0; n < 20; ++n)
+        saturator.processSample (0.0);
+
+    EXPECT_FALSE (saturator.isRamping());
+    EXPECT_NEAR (saturator.getPreGain(), 0.05, 1.0e-7);
+
+    // A ramp of no length still takes one sample.
+    saturator.setTargetDriveAndBias (1.0, 0.0, 0);
+    EXPECT_TRUE (saturator.isRamping());
+    saturator.processSample (0.0);
+    EXPECT_NEAR (saturator.getPreGain(), 7.0, 1.0e-5);
 }
 
 } // namespace

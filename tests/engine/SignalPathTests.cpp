@@ -318,9 +318,13 @@ TEST (OversamplingSwitch, FadesOutSwitchesAndFadesBackIn)
 
     EXPECT_EQ (rig.processor.getOversamplingSwitch().currentIndex, 1);
 
-    // Block 2 fades to silence within 239 samples and stays silent to its end.
-    for (int i = 2 * 512 + 239; i < 3 * 512; ++i)
-        ASSERT_EQ (output.getSample (0, i), 0.0f) << i;
+    // Block 2 keeps full level until its last 239 samples fade to silence on its last sample, so
+    // block 3 switches and fades in at once.
+    for (int i = 2 * 512; i < 3 * 512 - 239; ++i)
+        ASSERT_EQ (output.getSample (0, i), input.getSample (0, i)) << i;
+
+    EXPECT_EQ (output.getSample (0, 3 * 512 - 1), 0.0f);
+    EXPECT_GT (output.getMagnitude (0, 3 * 512 - 239, 60), 0.25f);
 
     // Block 3 switched and faded in again; later blocks carry the signal at full level.
     EXPECT_GT (output.getMagnitude (0, 6 * 512, 512), 0.45f);
@@ -330,26 +334,27 @@ TEST (OversamplingSwitch, ARetargetDuringTheFadeOutWins)
 {
     OversamplingSwitch s;
     s.reset (0, 0);
-    s.control (1, 0);
+    const auto step = 1.0f / 239.0f;
+    s.control (1, 0, 64, step);
     EXPECT_EQ (s.state, OversamplingSwitch::fadingOut);
-    s.control (3, 0); // still fading out: retarget
+    s.control (3, 0, 64, step); // still fading out: retarget
     EXPECT_EQ (s.pendingIndex, 3);
 
     for (int i = 0; i < 300; ++i)
         s.nextGain (1.0f / 239.0f);
 
     EXPECT_TRUE (s.fadedOut);
-    EXPECT_TRUE (s.control (2, 0)); // commits the pending 3, then waits for the fade-in
+    EXPECT_TRUE (s.control (2, 0, 64, step)); // commits the pending 3, then waits for the fade-in
     EXPECT_EQ (s.currentIndex, 3);
     EXPECT_EQ (s.state, OversamplingSwitch::fadingIn);
-    s.control (2, 0);
+    s.control (2, 0, 64, step);
     EXPECT_EQ (s.pendingIndex, 3);
 
     for (int i = 0; i < 300; ++i)
         s.nextGain (1.0f / 239.0f);
 
     EXPECT_EQ (s.state, OversamplingSwitch::idle);
-    s.control (2, 0);
+    s.control (2, 0, 64, step);
     EXPECT_EQ (s.state, OversamplingSwitch::fadingOut);
     EXPECT_EQ (s.pendingIndex, 2);
     EXPECT_EQ (OversamplingSwitch::fadeLength (48000.0), 239);
