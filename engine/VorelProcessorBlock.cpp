@@ -162,7 +162,10 @@ void VorelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 
     lastBlockDual = dual;
 
-    updateLookTimes();
+    // A look-ahead change is only stored here; the message thread tells the host.
+    if (refreshLookTimes())
+        computeLatency();
+
     lookLines.setBlockDelays (lookLines.aheadSamples.load (std::memory_order_relaxed),
                               lookLines.behindSamples.load (std::memory_order_relaxed));
 
