@@ -9,6 +9,7 @@
 #include "widgets/KebabButton.h"
 #include "widgets/ModeButton.h"
 #include "widgets/PowerLamp.h"
+#include "widgets/PolledParameterAttachment.h"
 #include "widgets/PowerToggle.h"
 #include "widgets/TavilLookAndFeel.h"
 
@@ -187,7 +188,7 @@ private:
     juce::Image screwImage;
     std::array<std::unique_ptr<PowerLamp>, 3> railLamps;
     PowerToggle powerToggle;
-    std::unique_ptr<juce::ParameterAttachment> bypassAttachment;
+    std::unique_ptr<PolledParameterAttachment> bypassAttachment;
     juce::AudioParameterChoice* revisionParameter = nullptr;
     int lastRevision = -1;
     bool powered = true;
@@ -205,6 +206,9 @@ private:
     // Linked changes made on other threads: bit 2k + side for stem k of the linked list, side 0
     // for set A and 1 for set B; and the side of each stem that changed last.
     std::atomic<std::uint32_t> pendingLinkedChanges { 0 };
+    // The thread the editor was made and ticks on: a host may move the message thread when it
+    // attaches its run loop, and every tick catches up.
+    std::atomic<juce::Thread::ThreadID> messageThread { juce::Thread::getCurrentThreadId() };
     std::array<std::atomic<int>, 8> lastChangedSide {};
 
     void loadPanelImages();

@@ -3,28 +3,29 @@
 #include "widgets/EditorPalette.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace vorel
 {
 namespace
 {
-/** Position of a stem in the linked list, or -1. */
-int linkedStemIndex (const juce::String& stem)
-{
-    for (size_t k = 0; k < linkedParameterStems.size(); ++k)
-        if (stem == linkedParameterStems[k])
-            return (int) k;
-    return -1;
-}
-
-/** The linked stem and side (0 set A, 1 set B) of a parameter ID; stem -1 when it is none. */
+/** The linked stem and side (0 set A, 1 set B) of a parameter ID; stem -1 when it is none. The
+    audio thread asks this when a host automates a linked parameter, so it builds no string. */
 std::pair<int, int> linkedStemAndSide (const juce::String& parameterID)
 {
-    if (const auto k = linkedStemIndex (parameterID); k >= 0)
-        return { k, 0 };
+    for (size_t k = 0; k < linkedParameterStems.size(); ++k)
+        if (parameterID == linkedParameterStems[k])
+            return { (int) k, 0 };
+
     if (parameterID.endsWith (setBSuffix))
-        if (const auto k = linkedStemIndex (parameterID.dropLastCharacters (1)); k >= 0)
-            return { k, 1 };
+    {
+        const auto stemLength = parameterID.length() - (int) std::strlen (setBSuffix);
+
+        for (size_t k = 0; k < linkedParameterStems.size(); ++k)
+            if ((int) std::strlen (linkedParameterStems[k]) == stemLength && parameterID.startsWith (linkedParameterStems[k]))
+                return { (int) k, 1 };
+    }
+
     return { -1, 0 };
 }
 
@@ -37,6 +38,7 @@ juce::String partnerOf (const juce::String& parameterID)
 //==============================================================================
 void VorelEditor::timerCallback()
 {
+    messageThread.store (juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
     updateChannelLayout (false);
 
     // A state restored while the window is open may carry another size.
@@ -155,7 +157,9 @@ void VorelEditor::parameterChanged (const juce::String& parameterID, float newVa
     if (processor.usesSecondChannelSet())
         return;
 
-    if (! juce::MessageManager::existsAndIsCurrentThread())
+    // Asking the message manager takes its lock; the audio thread compares with the thread the
+    // last tick ran on instead.
+    if (juce::Thread::getCurrentThreadId() != messageThread.load (std::memory_order_relaxed))
     {
         // Writing the twin from here would take its listener lock while this parameter's is held,
         // against the message thread doing the reverse. Record it for the next tick instead.
