@@ -206,9 +206,6 @@ private:
     // Linked changes made on other threads: bit 2k + side for stem k of the linked list, side 0
     // for set A and 1 for set B; and the side of each stem that changed last.
     std::atomic<std::uint32_t> pendingLinkedChanges { 0 };
-    // The thread the editor was made and ticks on: a host may move the message thread when it
-    // attaches its run loop, and every tick catches up.
-    std::atomic<juce::Thread::ThreadID> messageThread { juce::Thread::getCurrentThreadId() };
     std::array<std::atomic<int>, 8> lastChangedSide {};
 
     void loadPanelImages();

@@ -38,7 +38,6 @@ juce::String partnerOf (const juce::String& parameterID)
 //==============================================================================
 void VorelEditor::timerCallback()
 {
-    messageThread.store (juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
     updateChannelLayout (false);
 
     // A state restored while the window is open may carry another size.
@@ -157,9 +156,8 @@ void VorelEditor::parameterChanged (const juce::String& parameterID, float newVa
     if (processor.usesSecondChannelSet())
         return;
 
-    // Asking the message manager takes its lock; the audio thread compares with the thread the
-    // last tick ran on instead.
-    if (juce::Thread::getCurrentThreadId() != messageThread.load (std::memory_order_relaxed))
+    // The audio thread calls this too: the question must take no lock.
+    if (! PolledParameterAttachment::onMessageThread())
     {
         // Writing the twin from here would take its listener lock while this parameter's is held,
         // against the message thread doing the reverse. Record it for the next tick instead.

@@ -53,7 +53,7 @@ void PolledParameterAttachment::endGesture() { parameter.endChangeGesture(); }
 
 void PolledParameterAttachment::parameterValueChanged (int, float)
 {
-    if (juce::Thread::getCurrentThreadId() == messageThread.load (std::memory_order_relaxed))
+    if (onMessageThread())
     {
         pending.store (false);
         deliver();
@@ -65,8 +65,6 @@ void PolledParameterAttachment::parameterValueChanged (int, float)
 
 void PolledParameterAttachment::timerCallback()
 {
-    messageThread.store (juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
-
     if (pending.exchange (false, std::memory_order_acquire))
         deliver();
 }

@@ -35,6 +35,16 @@ public:
     /** How often the message thread looks for changes made on other threads. */
     static constexpr int pollIntervalMs = 30;
 
+    /** True on the message thread. Asking the message manager whether this is its thread takes
+        its lock; reading which thread it is does not, so the audio thread can afford this. A
+        thread id remembered earlier would not do: a host may move the message thread, and a new
+        audio thread may reuse the id of one that has ended. */
+    static bool onMessageThread() noexcept
+    {
+        auto* manager = juce::MessageManager::getInstanceWithoutCreating();
+        return manager != nullptr && manager->getCurrentMessageThread() == juce::Thread::getCurrentThreadId();
+    }
+
 private:
     void parameterValueChanged (int, float) override;
     void parameterGestureChanged (int, bool) override {}
@@ -44,11 +54,6 @@ private:
     juce::RangedAudioParameter& parameter;
     std::function<void (float)> onValueChanged;
     std::atomic<bool> pending { false };
-
-    // Which thread the message thread is, refreshed by every tick (a host may move it when it
-    // attaches its run loop). Comparing against it takes no lock, unlike asking the message
-    // manager, so the audio thread can afford the question.
-    std::atomic<juce::Thread::ThreadID> messageThread { juce::Thread::getCurrentThreadId() };
 
     JUCE_DECLARE_NON_COPYABLE (PolledParameterAttachment)
 };
