@@ -44,8 +44,8 @@ VorelEditor::VorelEditor (VorelProcessor& p)
 
     if (auto* bypass = processor.valueTreeState.getParameter ("bypass"))
     {
-        bypassAttachment = std::make_unique<juce::ParameterAttachment> (
-            *bypass, [this] (float value) { onBypassChanged (value); }, nullptr);
+        bypassAttachment = std::make_unique<PolledParameterAttachment> (
+            *bypass, [this] (float value) { onBypassChanged (value); });
     }
     powerToggle.onClick = [this] { onPowerToggleClicked(); };
     if (bypassAttachment != nullptr)

@@ -9,6 +9,7 @@
 #include "widgets/KebabButton.h"
 #include "widgets/ModeButton.h"
 #include "widgets/PowerLamp.h"
+#include "widgets/PolledParameterAttachment.h"
 #include "widgets/PowerToggle.h"
 #include "widgets/PresetDialog.h"
 #include "widgets/TavilLookAndFeel.h"
@@ -196,7 +197,7 @@ private:
     juce::Image screwImage;
     std::array<std::unique_ptr<PowerLamp>, 3> railLamps;
     PowerToggle powerToggle;
-    std::unique_ptr<juce::ParameterAttachment> bypassAttachment;
+    std::unique_ptr<PolledParameterAttachment> bypassAttachment;
     vorel::ChoiceParameter* revisionParameter = nullptr;
     int lastRevision = -1;
     bool powered = true;

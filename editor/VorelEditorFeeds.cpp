@@ -3,28 +3,29 @@
 #include "widgets/EditorPalette.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace vorel
 {
 namespace
 {
-/** Position of a stem in the linked list, or -1. */
-int linkedStemIndex (const juce::String& stem)
-{
-    for (size_t k = 0; k < linkedParameterStems.size(); ++k)
-        if (stem == linkedParameterStems[k])
-            return (int) k;
-    return -1;
-}
-
-/** The linked stem and side (0 set A, 1 set B) of a parameter ID; stem -1 when it is none. */
+/** The linked stem and side (0 set A, 1 set B) of a parameter ID; stem -1 when it is none. The
+    audio thread asks this when a host automates a linked parameter, so it builds no string. */
 std::pair<int, int> linkedStemAndSide (const juce::String& parameterID)
 {
-    if (const auto k = linkedStemIndex (parameterID); k >= 0)
-        return { k, 0 };
+    for (size_t k = 0; k < linkedParameterStems.size(); ++k)
+        if (parameterID == linkedParameterStems[k])
+            return { (int) k, 0 };
+
     if (parameterID.endsWith (setBSuffix))
-        if (const auto k = linkedStemIndex (parameterID.dropLastCharacters (1)); k >= 0)
-            return { k, 1 };
+    {
+        const auto stemLength = parameterID.length() - (int) std::strlen (setBSuffix);
+
+        for (size_t k = 0; k < linkedParameterStems.size(); ++k)
+            if ((int) std::strlen (linkedParameterStems[k]) == stemLength && parameterID.startsWith (linkedParameterStems[k]))
+                return { (int) k, 1 };
+    }
+
     return { -1, 0 };
 }
 
@@ -154,7 +155,8 @@ void VorelEditor::parameterChanged (const juce::String& parameterID, float newVa
     if (processor.usesSecondChannelSet())
         return;
 
-    if (! juce::MessageManager::existsAndIsCurrentThread())
+    // The audio thread calls this too: the question must take no lock.
+    if (! PolledParameterAttachment::onMessageThread())
     {
         // Writing the twin from here would take its listener lock while this parameter's is held,
         // against the message thread doing the reverse. Record it for the next tick instead.

@@ -6,6 +6,11 @@
 namespace vorel
 {
 
+namespace
+{
+constexpr int latencyPublishIntervalMs = 20;
+}
+
 VorelProcessor::BusesProperties VorelProcessor::makeBusesProperties()
 {
     return BusesProperties()
@@ -46,11 +51,18 @@ VorelProcessor::VorelProcessor()
 
     extensions = std::make_unique<VorelVST3Extensions> (hostGainReduction);
     heldValueReporter = std::make_unique<HeldValueReporter> (*this);
+
+    // Started once everything it reads exists; a tick before the host prepares reports the
+    // unprepared figure, which a prepare then replaces.
+    latencyPublisher.startTimer (latencyPublishIntervalMs);
 }
 
 VorelProcessor::~VorelProcessor()
 {
     heldValueReporter.reset();
+    // No tick may run into members that are going away. Hosts and the framework's clients destroy
+    // the processor on the message thread, where no tick can be in flight.
+    latencyPublisher.stopTimer();
 
     // The extension goes first: anything it handed to the host keeps its own share of the value.
     extensions.reset();

@@ -105,13 +105,19 @@ public:
         preset loads, the stored preset name). Never taken on the audio thread. */
     juce::CriticalSection& getStateLock() const noexcept { return stateLock; }
 
-    /** Recomputes the latency from the current settings and reports a change to the host. Runs on
-        host threads, the message thread and (for a look-ahead change) the audio thread. */
+    /** Recomputes the latency from the current settings. Any thread but the audio thread may call
+        it: on the message thread a change reaches the host at once, elsewhere at the publisher's
+        next tick on the message thread. */
     void updateLatency();
 
     /** Reads `lookMode` and sets the look-ahead and look-behind delays; a changed look-ahead
-        re-reports the latency. */
+        recomputes the latency (published as updateLatency does). Not for the audio thread, whose
+        blocks do the same without asking which thread they are on. */
     void updateLookTimes();
+
+    /** The latency the current settings give, stored by whichever thread computed it last; the
+        host hears of it from the message thread. */
+    int getWantedLatency() const noexcept { return wantedLatency.load (std::memory_order_acquire); }
 
     /** The oversampling index in force: `osOffline` while the host renders offline and it is not
         "Same as Realtime", else `osMode`; 0..3. */
@@ -160,7 +166,20 @@ private:
                                   BlockMaxima& maxima) noexcept;
     void processSlice (juce::AudioBuffer<float>& buffer);
     void recoverFromNonFinite() noexcept;
-    void applyLatency();
+    bool refreshLookTimes() noexcept;
+    void computeLatency() noexcept;
+    void applyLatency() noexcept;
+    void publishLatency();
+
+    /** Tells the host of latency changes from the message thread. The audio thread and host
+        threads only store the figure: setLatencySamples posts a message (an allocation, a lock and
+        a pipe write) when called elsewhere, and hosts expect a restart request on their main thread. */
+    struct LatencyPublisher final : juce::Timer
+    {
+        explicit LatencyPublisher (VorelProcessor& p) : owner (p) {}
+        void timerCallback() override;
+        VorelProcessor& owner;
+    };
 
     // The signal path. Everything here is sized by prepareToPlay (for at most maximumPreparedBlock
     // samples); processBlock allocates nothing and runs longer blocks in slices.
@@ -182,11 +201,15 @@ private:
     std::atomic<bool> prepared { false };
     std::atomic<int> latencyRequests { 0 };
     std::atomic<bool> latencyUpdateRunning { false };
+    std::atomic<int> wantedLatency { 0 };
 
     juce::AudioParameterFloat* compGrMeter = nullptr;
     std::unique_ptr<HeldValueReporter> heldValueReporter;
     float lastCompGrMeterValue = -1.0f;
     std::unique_ptr<VorelVST3Extensions> extensions;
+
+    // Last, so it is built after everything its tick reads; stopped first thing in the destructor.
+    LatencyPublisher latencyPublisher { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorelProcessor)
 };

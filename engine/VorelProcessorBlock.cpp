@@ -203,7 +203,10 @@ void VorelProcessor::processSlice (juce::AudioBuffer<float>& buffer)
 
     lastBlockDual = dual;
 
-    updateLookTimes();
+    // A look-ahead change is only stored here; the message thread tells the host.
+    if (refreshLookTimes())
+        computeLatency();
+
     lookLines.setBlockDelays (lookLines.aheadSamples.load (std::memory_order_relaxed),
                               lookLines.behindSamples.load (std::memory_order_relaxed));
 

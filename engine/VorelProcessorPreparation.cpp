@@ -103,22 +103,36 @@ void VorelProcessor::prepareToPlay (double sampleRate, int maximumExpectedSample
 
 void VorelProcessor::updateLookTimes()
 {
+    if (refreshLookTimes())
+        updateLatency();
+}
+
+bool VorelProcessor::refreshLookTimes() noexcept
+{
     const auto index = (size_t) choiceIndex (getRawParameter (globalIndex::lookMode), (int) lookAheadMs.size(), 0);
     const auto fs = preparedSampleRate.load();
 
     lookLines.behindSamples.store ((int) std::lround (lookBehindMs[index] * fs / 1000.0));
 
     const auto ahead = (int) std::lround (lookAheadMs[index] * fs / 1000.0);
-
-    if (lookLines.aheadSamples.exchange (ahead) != ahead)
-        updateLatency();
+    return lookLines.aheadSamples.exchange (ahead) != ahead;
 }
 
 void VorelProcessor::updateLatency()
 {
-    // Host threads, the message thread and the audio thread all call this. Whoever finds another
-    // call running leaves its request behind and returns at once (the audio thread must not wait);
-    // the running call sees the request and computes again, so the last settings always win.
+    computeLatency();
+
+    // Asking which thread this is takes the message manager's lock: fine here, never on the
+    // audio thread, which calls computeLatency alone.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        publishLatency();
+}
+
+void VorelProcessor::computeLatency() noexcept
+{
+    // Host threads, the message thread and the audio thread all compute. Whoever finds another
+    // computation running leaves its request behind and returns at once (the audio thread must not
+    // wait); the running one sees the request and computes again, so the last settings always win.
     latencyRequests.fetch_add (1, std::memory_order_acq_rel);
 
     while (! latencyUpdateRunning.exchange (true, std::memory_order_acquire))
@@ -132,15 +146,27 @@ void VorelProcessor::updateLatency()
     }
 }
 
-void VorelProcessor::applyLatency()
+void VorelProcessor::applyLatency() noexcept
 {
     const auto latency = (int) std::lround (getMainOversamplerLatency (activeOversamplingIndex()))
                          + lookLines.aheadSamples.load();
 
+    // The bypass delay follows at once: it is the audio path's own figure, not the host's.
+    bypassBuffers.latencyCopy.store (juce::jmax (latency, 0));
+    wantedLatency.store (latency, std::memory_order_release);
+}
+
+void VorelProcessor::publishLatency()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    // Only this thread writes the reported figure, so comparing first keeps a tick silent.
+    const auto latency = wantedLatency.load (std::memory_order_acquire);
+
     if (latency != getLatencySamples())
         setLatencySamples (latency);
-
-    bypassBuffers.latencyCopy.store (juce::jmax (latency, 0));
 }
+
+void VorelProcessor::LatencyPublisher::timerCallback() { owner.publishLatency(); }
 
 } // namespace vorel

@@ -31,7 +31,7 @@ DetentedKnob::DetentedKnob (juce::RangedAudioParameter& parameterToUse, int step
       bodyColour (body),
       scaleColour (scale),
       sweepDegrees (sweep),
-      attachment (parameterToUse, [this] (float value) { parameterValueChanged (value); }, nullptr)
+      attachment (parameterToUse, [this] (float value) { parameterValueChanged (value); })
 {
     attachment.sendInitialUpdate();
 }

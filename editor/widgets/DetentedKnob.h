@@ -1,6 +1,7 @@
 #pragma once
 
 #include "resources/Filmstrip.h"
+#include "widgets/PolledParameterAttachment.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -139,7 +140,7 @@ private:
     bool gestureActive = false;
 
     // Last, so it stops listening before anything it calls back into goes away.
-    juce::ParameterAttachment attachment;
+    PolledParameterAttachment attachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DetentedKnob)
 };

@@ -1,5 +1,7 @@
 #include "EditorLibrary.h"
 #include "VorelEditor.h"
+#include "support/AllocationCounter.h"
+#include "support/HostAutomation.h"
 #include "support/HostedPlugin.h"
 #include "support/Snapshot.h"
 #include "window/WindowTestSupport.h"
@@ -8,6 +10,10 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
 
 namespace vorel
 {
@@ -124,6 +130,77 @@ INSTANTIATE_TEST_SUITE_P (BusesAndModes, HostedEditorWindow,
                                              WindowCase { 2, 1, "dual-mono", 930, 730 },
                                              WindowCase { 2, 2, "mid-side", 930, 730 }),
                           [] (const auto& info) { return std::string (info.param.name == std::string ("mid-side") ? "midSide" : info.param.name == std::string ("dual-mono") ? "dualMono" : info.param.name); });
+
+//==============================================================================
+// The built bundle with its editor open in a window, while a host's audio thread runs blocks and
+// its automation moves every parameter through the host's queue: the plug-in's process calls
+// allocate nothing (the editor's controls and the latency only note what changed; the message
+// thread shows and reports it), and the editor keeps painting.
+TEST (HostedEditorWindowAutomation, EveryParameterAutomatedAllocatesNothingInProcess)
+{
+    auto instance = test::loadBuiltPlugin();
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (48000.0, 512);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+
+    juce::DocumentWindow window ("Vorel", juce::Colours::black, 0);
+    window.setUsingNativeTitleBar (true);
+    window.setContentNonOwned (editor.get(), true);
+    window.setVisible (true);
+    ASSERT_TRUE (pumpUntil ([&] { return editor->isShowing(); }));
+
+    constexpr int numBlocks = 400;
+    std::atomic<int> blocks { 0 };
+    std::atomic<size_t> allocations { 0 };
+
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (instance->getTotalNumInputChannels(), 512);
+        juce::MidiBuffer midi;
+
+        for (int block = 0; block < numBlocks; ++block)
+        {
+            test::automateEveryParameter (*instance, block);
+
+            for (int c = 0; c < buffer.getNumChannels(); ++c)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    buffer.setSample (c, i, 0.5f * std::sin (0.05f * (float) (i + 512 * block)));
+
+            // A new audio thread's first blocks allocate once (the host's channel mapping, the
+            // module's thread-local storage); every later block is counted.
+            const test::AllocationCounter counter;
+            instance->processBlock (buffer, midi);
+            if (block >= 8)
+                allocations += counter.count();
+            ++blocks;
+
+            // About a block's worth of real time, so the message thread ticks in between.
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    });
+
+    // The message thread keeps its loop running until the audio thread is done (a loaded machine
+    // may take a while: the deadline is generous).
+    const auto deadline = juce::Time::getMillisecondCounter() + 60000;
+    while (blocks.load() < numBlocks && juce::Time::getMillisecondCounter() < deadline)
+        test::pumpMessages (10);
+
+    audio.join();
+    ASSERT_EQ (blocks.load(), numBlocks);
+
+    if (test::allocationCountingAvailable)
+    {
+        EXPECT_EQ (allocations.load(), 0u) << "over " << numBlocks << " automated blocks";
+    }
+
+    EXPECT_TRUE (editor->isShowing());
+
+    window.clearContentComponent();
+    editor.reset();
+    instance->releaseResources();
+}
 
 //==============================================================================
 // On a showing window, a repaint that lies inside a needle meter's glass draws nothing of the
