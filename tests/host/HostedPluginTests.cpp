@@ -1,6 +1,7 @@
 #include "VorelProcessor.h"
 #include "support/AllocationCounter.h"
 #include "support/HostedPlugin.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -209,14 +210,14 @@ TEST_P (HostedLatency, MatchesTheProcessorsFigure)
     juce::MidiBuffer midi;
     plugin->processBlock (buffer, midi);
 
-    // The client tells the host of a latency change from the message thread.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
-
     // The same settings straight on the processor: the default 2x oversampling plus the look-ahead.
     VorelProcessor reference;
     reference.valueTreeState.getParameter ("lookMode")->setValueNotifyingHost (look->getValue());
     reference.prepareToPlay (fs, 512);
     ASSERT_GT (reference.getLatencySamples(), 0);
+
+    // The client tells the host of a latency change from the message thread.
+    test::pumpUntil ([&] { return plugin->getLatencySamples() == reference.getLatencySamples(); });
     EXPECT_EQ (plugin->getLatencySamples(), reference.getLatencySamples());
     plugin->releaseResources();
 }
