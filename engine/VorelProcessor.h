@@ -4,6 +4,7 @@
 #include "BypassDelayBuffers.h"
 #include "ChannelModel.h"
 #include "ChannelSettings.h"
+#include "EditorSources.h"
 #include "EngineShared.h"
 #include "LookDelayLines.h"
 #include "Oversamplers.h"
@@ -23,7 +24,9 @@ namespace vorel
     it owns. The AAX client questions go through AaxClientExtensions. */
 class VorelProcessor : public juce::AudioProcessor,
                        public juce::VST3ClientExtensions,
-                       public AaxClientExtensions
+                       public AaxClientExtensions,
+                       public ChannelSettingsSource,
+                       public DisplaySource
 {
 public:
     VorelProcessor();
@@ -74,8 +77,8 @@ public:
     //==============================================================================
     // Parameter readers. They read the tree's atomic raw values through pointers resolved once at
     // construction, so they neither allocate nor lock.
-    int getStereoMode() const noexcept;
-    bool usesSecondChannelSet() const noexcept;
+    int getStereoMode() const noexcept override;
+    bool usesSecondChannelSet() const noexcept override;
     float getChannelParameter (juce::StringRef stem, juce::StringRef suffix) const noexcept;
 
     /** The same by position: stem index within a set (see channelIndex), set 0 (A) or 1 (B). The
@@ -87,7 +90,7 @@ public:
 
     /** Raw value of any tree parameter by its position in the parameter table, the default when
         the stored value is not finite. */
-    float getRawParameter (int tableIndex) const noexcept;
+    float getRawParameter (int tableIndex) const noexcept override;
 
     //==============================================================================
     juce::AudioProcessorValueTreeState valueTreeState;
@@ -99,6 +102,13 @@ public:
     ProcessorOptions options;
 
     juce::AudioParameterFloat* getCompGrMeter() const noexcept { return compGrMeter; }
+
+    // What the meters and the display see of the processor.
+    const MeterBlock& getMeterBlock() const noexcept override { return meters; }
+    juce::RangedAudioParameter* findParameter (const juce::String& parameterId) const override;
+    DetectorCaptureRing& getCaptureRing() noexcept override { return captureRing; }
+    std::atomic<bool>& getSidechainListen() noexcept override { return sidechainListen; }
+    double getCurrentSampleRate() const noexcept override { return getSampleRate(); }
 
     /** Guards whole-tree reads and writes from host and message threads (state save and restore,
         preset loads, the stored preset name). Never taken on the audio thread. */
@@ -124,7 +134,7 @@ public:
     float getMainOversamplerLatency (int index) const noexcept;
 
     bool isPrepared() const noexcept { return prepared.load(); }
-    double getPreparedSampleRate() const noexcept { return preparedSampleRate.load(); }
+    double getPreparedSampleRate() const noexcept override { return preparedSampleRate.load(); }
     int getPreparedBlockSize() const noexcept { return maximumBlockSize.load(); }
 
 private:
