@@ -3,8 +3,8 @@
 
 #include "VorelDisplay.h"
 
-#include "widgets/EditorFonts.h"
-#include "widgets/EditorPalette.h"
+#include "EditorFonts.h"
+#include "EditorPalette.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "VorelBarMeters.h"
 
-#include "widgets/EditorFonts.h"
-#include "widgets/EditorPalette.h"
+#include "EditorFonts.h"
+#include "EditorPalette.h"
 
 #include <cmath>
 
