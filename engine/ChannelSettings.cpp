@@ -1,7 +1,6 @@
 #include "ChannelSettings.h"
 
 #include "ModelTables.h"
-#include "VorelProcessor.h"
 
 #include <cmath>
 
@@ -13,11 +12,11 @@ namespace
     double decibelsToGain (float decibels) noexcept { return std::pow (10.0, (double) decibels / 20.0); }
 } // namespace
 
-ChannelSettings readChannelSettings (const VorelProcessor& processor, juce::StringRef suffix) noexcept
+ChannelSettings readChannelSettings (const ChannelSettingsSource& processor, juce::StringRef suffix) noexcept
 {
     // By position, not by name: this runs at the top of every block.
     const auto set = suffix.isEmpty() ? 0 : 1;
-    const auto read = [&] (int stem) { return processor.getChannelParameter (stem, set); };
+    const auto read = [&] (int stem) { return processor.getRawParameter (set * numChannelParameters + stem); };
 
     // Filters are designed at the rate the host prepared; keep every corner safely below Nyquist.
     const auto highestFrequency = 0.49 * processor.getPreparedSampleRate();

@@ -7,7 +7,17 @@
 namespace vorel
 {
 
-class VorelProcessor;
+/** What the settings reader needs: the tree's raw values by their position in the parameter
+    table (the default where a stored value is not finite) and the rate the host prepared. The
+    processor is one; neither call may allocate or lock, as the audio thread makes them. */
+class ChannelSettingsSource
+{
+public:
+    virtual ~ChannelSettingsSource() = default;
+
+    virtual float getRawParameter (int tableIndex) const noexcept = 0;
+    virtual double getPreparedSampleRate() const noexcept = 0;
+};
 
 /** One channel set's parameter values for one block, converted to the units the model works in.
     Read once per block so every sample of the block sees the same settings. */
@@ -32,6 +42,6 @@ struct ChannelSettings
 
 /** Reads one channel set: the empty suffix for set A, "B" for set B. Neither allocates nor locks,
     so the audio thread calls it at the top of every block. */
-ChannelSettings readChannelSettings (const VorelProcessor& processor, juce::StringRef suffix) noexcept;
+ChannelSettings readChannelSettings (const ChannelSettingsSource& processor, juce::StringRef suffix) noexcept;
 
 } // namespace vorel

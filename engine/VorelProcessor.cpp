@@ -238,6 +238,11 @@ float VorelProcessor::getChannelParameter (juce::StringRef stem, juce::StringRef
     return getRawParameter (set * numChannelParameters + stemIndex);
 }
 
+juce::RangedAudioParameter* VorelProcessor::findParameter (const juce::String& parameterId) const
+{
+    return valueTreeState.getParameter (parameterId);
+}
+
 float VorelProcessor::getRawParameter (int tableIndex) const noexcept
 {
     const auto i = (size_t) tableIndex;

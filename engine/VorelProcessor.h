@@ -4,6 +4,7 @@
 #include "BypassDelayBuffers.h"
 #include "ChannelModel.h"
 #include "ChannelSettings.h"
+#include "EditorSources.h"
 #include "EngineShared.h"
 #include "HostParameters.h"
 #include "LookDelayLines.h"
@@ -24,7 +25,9 @@ namespace vorel
     it owns. The AAX client questions go through AaxClientExtensions. */
 class VorelProcessor : public juce::AudioProcessor,
                        public juce::VST3ClientExtensions,
-                       public AaxClientExtensions
+                       public AaxClientExtensions,
+                       public ChannelSettingsSource,
+                       public DisplaySource
 {
 public:
     VorelProcessor();
@@ -75,8 +78,8 @@ public:
     //==============================================================================
     // Parameter readers. They read the tree's atomic raw values through pointers resolved once at
     // construction, so they neither allocate nor lock.
-    int getStereoMode() const noexcept;
-    bool usesSecondChannelSet() const noexcept;
+    int getStereoMode() const noexcept override;
+    bool usesSecondChannelSet() const noexcept override;
     float getChannelParameter (juce::StringRef stem, juce::StringRef suffix) const noexcept;
 
     /** The same by position: stem index within a set (see channelIndex), set 0 (A) or 1 (B). The
@@ -88,7 +91,7 @@ public:
 
     /** Raw value of any tree parameter by its position in the parameter table, the default when
         the stored value is not finite. */
-    float getRawParameter (int tableIndex) const noexcept;
+    float getRawParameter (int tableIndex) const noexcept override;
 
     //==============================================================================
     juce::AudioProcessorValueTreeState valueTreeState;
@@ -100,6 +103,13 @@ public:
     ProcessorOptions options;
 
     juce::AudioParameterFloat* getCompGrMeter() const noexcept { return compGrMeter; }
+
+    // What the meters and the display see of the processor.
+    const MeterBlock& getMeterBlock() const noexcept override { return meters; }
+    juce::RangedAudioParameter* findParameter (const juce::String& parameterId) const override;
+    DetectorCaptureRing& getCaptureRing() noexcept override { return captureRing; }
+    std::atomic<bool>& getSidechainListen() noexcept override { return sidechainListen; }
+    double getCurrentSampleRate() const noexcept override { return getSampleRate(); }
 
     /** Guards whole-tree reads and writes from host and message threads (state save and restore,
         preset loads, the stored preset name). Never taken on the audio thread. */
@@ -134,7 +144,7 @@ public:
     static constexpr int maximumPreparedBlock = 1 << 16;
 
     bool isPrepared() const noexcept { return prepared.load(); }
-    double getPreparedSampleRate() const noexcept { return preparedSampleRate.load(); }
+    double getPreparedSampleRate() const noexcept override { return preparedSampleRate.load(); }
     int getPreparedBlockSize() const noexcept { return maximumBlockSize.load(); }
 
 private:

@@ -21,13 +21,13 @@ configure_and_build() {
     cmake --build "$root/$dir" -j"$jobs" --target vorel_tests vorel_window_tests
 }
 
-# The real-window tests run alone after the rest: they time a window manager's responses under
-# Xvfb, which a machine busy with the parallel suite can delay past their waits. A second run is
-# allowed to them only; every other test must pass at once.
+# The real-window tests run after the rest, in one virtual display of their own. They wait for
+# what the window manager does, never for a guessed time, so like every other test they must pass
+# at once: a failure is a fault to find, not one to retry.
 run_suite() {
     local dir=$1
     ctest --test-dir "$root/$dir" -j"$jobs" --output-on-failure --no-tests=error -E '^DesktopWindows$'
-    ctest --test-dir "$root/$dir" --output-on-failure --no-tests=error -R '^DesktopWindows$' --repeat until-pass:2
+    ctest --test-dir "$root/$dir" --output-on-failure --no-tests=error -R '^DesktopWindows$'
 }
 
 configure_and_build build

@@ -12,7 +12,7 @@ constexpr int scEqPage = 2;
 constexpr int numPages = 3;
 } // namespace
 
-VorelDisplay::VorelDisplay (VorelProcessor& p) : processor (p)
+VorelDisplay::VorelDisplay (DisplaySource& p) : processor (p)
 {
     for (auto& history : rmsHistory)
         history.fill (-40.0f);
@@ -28,8 +28,8 @@ VorelDisplay::~VorelDisplay()
     dragBand = -1;
 
     // Nothing is left capturing or listening once the display that switched them on is gone.
-    processor.captureRing.captureEnabled.exchange (false);
-    processor.sidechainListen.exchange (false);
+    processor.getCaptureRing().captureEnabled.exchange (false);
+    processor.getSidechainListen().exchange (false);
     stopTimer();
 }
 
@@ -57,7 +57,7 @@ void VorelDisplay::timerCallback()
 
     for (size_t channel = 0; channel < 2; ++channel)
     {
-        const auto& m = processor.meters.channels[channel];
+        const auto& m = processor.getMeterBlock().channels[channel];
         const auto gr = m.gainReductionDb.load (std::memory_order_relaxed);
         const auto rms = m.inputRmsDb.load (std::memory_order_relaxed);
 
@@ -70,12 +70,12 @@ void VorelDisplay::timerCallback()
     if (! processor.usesSecondChannelSet() && dragFrequencyParameter == nullptr)
         selectedSet = 0;
 
-    processor.captureRing.captureEnabled.exchange (page == scEqPage);
+    processor.getCaptureRing().captureEnabled.exchange (page == scEqPage);
 
     if (page != scEqPage)
-        processor.sidechainListen.exchange (false);
+        processor.getSidechainListen().exchange (false);
     else
-        spectrum.analyse (processor.captureRing, selectedSet);
+        spectrum.analyse (processor.getCaptureRing(), selectedSet);
 
     if (qReadoutTicks > 0)
         --qReadoutTicks;
@@ -89,7 +89,7 @@ juce::RangedAudioParameter* VorelDisplay::findBandParameter (const char* stem, i
     if (band < 0 || band >= numEqBands)
         return nullptr;
 
-    return processor.valueTreeState.getParameter (juce::String (stem) + juce::String (band + 1) + (set == 1 ? setBSuffix : ""));
+    return processor.findParameter (juce::String (stem) + juce::String (band + 1) + (set == 1 ? setBSuffix : ""));
 }
 
 juce::RangedAudioParameter* VorelDisplay::getBandGainParameter (int band) const
@@ -107,9 +107,14 @@ juce::RangedAudioParameter* VorelDisplay::getBandFrequencyParameter (int band) c
     return findBandParameter ("scEqFreq", band, selectedSet);
 }
 
+float VorelDisplay::channelValue (int stemIndex, int set) const noexcept
+{
+    return processor.getRawParameter (set * numChannelParameters + stemIndex);
+}
+
 float VorelDisplay::readChannelParameter (int stemIndex) const noexcept
 {
-    return processor.getChannelParameter (stemIndex, selectedSet);
+    return channelValue (stemIndex, selectedSet);
 }
 
 float VorelDisplay::getBandFrequency (int band) const noexcept
@@ -129,7 +134,7 @@ float VorelDisplay::getBandQ (int band) const noexcept
 
 double VorelDisplay::displaySampleRate() const noexcept
 {
-    const auto rate = processor.getSampleRate();
+    const auto rate = processor.getCurrentSampleRate();
     return rate > 1000.0 ? rate : 48000.0;
 }
 
@@ -139,15 +144,15 @@ EqResponse VorelDisplay::buildEqResponse (int set, double sampleRate) const noex
 
     for (int b = 0; b < numEqBands; ++b)
     {
-        const auto gain = processor.getChannelParameter (channelIndex::eqGain (b), set);
+        const auto gain = channelValue (channelIndex::eqGain (b), set);
         response.active[(size_t) b] = std::abs (gain) > 0.05f;
 
         if (response.active[(size_t) b])
-            response.bands[(size_t) b] = designEqBand (b, sampleRate, processor.getChannelParameter (channelIndex::eqFrequency (b), set),
-                                                       gain, processor.getChannelParameter (channelIndex::eqQ (b), set));
+            response.bands[(size_t) b] = designEqBand (b, sampleRate, channelValue (channelIndex::eqFrequency (b), set),
+                                                       gain, channelValue (channelIndex::eqQ (b), set));
     }
 
-    response.highPass = processor.getChannelParameter (channelIndex::scHpf, set);
+    response.highPass = channelValue (channelIndex::scHpf, set);
     return response;
 }
 

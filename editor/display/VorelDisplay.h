@@ -2,7 +2,8 @@
 
 #include "DisplayMappings.h"
 #include "DisplaySpectrum.h"
-#include "VorelProcessor.h"
+#include "EditorSources.h"
+#include "Parameters.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -27,7 +28,7 @@ class VorelDisplay : public juce::Component,
 public:
     static constexpr int historyLength = 90; // 2.97 s of 33 ms ticks
 
-    explicit VorelDisplay (VorelProcessor&);
+    explicit VorelDisplay (DisplaySource& processor);
     ~VorelDisplay() override;
 
     /** The editor's power state; a change repaints, and switching off ends a drag in progress. */
@@ -79,6 +80,7 @@ public:
 private:
     juce::RangedAudioParameter* findBandParameter (const char* stem, int band, int set) const;
     float readChannelParameter (int stemIndex) const noexcept;
+    float channelValue (int stemIndex, int set) const noexcept;
     double displaySampleRate() const noexcept;
     bool equaliserTakesInput() const noexcept;
     juce::Rectangle<float> tabArea (int index) const noexcept;
@@ -94,7 +96,7 @@ private:
                            juce::Colour litColour) const;
 
     bool powered = true;
-    VorelProcessor& processor;
+    DisplaySource& processor;
     int page = 0;
     juce::Rectangle<float> plotArea, headerArea;
     int dragBand = -1;

@@ -101,7 +101,7 @@ void VorelDisplay::mouseDown (const juce::MouseEvent& e)
 
     if (hasHeader && extButtonArea().contains (e.position))
     {
-        if (auto* source = processor.valueTreeState.getParameter ("scSource"))
+        if (auto* source = processor.findParameter ("scSource"))
             setWithGesture (*source, source->getValue() > 0.5f ? 0.0f : 1.0f);
 
         repaint();
@@ -111,7 +111,7 @@ void VorelDisplay::mouseDown (const juce::MouseEvent& e)
     if (hasHeader && soloButtonArea().contains (e.position))
     {
         // A flag, not a parameter: the host records nothing.
-        processor.sidechainListen.exchange (! processor.sidechainListen.load());
+        processor.getSidechainListen().exchange (! processor.getSidechainListen().load());
         repaint();
         return;
     }

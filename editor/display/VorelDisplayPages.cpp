@@ -3,8 +3,8 @@
 
 #include "VorelDisplay.h"
 
-#include "widgets/EditorFonts.h"
-#include "widgets/EditorPalette.h"
+#include "EditorFonts.h"
+#include "EditorPalette.h"
 
 #include <cmath>
 
@@ -138,7 +138,7 @@ void VorelDisplay::paintCurvePage (juce::Graphics& g, juce::Rectangle<float> plo
     g.setColour (EditorPalette::accent);
     strokeLine (g, curve.path, 1.6f);
 
-    const auto level = processor.meters.channels[(size_t) selectedSet].inputPeakDb.load (std::memory_order_relaxed);
+    const auto level = processor.getMeterBlock().channels[(size_t) selectedSet].inputPeakDb.load (std::memory_order_relaxed);
 
     if (std::isfinite (level) && level > -59.5f)
     {
@@ -288,7 +288,7 @@ void VorelDisplay::paintScEqPage (juce::Graphics& g, juce::Rectangle<float> plot
     g.setFont (makeFont (8.0f, true));
     drawToggleButton (g, extButtonArea(), "EXT", switchIsOn (processor.getRawParameter (globalIndex::scSource)),
                       EditorPalette::highlight);
-    drawToggleButton (g, soloButtonArea(), "SOLO", processor.sidechainListen.load (std::memory_order_relaxed), EditorPalette::alert);
+    drawToggleButton (g, soloButtonArea(), "SOLO", processor.getSidechainListen().load (std::memory_order_relaxed), EditorPalette::alert);
 
     const auto readout = getReadoutText();
 

@@ -1,7 +1,7 @@
 #include "MorvaneVU.h"
 
-#include "resources/FilmstripCache.h"
-#include "widgets/EditorFonts.h"
+#include "FilmstripCache.h"
+#include "EditorFonts.h"
 
 #include <cmath>
 #include <cstring>

@@ -4,7 +4,7 @@
 
 #include "MorvaneVU.h"
 
-#include "widgets/EditorFonts.h"
+#include "EditorFonts.h"
 
 #include <cmath>
 

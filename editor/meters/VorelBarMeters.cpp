@@ -1,7 +1,7 @@
 #include "VorelBarMeters.h"
 
-#include "widgets/EditorFonts.h"
-#include "widgets/EditorPalette.h"
+#include "EditorFonts.h"
+#include "EditorPalette.h"
 
 #include <cmath>
 
@@ -65,7 +65,7 @@ struct VorelBarMeters::Panel
     bool valid = false;
 };
 
-VorelBarMeters::VorelBarMeters (VorelProcessor& p) : processor (p)
+VorelBarMeters::VorelBarMeters (const MeterSource& p) : processor (p)
 {
     readLayout();
     setOpaque (false);
@@ -88,7 +88,7 @@ void VorelBarMeters::setPowered (bool shouldBePowered)
 
 void VorelBarMeters::readLayout()
 {
-    twoChannels = processor.meters.numMainChannels.load (std::memory_order_relaxed) > 1;
+    twoChannels = processor.getMeterBlock().numMainChannels.load (std::memory_order_relaxed) > 1;
     separateSets = twoChannels && processor.usesSecondChannelSet();
     midSide = processor.getStereoMode() == 2;
 }
@@ -99,14 +99,14 @@ void VorelBarMeters::timerCallback()
 
     for (int channel = 0; channel < (twoChannels ? 2 : 1); ++channel)
     {
-        const auto& m = processor.meters.channels[(size_t) channel];
+        const auto& m = processor.getMeterBlock().channels[(size_t) channel];
         inputMeters[(size_t) channel].advance (levelOrSilence (m.inputPeakDb.load (std::memory_order_relaxed)),
                                                levelOrSilence (m.inputRmsDb.load (std::memory_order_relaxed)));
         outputMeters[(size_t) channel].advance (levelOrSilence (m.outputPeakDb.load (std::memory_order_relaxed)),
                                                 levelOrSilence (m.outputRmsDb.load (std::memory_order_relaxed)));
     }
 
-    const auto& channels = processor.meters.channels;
+    const auto& channels = processor.getMeterBlock().channels;
     grBars[0] = reductionOrNone (channels[0].gainReductionDb.load (std::memory_order_relaxed));
     grBars[1] = reductionOrNone (channels[separateSets ? 1 : 0].gainReductionDb.load (std::memory_order_relaxed));
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VorelProcessor.h"
+#include "EditorSources.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -32,7 +32,7 @@ class VorelBarMeters : public juce::Component,
                        public juce::Timer
 {
 public:
-    explicit VorelBarMeters (VorelProcessor&);
+    explicit VorelBarMeters (const MeterSource& processor);
     ~VorelBarMeters() override;
 
     /** The editor's power state; a change repaints. */
@@ -65,7 +65,7 @@ private:
     void drawGainReductionPanel (juce::Graphics&, juce::Rectangle<float> area) const;
 
     bool powered = true;
-    VorelProcessor& processor;
+    const MeterSource& processor;
     std::array<BarMeterState, 2> inputMeters, outputMeters;
     std::array<float, 2> grBars { 0.0f, 0.0f };
     bool twoChannels = true;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "resources/Filmstrip.h"
-#include "widgets/PolledParameterAttachment.h"
+#include "Filmstrip.h"
+#include "PolledParameterAttachment.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,6 +1,6 @@
 #include "EditorFonts.h"
 
-#include "resources/EmbeddedResources.h"
+#include "EmbeddedResources.h"
 
 namespace vorel
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "resources/Filmstrip.h"
+#include "Filmstrip.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

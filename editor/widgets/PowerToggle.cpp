@@ -1,5 +1,5 @@
 #include "PowerToggle.h"
-#include "resources/FilmstripCache.h"
+#include "FilmstripCache.h"
 
 namespace vorel
 {

@@ -1,7 +1,7 @@
 #include "VorelButtonBank.h"
 #include "EditorFonts.h"
 #include "EditorPalette.h"
-#include "resources/FilmstripCache.h"
+#include "FilmstripCache.h"
 
 namespace vorel
 {

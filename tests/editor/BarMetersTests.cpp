@@ -294,5 +294,40 @@ TEST_F (BarMeters, GainReductionReadoutLightsAboveATwentiethOfADecibel)
     EXPECT_EQ (meters.getGainReductionBar (0), 35.0f);
 }
 
+//==============================================================================
+// The meters need only what they read: a meter block and the stereo mode, here without any
+// processor behind them.
+struct PlainMeterSource : public MeterSource
+{
+    MeterBlock block;
+    int stereoMode = 0;
+
+    const MeterBlock& getMeterBlock() const noexcept override { return block; }
+    int getStereoMode() const noexcept override { return stereoMode; }
+    bool usesSecondChannelSet() const noexcept override { return stereoMode != 0; }
+};
+
+TEST (BarMetersWithoutAProcessor, FollowAPlainMeterSource)
+{
+    PlainMeterSource source;
+    VorelBarMeters meters (source);
+    meters.stopTimer();
+    meters.setSize (124, 134);
+
+    source.block.channels[0].inputPeakDb.store (-4.0f);
+    source.block.channels[1].gainReductionDb.store (5.0f);
+    source.stereoMode = 2;
+    meters.timerCallback();
+
+    EXPECT_EQ (meters.getInputState (0).heldPeak, -4.0f);
+    EXPECT_TRUE (meters.showsSeparateSets());
+    EXPECT_TRUE (meters.showsMidSide());
+    EXPECT_EQ (meters.getGainReductionBar (1), 5.0f);
+
+    source.block.numMainChannels.store (1);
+    meters.timerCallback();
+    EXPECT_FALSE (meters.showsTwoChannels());
+}
+
 } // namespace
 } // namespace vorel

@@ -6,6 +6,7 @@
 #include "ModelCurves.h"
 #include "display/VorelDisplay.h"
 #include "meters/VorelBarMeters.h"
+#include "support/AudioThreadRig.h"
 #include "support/Snapshot.h"
 #include "widgets/EditorPalette.h"
 
@@ -13,7 +14,6 @@
 
 #include <cmath>
 #include <functional>
-#include <thread>
 
 namespace vorel
 {
@@ -473,31 +473,9 @@ TEST (DisplayConcurrent, TicksWhileAudioRuns)
     meters.stopTimer();
     meters.setSize (124, 134);
 
-    std::atomic<bool> stop { false };
-    std::atomic<int> blocks { 0 };
+    test::AudioThreadRig audio (processor, 2, 256, test::continuousSine (1000.0, 48000.0, 0.5f));
 
-    std::thread audio ([&]
-    {
-        juce::AudioBuffer<float> buffer (2, 256);
-        juce::MidiBuffer midi;
-        double phase = 0.0;
-
-        while (! stop.load())
-        {
-            for (int n = 0; n < 256; ++n)
-            {
-                const auto sample = (float) (0.5 * std::sin (phase));
-                phase += juce::MathConstants<double>::twoPi * 1000.0 / 48000.0;
-                buffer.setSample (0, n, sample);
-                buffer.setSample (1, n, sample);
-            }
-
-            processor.processBlock (buffer, midi);
-            ++blocks;
-        }
-    });
-
-    for (int tick = 0; tick < 60 || blocks.load() < 200; ++tick)
+    for (int tick = 0; tick < 60 || audio.getBlocks() < 200; ++tick)
     {
         display.timerCallback();
         meters.timerCallback();
@@ -505,8 +483,8 @@ TEST (DisplayConcurrent, TicksWhileAudioRuns)
         test::snapshot (meters);
     }
 
-    stop.store (true);
-    audio.join();
+    audio.stop();
+    EXPECT_EQ (audio.getNonFiniteSamples(), 0);
 
     const auto& db = display.getSpectrumDb();
     EXPECT_TRUE (std::all_of (db.begin(), db.end(), [] (float v) { return std::isfinite (v) && v >= -90.0f; }));

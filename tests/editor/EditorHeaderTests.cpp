@@ -1,4 +1,5 @@
 #include "editor/EditorTestSupport.h"
+#include "support/MessageLoop.h"
 
 namespace vorel::test
 {
@@ -17,8 +18,8 @@ TEST_F (EditorPresetBar, StepsWrapAtBothEndsAndStartFromTheEndsWithoutACurrentEn
     EXPECT_EQ (e.getPresetNameButton().getButtonText(), manager.currentName);
 
     manager.loadPreset (0);
-    e.getPreviousPresetButton().triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    e.getPreviousPresetButton().triggerClick(); // the click arrives as a message
+    test::pumpUntil ([&] { return manager.currentIndex != 0; });
     EXPECT_EQ (manager.currentIndex, n - 1);
     EXPECT_EQ (e.getPresetNameButton().getButtonText(), manager.presets.back().name);
 

@@ -1,9 +1,8 @@
 #include "editor/EditorTestSupport.h"
 
 #include "EditorLibrary.h"
+#include "support/AudioThreadRig.h"
 #include "support/ProcessorRig.h"
-
-#include <thread>
 
 namespace vorel::test
 {
@@ -19,19 +18,12 @@ TEST (EditorLifetimeConcurrent, OpenAndClose200TimesWhileAudioRuns)
     rig.prepare();
     auto& processor = rig.processor;
 
-    std::atomic<bool> running { true };
-    std::thread audio ([&]
-                       {
-                           auto input = sine (2, rig.blockSize, rig.sampleRate, 440.0, -6.0);
-                           juce::MidiBuffer midi;
-                           while (running.load())
-                           {
-                               auto block = input;
-                               processor.processBlock (block, midi);
-                           }
-                       });
+    AudioThreadRig audio (processor, 2, rig.blockSize, continuousSine (440.0, rig.sampleRate, juce::Decibels::decibelsToGain (-6.0f)));
+    ASSERT_TRUE (audio.waitForBlocks (1));
+    const auto blocksBefore = audio.getBlocks();
 
-    for (int i = 0; i < 200; ++i)
+    // At least 200 opens, and on until the audio thread has run a good number of blocks beside them.
+    for (int i = 0; i < 200 || audio.getBlocks() < blocksBefore + 50; ++i)
     {
         auto editor = std::unique_ptr<juce::AudioProcessorEditor> (new VorelEditor (processor));
         auto& e = dynamic_cast<VorelEditor&> (*editor);
@@ -40,9 +32,15 @@ TEST (EditorLifetimeConcurrent, OpenAndClose200TimesWhileAudioRuns)
             e.getStrip (0).attackKnob->getParameter().setValueNotifyingHost ((float) i / 200.0f);
     }
 
-    running = false;
-    audio.join();
-    EXPECT_GT (processor.meters.channels[0].gainReductionDb.load(), -1.0f);
+    audio.stop();
+    EXPECT_GE (audio.getBlocks(), blocksBefore + 50);
+    EXPECT_EQ (audio.getNonFiniteSamples(), 0);
+
+    // A -6 dB sine through the default settings is compressed: the published reduction is a
+    // positive figure inside the meter's range.
+    const auto gainReduction = processor.meters.channels[0].gainReductionDb.load();
+    EXPECT_GT (gainReduction, 0.0f);
+    EXPECT_LE (gainReduction, 40.0f);
 }
 
 } // namespace

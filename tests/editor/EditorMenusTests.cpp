@@ -1,4 +1,5 @@
 #include "editor/EditorTestSupport.h"
+#include "support/MenuItems.h"
 
 #include <set>
 
@@ -8,27 +9,6 @@ namespace
 {
 // The channel-mode and settings menus: what they show when they open, and what each choice does.
 
-struct ShownItem
-{
-    int id = 0;
-    juce::String text;
-    bool enabled = false;
-    bool ticked = false;
-    bool separator = false;
-    const juce::PopupMenu* subMenu = nullptr;
-};
-
-std::vector<ShownItem> itemsOf (const juce::PopupMenu& menu)
-{
-    std::vector<ShownItem> items;
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-    {
-        const auto& item = it.getItem();
-        items.push_back ({ item.itemID, item.text, item.isEnabled, item.isTicked, item.isSeparator, item.subMenu.get() });
-    }
-    return items;
-}
-
 std::set<int> tickedIds (const juce::PopupMenu& menu)
 {
     std::set<int> ticked;
@@ -36,14 +16,6 @@ std::set<int> tickedIds (const juce::PopupMenu& menu)
         if (it.getItem().isTicked)
             ticked.insert (it.getItem().itemID);
     return ticked;
-}
-
-const juce::PopupMenu* subMenuNamed (const juce::PopupMenu& menu, const juce::String& name)
-{
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        if (it.getItem().text == name)
-            return it.getItem().subMenu.get();
-    return nullptr;
 }
 
 /** Counts the processor's change reports to the host. */
@@ -80,7 +52,7 @@ TEST_F (EditorModeMenu, ListsTheFourModesAndTicksTheCurrentOne)
         parameters.set ("sumSc", c.sumSc);
         SCOPED_TRACE (juce::String (c.stereoMode) + " / " + juce::String (c.sumSc));
 
-        const auto items = itemsOf (e.buildChannelModeMenu());
+        const auto items = menuItems (e.buildChannelModeMenu());
         ASSERT_EQ (items.size(), 4u);
         for (int i = 0; i < 4; ++i)
         {
@@ -166,7 +138,7 @@ using EditorSettingsMenu = EditorFixture;
 TEST_F (EditorSettingsMenu, RowsSubmenusAndEnabledStates)
 {
     auto& e = open (2);
-    const auto items = itemsOf (e.buildSettingsMenu());
+    const auto items = menuItems (e.buildSettingsMenu());
     ASSERT_EQ (items.size(), 11u);
 
     EXPECT_EQ (items[0].id, 1);
@@ -197,7 +169,7 @@ TEST_F (EditorSettingsMenu, RowsSubmenusAndEnabledStates)
     const auto idsAndTexts = [] (const juce::PopupMenu* m)
     {
         juce::StringArray out;
-        for (const auto& item : itemsOf (*m))
+        for (const auto& item : menuItems (*m))
         {
             EXPECT_TRUE (item.enabled) << item.text;
             out.add (juce::String (item.id) + "=" + item.text);
@@ -252,7 +224,7 @@ TEST_F (EditorSettingsMenu, TheLatencyLineReadsTheProcessorsLatency)
 
     auto& e = open (2);
     processor().prepareToPlay (48000.0, 256);
-    EXPECT_EQ (itemsOf (e.buildSettingsMenu()).back().text,
+    EXPECT_EQ (menuItems (e.buildSettingsMenu()).back().text,
                "Latency: " + juce::String (processor().getLatencySamples()) + " smp");
 
     for (const auto& c : cases)
@@ -271,7 +243,7 @@ TEST_F (EditorSettingsMenu, TheLatencyLineReadsTheProcessorsLatency)
 
         const auto expected = oversamplerLatency + c.lookAheadSamples;
         EXPECT_EQ (processor().getLatencySamples(), expected);
-        EXPECT_EQ (itemsOf (e.buildSettingsMenu()).back().text, "Latency: " + juce::String (expected) + " smp");
+        EXPECT_EQ (menuItems (e.buildSettingsMenu()).back().text, "Latency: " + juce::String (expected) + " smp");
     }
     processor().setNonRealtime (false);
 }

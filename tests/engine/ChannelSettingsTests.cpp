@@ -184,5 +184,39 @@ TEST (ChannelSettingsReader, ReadingAllocatesNothing)
     EXPECT_EQ (sum, 100.0);
 }
 
+// The reader needs only raw values by table position and the prepared rate, here without any
+// processor behind them.
+struct PlainSettingsSource : public ChannelSettingsSource
+{
+    std::array<float, numTreeParameters> values {};
+    double sampleRate = 44100.0;
+
+    PlainSettingsSource()
+    {
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i] = parameterTable()[i].defaultValue;
+    }
+
+    float getRawParameter (int tableIndex) const noexcept override { return values[(size_t) tableIndex]; }
+    double getPreparedSampleRate() const noexcept override { return sampleRate; }
+};
+
+TEST (ChannelSettingsWithoutAProcessor, ReadsEachSetFromPlainValues)
+{
+    PlainSettingsSource source;
+    source.values[(size_t) channelIndex::input] = 6.0f;
+    source.values[(size_t) (numChannelParameters + channelIndex::input)] = -6.0f;
+    source.values[(size_t) (numChannelParameters + channelIndex::eqFrequency (0))] = 30000.0f;
+    source.values[(size_t) globalIndex::revision] = 1.0f;
+
+    const auto a = readChannelSettings (source, "");
+    const auto b = readChannelSettings (source, "B");
+    EXPECT_NEAR (a.inputGain, std::pow (10.0, 6.0 / 20.0), 1e-9);
+    EXPECT_NEAR (b.inputGain, std::pow (10.0, -6.0 / 20.0), 1e-9);
+    EXPECT_EQ (b.eqFrequency[0], 0.49 * 44100.0) << "limited below the prepared rate's Nyquist";
+    EXPECT_EQ (a.revision, 1);
+    EXPECT_EQ (b.revision, 1);
+}
+
 } // namespace
 } // namespace vorel

@@ -1,4 +1,5 @@
 #include "VorelProcessor.h"
+#include "support/AudioThreadRig.h"
 
 #include <gtest/gtest.h>
 
@@ -17,35 +18,22 @@ TEST (ProcessorConcurrent, ParameterChangesWhileAudioRuns)
     VorelProcessor processor;
     processor.prepareToPlay (48000.0, 128);
 
-    std::atomic<bool> stop { false };
     std::atomic<int> badReads { 0 };
-    std::atomic<int> blocks { 0 };
 
-    std::thread audio ([&]
+    test::AudioThreadRig audio (processor, 4, 128, test::silence(), [&]
     {
-        juce::AudioBuffer<float> buffer (4, 128);
-        juce::MidiBuffer midi;
+        const auto mode = processor.getStereoMode();
+        const auto attack = processor.getChannelParameter ("attack", processor.usesSecondChannelSet() ? "B" : "");
 
-        while (! stop.load())
-        {
-            buffer.clear();
-            processor.processBlock (buffer, midi);
-
-            const auto mode = processor.getStereoMode();
-            const auto attack = processor.getChannelParameter ("attack", processor.usesSecondChannelSet() ? "B" : "");
-
-            if (mode < 0 || mode > 2 || ! (attack >= 0.0f && attack <= 1.0f))
-                ++badReads;
-
-            ++blocks;
-        }
+        if (mode < 0 || mode > 2 || ! (attack >= 0.0f && attack <= 1.0f))
+            ++badReads;
     });
 
     auto* stereoMode = processor.valueTreeState.getParameter ("stereoMode");
     auto* attackB = processor.valueTreeState.getParameter ("attackB");
     juce::Random random (3);
 
-    for (int i = 0; i < 2000 || blocks.load() < 100; ++i)
+    for (int i = 0; i < 2000 || audio.getBlocks() < 100; ++i)
     {
         stereoMode->setValueNotifyingHost (random.nextFloat());
         attackB->setValueNotifyingHost (random.nextFloat());
@@ -53,11 +41,10 @@ TEST (ProcessorConcurrent, ParameterChangesWhileAudioRuns)
         (void) processor.meters.channels[0].gainReductionDb.load();
     }
 
-    stop.store (true);
-    audio.join();
+    audio.stop();
 
     EXPECT_EQ (badReads.load(), 0);
-    EXPECT_GE (blocks.load(), 100);
+    EXPECT_GE (audio.getBlocks(), 100);
 }
 
 // The editor's side of the shared data while audio runs: meters and the capture ring read, the
@@ -67,37 +54,12 @@ TEST (ProcessorConcurrent, EditorTrafficWhileAudioRuns)
 {
     VorelProcessor processor;
     processor.prepareToPlay (48000.0, 256);
-    std::atomic<bool> stop { false };
-    std::atomic<int> blocks { 0 };
-    std::atomic<int> nonFinite { 0 };
-
-    std::thread audio ([&]
-    {
-        juce::AudioBuffer<float> buffer (2, 256);
-        juce::MidiBuffer midi;
-        juce::Random random (5);
-
-        while (! stop.load())
-        {
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < 256; ++i)
-                    buffer.setSample (c, i, random.nextFloat() - 0.5f);
-
-            processor.processBlock (buffer, midi);
-
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < 256; ++i)
-                    if (! std::isfinite (buffer.getSample (c, i)))
-                        ++nonFinite;
-
-            ++blocks;
-        }
-    });
+    test::AudioThreadRig audio (processor, 2, 256, test::noise (5));
 
     auto* look = processor.valueTreeState.getParameter ("lookMode");
     float sink = 0.0f;
 
-    for (int i = 0; i < 400 || blocks.load() < 200; ++i)
+    for (int i = 0; i < 400 || audio.getBlocks() < 200; ++i)
     {
         processor.captureRing.captureEnabled.store (i % 2 == 0);
         processor.sidechainListen.store (i % 5 == 0);
@@ -115,12 +77,11 @@ TEST (ProcessorConcurrent, EditorTrafficWhileAudioRuns)
         std::this_thread::yield();
     }
 
-    stop.store (true);
-    audio.join();
+    audio.stop();
 
     [[maybe_unused]] volatile float keepReads = sink;
-    EXPECT_EQ (nonFinite.load(), 0);
-    EXPECT_GE (blocks.load(), 200);
+    EXPECT_EQ (audio.getNonFiniteSamples(), 0);
+    EXPECT_GE (audio.getBlocks(), 200);
 
     // Once the traffic stops, the reported latency is the one the last settings give.
     const auto finalLook = (int) std::lround (look->convertFrom0to1 (look->getValue()));

@@ -1,12 +1,12 @@
 #include "ChannelModel.h"
 #include "ModelCurves.h"
 #include "VorelProcessor.h"
+#include "support/AudioThreadRig.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
-#include <thread>
 #include <vector>
 
 namespace vorel
@@ -35,48 +35,41 @@ TEST (ModelConcurrent, PureFunctionsWhileTheModelRuns)
     for (int i = 0; i < count; ++i)
         expected[(size_t) i] = editorFigures (i);
 
-    std::atomic<bool> stop { false };
     std::atomic<int> audioMismatches { 0 };
-    std::atomic<int> audioBlocks { 0 };
 
-    std::thread audio ([&]
+    // The model belongs to the audio thread alone; only the pure functions are shared.
+    ChannelModel model;
+    model.prepare (48000.0);
+    ChannelSettings settings;
+    settings.grLimit = 30.0;
+    int block = 0;
+
+    test::AudioThreadRig audio ([&]
     {
-        ChannelModel model;
-        model.prepare (48000.0);
-        ChannelSettings settings;
-        settings.grLimit = 30.0;
-        int i = 0;
+        const auto i = block++;
+        model.setAttackRelease ((i % 10) / 10.0, 0.3);
+        model.equaliser.update ({ 80.0, 300.0, 1500.0, 6000.0 }, { 2.0, 0.0, -3.0, 1.0 });
 
-        while (! stop.load())
-        {
-            model.setAttackRelease ((i % 10) / 10.0, 0.3);
-            model.equaliser.update ({ 80.0, 300.0, 1500.0, 6000.0 }, { 2.0, 0.0, -3.0, 1.0 });
+        for (int n = 0; n < 64; ++n)
+            model.computeGainReduction (std::sin (0.01 * (i * 64 + n)), settings, false);
 
-            for (int n = 0; n < 64; ++n)
-                model.computeGainReduction (std::sin (0.01 * (i * 64 + n)), settings, false);
-
-            if (editorFigures (i % count) != expected[(size_t) (i % count)])
-                ++audioMismatches;
-
-            ++i;
-            ++audioBlocks;
-        }
+        if (editorFigures (i % count) != expected[(size_t) (i % count)])
+            ++audioMismatches;
     });
 
     int mismatches = 0;
 
     // Keep computing until the audio thread has surely run alongside.
-    for (int round = 0; round < 20 || audioBlocks.load() < 200; ++round)
+    for (int round = 0; round < 20 || audio.getBlocks() < 200; ++round)
         for (int i = 0; i < count; ++i)
             if (editorFigures (i) != expected[(size_t) i])
                 ++mismatches;
 
-    stop.store (true);
-    audio.join();
+    audio.stop();
 
     EXPECT_EQ (mismatches, 0);
     EXPECT_EQ (audioMismatches.load(), 0);
-    EXPECT_GE (audioBlocks.load(), 200);
+    EXPECT_GE (audio.getBlocks(), 200);
 }
 
 // The audio thread reads both channel sets every block while the editor and the host move
@@ -86,35 +79,27 @@ TEST (ModelConcurrent, SettingsReadWhileParametersChange)
     VorelProcessor processor;
     processor.prepareToPlay (48000.0, 128);
 
-    std::atomic<bool> stop { false };
     std::atomic<int> badReads { 0 };
-    std::atomic<int> reads { 0 };
 
-    std::thread audio ([&]
+    test::AudioThreadRig audio ([&]
     {
-        while (! stop.load())
+        for (const auto* suffix : { "", "B" })
         {
-            for (const auto* suffix : { "", "B" })
-            {
-                const auto s = readChannelSettings (processor, suffix);
+            const auto s = readChannelSettings (processor, suffix);
 
-                if (! (s.ratio >= 0 && s.ratio <= 4 && s.revision >= 0 && s.revision <= 4 && s.mix >= 0.0 && s.mix <= 1.0
-                       && s.drive >= 0.0 && s.drive <= 1.0 && s.inputGain > 0.0 && std::isfinite (s.eqQ[1])))
-                    ++badReads;
-            }
-
-            ++reads;
+            if (! (s.ratio >= 0 && s.ratio <= 4 && s.revision >= 0 && s.revision <= 4 && s.mix >= 0.0 && s.mix <= 1.0
+                   && s.drive >= 0.0 && s.drive <= 1.0 && s.inputGain > 0.0 && std::isfinite (s.eqQ[1])))
+                ++badReads;
         }
     });
 
     juce::Random random (5);
     const char* ids[] = { "ratio", "ratioB", "revision", "saturation", "mix", "mixB", "inputB", "scEqQ2" };
 
-    for (int i = 0; i < 3000 || reads.load() < 100; ++i)
+    for (int i = 0; i < 3000 || audio.getBlocks() < 100; ++i)
         processor.valueTreeState.getParameter (ids[i % 8])->setValueNotifyingHost (random.nextFloat());
 
-    stop.store (true);
-    audio.join();
+    audio.stop();
 
     EXPECT_EQ (badReads.load(), 0);
 }

@@ -1,5 +1,6 @@
 #include "StateFormat.h"
 #include "VorelProcessor.h"
+#include "support/AudioThreadRig.h"
 #include "support/StateSupport.h"
 
 #include <gtest/gtest.h>
@@ -37,33 +38,21 @@ TEST (StateConcurrent, RestoreWhileAudioRuns)
     const auto firstState = test::saveState (first);
     const auto secondState = test::saveState (second);
 
-    std::atomic<bool> stop { false };
-    std::atomic<int> blocks { 0 }, restores { 0 }, badOptions { 0 };
+    std::atomic<int> restores { 0 }, badOptions { 0 };
 
-    std::thread audio ([&]
+    test::AudioThreadRig audio (processor, 4, 128, test::silence(), [&]
     {
-        juce::AudioBuffer<float> buffer (4, 128);
-        juce::MidiBuffer midi;
-
-        while (! stop.load())
+        for (const auto& option : processorOptionRows())
         {
-            buffer.clear();
-            processor.processBlock (buffer, midi);
+            const auto value = (processor.options.*option.member).load();
 
-            for (const auto& option : processorOptionRows())
-            {
-                const auto value = (processor.options.*option.member).load();
-
-                if (value < option.minimum || value > option.maximum)
-                    ++badOptions;
-            }
-
-            for (int i = 0; i < numTreeParameters; ++i)
-                if (! std::isfinite (processor.getRawParameter (i)))
-                    ++badOptions;
-
-            ++blocks;
+            if (value < option.minimum || value > option.maximum)
+                ++badOptions;
         }
+
+        for (int i = 0; i < numTreeParameters; ++i)
+            if (! std::isfinite (processor.getRawParameter (i)))
+                ++badOptions;
     });
 
     std::thread host ([&]
@@ -88,13 +77,11 @@ TEST (StateConcurrent, RestoreWhileAudioRuns)
 
     host.join();
 
-    while (blocks.load() < 100)
-        std::this_thread::yield();
-
-    stop.store (true);
-    audio.join();
+    EXPECT_TRUE (audio.waitForBlocks (100));
+    audio.stop();
 
     EXPECT_EQ (badOptions.load(), 0);
+    EXPECT_EQ (audio.getNonFiniteSamples(), 0);
 
     // Whatever happened in between, the last restore decides.
     test::restoreState (processor, secondState);

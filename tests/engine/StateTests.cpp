@@ -544,36 +544,14 @@ TEST (StateFuzz, MutatedStatesAreRefusedOrRestoredLegally)
     const auto baseline = saveState (processor);
     int refused = 0;
 
+    using test::StateDamage;
+    const StateDamage damages[] { StateDamage::flipBit, StateDamage::replaceByte, StateDamage::truncate,
+                                  StateDamage::insertMarkup, StateDamage::flipFourBits };
+
     for (int i = 0; i < 3000; ++i)
     {
         auto block = valid;
-        auto* data = static_cast<unsigned char*> (block.getData());
-        const auto size = (int) block.getSize();
-
-        switch (i % 5)
-        {
-            case 0: data[random.nextInt (size)] ^= (unsigned char) (1 << random.nextInt (8)); break;
-            case 1: data[random.nextInt (size)] = (unsigned char) random.nextInt (256); break;
-            case 2: block.setSize ((size_t) random.nextInt (size)); break;
-            case 3:
-            {
-                const auto count = 1 + random.nextInt (16);
-                juce::MemoryBlock inserted;
-
-                for (int k = 0; k < count; ++k)
-                {
-                    const auto b = (unsigned char) (random.nextBool() ? "<>\"'/!-?[]"[random.nextInt (10)] : random.nextInt (256));
-                    inserted.append (&b, 1);
-                }
-
-                block.insert (inserted.getData(), inserted.getSize(), (size_t) random.nextInt (size));
-                break;
-            }
-            default:
-                for (int k = 0; k < 4; ++k)
-                    data[random.nextInt (size)] ^= (unsigned char) (1 << random.nextInt (8));
-                break;
-        }
+        test::damageState (block, damages[i % 5], random);
 
         restoreState (processor, baseline);
         processor.setStateInformation (block.getData(), (int) block.getSize());

@@ -202,26 +202,21 @@ TEST_F (HostedState, MutatedStatesNeverBreakTheHost)
     const auto trailerStart = (int) stateBlockSize (valid);
     int unchanged = 0;
 
+    // Anywhere, then aimed at the framework's trailer and at our envelope's header.
+    using test::StateDamage;
+    struct Damage { StateDamage kind; int begin = 0, end = -1; };
+    const Damage damages[] { { StateDamage::flipBit },
+                             { StateDamage::replaceByte },
+                             { StateDamage::truncate },
+                             { StateDamage::insertByte },
+                             { StateDamage::replaceByte, trailerStart, (int) valid.getSize() },
+                             { StateDamage::replaceByte, 0, 8 } };
+
     for (int i = 0; i < 2000; ++i)
     {
         auto block = valid;
-        auto* data = static_cast<unsigned char*> (block.getData());
-        const auto size = (int) block.getSize();
-
-        switch (i % 6)
-        {
-            case 0: data[random.nextInt (size)] ^= (unsigned char) (1 << random.nextInt (8)); break;
-            case 1: data[random.nextInt (size)] = (unsigned char) random.nextInt (256); break;
-            case 2: block.setSize ((size_t) random.nextInt (size)); break;
-            case 3:
-            {
-                const auto b = (unsigned char) random.nextInt (256);
-                block.insert (&b, 1, (size_t) random.nextInt (size));
-                break;
-            }
-            case 4: data[trailerStart + random.nextInt (size - trailerStart)] = (unsigned char) random.nextInt (256); break;
-            default: data[random.nextInt (8)] = (unsigned char) random.nextInt (256); break;
-        }
+        const auto& damage = damages[i % 6];
+        test::damageState (block, damage.kind, random, damage.begin, damage.end);
 
         const auto before = test::componentState (*plugin);
         test::restoreComponentState (*plugin, block);

@@ -1,4 +1,5 @@
 #include "PresetTestSupport.h"
+#include "support/AudioThreadRig.h"
 
 #include <gtest/gtest.h>
 
@@ -26,39 +27,19 @@ TEST_F (PresetConcurrent, EveryPresetAppliedWhileAudioRunsAndTheHostSaves)
     test::setPlainValue (tree, "grLimit", 80.0f);
     ASSERT_EQ (manager->savePreset ("User B"), PresetFileResult::done);
 
-    std::atomic<bool> stop { false };
-    std::atomic<int> blocks { 0 }, badOutput { 0 }, badReads { 0 }, hostSaves { 0 };
+    std::atomic<bool> stopHost { false };
+    std::atomic<int> badReads { 0 }, hostSaves { 0 };
 
-    std::thread audio ([&]
+    test::AudioThreadRig audio (processor, 2, blockSize, test::continuousSine (440.0, 48000.0, 0.5f), [&]
     {
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        juce::MidiBuffer midi;
-        double phase = 0.0;
-
-        while (! stop.load())
-        {
-            for (int i = 0; i < blockSize; ++i, phase += 0.0575)
-                for (int ch = 0; ch < 2; ++ch)
-                    buffer.setSample (ch, i, 0.5f * (float) std::sin (phase));
-
-            processor.processBlock (buffer, midi);
-
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < blockSize; ++i)
-                    if (! std::isfinite (buffer.getSample (ch, i)))
-                        ++badOutput;
-
-            for (int p = 0; p < numTreeParameters; ++p)
-                if (! std::isfinite (processor.getRawParameter (p)))
-                    ++badReads;
-
-            ++blocks;
-        }
+        for (int p = 0; p < numTreeParameters; ++p)
+            if (! std::isfinite (processor.getRawParameter (p)))
+                ++badReads;
     });
 
     std::thread host ([&]
     {
-        while (! stop.load())
+        while (! stopHost.load())
         {
             juce::MemoryBlock state;
             processor.getStateInformation (state);
@@ -68,7 +49,7 @@ TEST_F (PresetConcurrent, EveryPresetAppliedWhileAudioRunsAndTheHostSaves)
 
     const auto numEntries = (int) manager->presets.size();
 
-    for (int round = 0; round < 3 || blocks.load() < 200 || hostSaves.load() < 20; ++round)
+    for (int round = 0; round < 3 || audio.getBlocks() < 200 || hostSaves.load() < 20; ++round)
     {
         for (int i = 0; i < numEntries; ++i)
             manager->loadPreset (i);
@@ -76,13 +57,13 @@ TEST_F (PresetConcurrent, EveryPresetAppliedWhileAudioRunsAndTheHostSaves)
         manager->handleMenuResult (PresetManager::menuIdResetToInit);
     }
 
-    stop.store (true);
-    audio.join();
+    audio.stop();
+    stopHost.store (true);
     host.join();
 
-    EXPECT_EQ (badOutput.load(), 0);
+    EXPECT_EQ (audio.getNonFiniteSamples(), 0);
     EXPECT_EQ (badReads.load(), 0);
-    EXPECT_GE (blocks.load(), 200);
+    EXPECT_GE (audio.getBlocks(), 200);
 
     // What the last save holds is what the tree holds: the name and every value.
     juce::MemoryBlock state;

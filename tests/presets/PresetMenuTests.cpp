@@ -1,5 +1,6 @@
 #include "PresetTestSupport.h"
 #include "support/FailingWrites.h"
+#include "support/MenuItems.h"
 
 #include <gtest/gtest.h>
 
@@ -13,35 +14,17 @@ namespace
 using test::plainValue;
 using test::setPlainValue;
 
-struct MenuItemView
-{
-    juce::String text;
-    int id = 0;
-    bool enabled = false, ticked = false, separator = false;
-    const juce::PopupMenu* submenu = nullptr;
-};
-
-std::vector<MenuItemView> topLevel (const juce::PopupMenu& menu)
-{
-    std::vector<MenuItemView> items;
-
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-    {
-        const auto& item = it.getItem();
-        items.push_back ({ item.text, item.itemID, item.isEnabled, item.isTicked, item.isSeparator, item.subMenu.get() });
-    }
-
-    return items;
-}
+using test::MenuItemView;
+using test::menuItems;
 
 /** Every preset item of every submenu, in menu order. */
 std::vector<MenuItemView> presetItems (const juce::PopupMenu& menu)
 {
     std::vector<MenuItemView> items;
 
-    for (const auto& top : topLevel (menu))
-        if (top.submenu != nullptr)
-            for (const auto& item : topLevel (*top.submenu))
+    for (const auto& top : menuItems (menu))
+        if (top.subMenu != nullptr)
+            for (const auto& item : menuItems (*top.subMenu))
                 items.push_back (item);
 
     return items;
@@ -53,7 +36,7 @@ juce::String describe (const std::vector<MenuItemView>& items)
 
     for (const auto& item : items)
         parts.add (item.separator ? juce::String ("---")
-                                  : item.text + (item.submenu != nullptr ? ">" : "") + (item.id != 0 ? "#" + juce::String (item.id) : juce::String())
+                                  : item.text + (item.subMenu != nullptr ? ">" : "") + (item.id != 0 ? "#" + juce::String (item.id) : juce::String())
                                         + (item.enabled ? "" : "(off)") + (item.ticked ? "(tick)" : ""));
 
     return parts.joinIntoString (" | ");
@@ -69,7 +52,7 @@ TEST_F (PresetMenu, WithoutUserPresetsListsTheCategoriesThenTheCommands)
 {
     const auto menu = manager->buildMenu (nullptr);
 
-    EXPECT_EQ (describe (topLevel (menu)), categoriesAndCommands);
+    EXPECT_EQ (describe (menuItems (menu)), categoriesAndCommands);
 
     const auto items = presetItems (menu);
     ASSERT_EQ (items.size(), 31u);
@@ -84,7 +67,7 @@ TEST_F (PresetMenu, WithoutUserPresetsListsTheCategoriesThenTheCommands)
         EXPECT_EQ (manager->menuIdToEntry.at (i + 1), i);
     }
 
-    EXPECT_EQ (describe (topLevel (*topLevel (menu)[5].submenu)), "Master Gentle (Rev H)#23 | Master Transparent (Rev F)#24");
+    EXPECT_EQ (describe (menuItems (*menuItems (menu)[5].subMenu)), "Master Gentle (Rev H)#23 | Master Transparent (Rev F)#24");
 }
 
 TEST_F (PresetMenu, UserPresetsFollowInTheirOwnSubmenu)
@@ -94,12 +77,12 @@ TEST_F (PresetMenu, UserPresetsFollowInTheirOwnSubmenu)
 
     // Written after the manager was made: opening the menu reads the folder anew.
     const auto menu = manager->buildMenu (nullptr);
-    const auto top = topLevel (menu);
+    const auto top = menuItems (menu);
 
     ASSERT_EQ (top.size(), 16u);
     EXPECT_EQ (top[8].text, "User");
-    ASSERT_NE (top[8].submenu, nullptr);
-    EXPECT_EQ (describe (topLevel (*top[8].submenu)), "One#32 | Two#33");
+    ASSERT_NE (top[8].subMenu, nullptr);
+    EXPECT_EQ (describe (menuItems (*top[8].subMenu)), "One#32 | Two#33");
     EXPECT_EQ (manager->menuIdToEntry.at (32), 31);
     EXPECT_EQ (manager->menuIdToEntry.at (33), 32);
     EXPECT_TRUE (top[9].separator);
@@ -119,9 +102,9 @@ TEST_F (PresetMenu, TicksOnlyTheCurrentFactoryPresetAndDisablesFileCommands)
 
     ASSERT_EQ (ticked.size(), 1u);
     EXPECT_EQ (ticked[0].text, "SC De-Ess (Rev H)");
-    EXPECT_EQ (describe (topLevel (*topLevel (menu)[7].submenu)), "SC De-Ess (Rev H)#29(tick) | SC Kick Focus (Rev LN)#30 | SC Presence (Rev LN)#31");
+    EXPECT_EQ (describe (menuItems (*menuItems (menu)[7].subMenu)), "SC De-Ess (Rev H)#29(tick) | SC Kick Focus (Rev LN)#30 | SC Presence (Rev LN)#31");
 
-    const auto top = topLevel (menu);
+    const auto top = menuItems (menu);
     EXPECT_EQ (describe ({ top.end() - 6, top.end() }), "Save#9001(off) | Save As...#9002 | Rename...#9003(off) | Delete#9004(off) | --- | Reset to Init#9005");
 }
 
@@ -133,8 +116,8 @@ TEST_F (PresetMenu, CurrentUserPresetIsTickedAndSaveRewritesItWithoutADialog)
     manager->onSaveAsRequested = [&] { ++saveAsRequests; };
 
     const auto menu = manager->buildMenu (nullptr);
-    const auto top = topLevel (menu);
-    EXPECT_EQ (describe (topLevel (*top[8].submenu)), "Mine#32(tick)");
+    const auto top = menuItems (menu);
+    EXPECT_EQ (describe (menuItems (*top[8].subMenu)), "Mine#32(tick)");
     EXPECT_EQ (describe ({ top.end() - 6, top.end() }), "Save#9001 | Save As...#9002 | Rename...#9003 | Delete#9004 | --- | Reset to Init#9005");
 
     setPlainValue (tree, "attack", 0.8f);
@@ -310,7 +293,7 @@ TEST_F (PresetMenu, PresetItemIdsStepOverTheCommandIds)
     for (int id = PresetManager::menuIdSave; id <= PresetManager::menuIdResetToInit; ++id)
         EXPECT_EQ (manager->menuIdToEntry.count (id), 0u) << id;
 
-    const auto userItems = topLevel (*topLevel (menu)[8].submenu);
+    const auto userItems = menuItems (*menuItems (menu)[8].subMenu);
     ASSERT_EQ (userItems.size(), (size_t) numUser);
     EXPECT_EQ (userItems.back().id, 9015);
     EXPECT_EQ (manager->menuIdToEntry.at (9006), 9000);

@@ -21,6 +21,62 @@ std::string stateText (const juce::MemoryBlock& block)
     return std::string (static_cast<const char*> (block.getData()) + stateHeaderSize, length);
 }
 
+void damageState (juce::MemoryBlock& block, StateDamage damage, juce::Random& random, int begin, int end)
+{
+    auto* data = static_cast<unsigned char*> (block.getData());
+    const auto size = (int) block.getSize();
+    const auto span = (end < 0 ? size : end) - begin;
+
+    // The value is drawn before the place, so a seed gives the same damage as the loops that
+    // wrote `data[place] = value` in one expression did.
+    const auto flipBit = [&]
+    {
+        const auto bit = random.nextInt (8);
+        data[begin + random.nextInt (span)] ^= (unsigned char) (1 << bit);
+    };
+
+    switch (damage)
+    {
+        case StateDamage::flipBit: flipBit(); break;
+
+        case StateDamage::flipFourBits:
+            for (int k = 0; k < 4; ++k)
+                flipBit();
+            break;
+
+        case StateDamage::replaceByte:
+        {
+            const auto value = (unsigned char) random.nextInt (256);
+            data[begin + random.nextInt (span)] = value;
+            break;
+        }
+
+        case StateDamage::truncate: block.setSize ((size_t) random.nextInt (size)); break;
+
+        case StateDamage::insertByte:
+        {
+            const auto b = (unsigned char) random.nextInt (256);
+            block.insert (&b, 1, (size_t) random.nextInt (size));
+            break;
+        }
+
+        case StateDamage::insertMarkup:
+        {
+            const auto count = 1 + random.nextInt (16);
+            juce::MemoryBlock inserted;
+
+            for (int k = 0; k < count; ++k)
+            {
+                const auto b = (unsigned char) (random.nextBool() ? "<>\"'/!-?[]"[random.nextInt (10)] : random.nextInt (256));
+                inserted.append (&b, 1);
+            }
+
+            block.insert (inserted.getData(), inserted.getSize(), (size_t) random.nextInt (size));
+            break;
+        }
+    }
+}
+
 juce::MemoryBlock saveState (juce::AudioProcessor& processor)
 {
     juce::MemoryBlock block;

@@ -33,6 +33,22 @@ juce::StringArray rootAttributeNames (const juce::MemoryBlock& block);
     reported latency the one the options give. */
 testing::AssertionResult settingsAreLegal (VorelProcessor& processor);
 
+/** The ways the fuzz loops damage a stored state, as a damaged project file or a bad transfer
+    would. */
+enum class StateDamage
+{
+    flipBit,        // one bit of one byte
+    flipFourBits,   // four bits at four places
+    replaceByte,    // one byte by any value
+    truncate,       // cut at a random length
+    insertByte,     // one byte of any value at a random place
+    insertMarkup    // up to 16 bytes, about half of them XML punctuation, at a random place
+};
+
+/** Damages the block one way. Bytes are flipped or replaced within [begin, end) (the whole block
+    when end is negative), so a loop can aim at the envelope or at a trailer. */
+void damageState (juce::MemoryBlock& block, StateDamage damage, juce::Random& random, int begin = 0, int end = -1);
+
 /** A file under tests/fixtures. */
 juce::File fixtureFile (const juce::String& relativePath);
 

@@ -11,7 +11,6 @@ namespace vorel
 namespace
 {
 using test::findDesktopComponentNamed;
-using test::pumpMessages;
 using test::pumpUntil;
 
 TEST (DesktopWindows, EditorShowsInAWindowOnTheDesktop)
@@ -51,8 +50,7 @@ TEST (DesktopWindows, PopupMenuTakesTheLookAndFeel)
     window.setContentNonOwned (&focusHolder, true);
     window.setVisible (true);
     ASSERT_TRUE (pumpUntil ([&] { return window.isShowing(); }));
-    pumpMessages (300);
-    focusHolder.grabKeyboardFocus();
+    ASSERT_TRUE (test::focusWindow (window, focusHolder)) << "the window manager never focused the window";
 
     juce::PopupMenu menu;
     menu.setLookAndFeel (&lnf);

@@ -30,6 +30,19 @@ juce::Image grabWindow (juce::ComponentPeer& peer, juce::Rectangle<int> area)
     if (display == nullptr)
         return image;
 
+    // Only a mapped window that covers the area has pixels to give; before that the server answers
+    // with an error that ends the process. Then the picture stays black and the caller waits on.
+    XWindowAttributes attributes {};
+    const auto viewable = XGetWindowAttributes (display, (::Window) peer.getNativeHandle(), &attributes) != 0
+                          && attributes.map_state == IsViewable && area.getRight() <= attributes.width
+                          && area.getBottom() <= attributes.height && area.getX() >= 0 && area.getY() >= 0;
+
+    if (! viewable)
+    {
+        XCloseDisplay (display);
+        return image;
+    }
+
     if (auto* x = XGetImage (display, (::Window) peer.getNativeHandle(), area.getX(), area.getY(),
                              (unsigned int) image.getWidth(), (unsigned int) image.getHeight(), AllPlanes, ZPixmap))
     {
@@ -105,19 +118,26 @@ TEST_P (HostedEditorWindow, OpensAtTheDesignSizeAndDraws)
     ASSERT_TRUE (pumpUntil ([&] { return editor->getWidth() == c.width && editor->getHeight() == c.height; }))
         << editor->getWidth() << " x " << editor->getHeight();
 
-    // A few of the editor's ticks, so the channel layout and the meters settle before the picture.
-    test::pumpMessages (400);
-
     auto* peer = window.getPeer();
     ASSERT_NE (peer, nullptr);
     const auto area = window.getLocalArea (editor.get(), editor->getLocalBounds());
-    const auto image = grabWindow (*peer, area);
+
+    // The header band is drawn, and below it the panel, which is lighter. The hosted editor paints
+    // in its own window when the server asks it to: wait until the server shows it.
+    const auto headerColour = [] (const juce::Image& i) { return test::averageColour (i, { 200, 5, 100, 20 }); };
+    const auto panelColour = [] (const juce::Image& i) { return test::averageColour (i, { 20, 150, 200, 200 }); };
+    juce::Image image;
+    pumpUntil ([&]
+    {
+        image = grabWindow (*peer, area);
+        return test::closeTo (headerColour (image), juce::Colour (0xff17191d), 6)
+               && panelColour (image).getBrightness() > headerColour (image).getBrightness() + 0.1f;
+    });
     test::writeSnapshot (image, juce::String ("window-hosted-") + c.name);
 
-    // The header band is drawn, and below it the panel, which is lighter.
-    const auto header = test::averageColour (image, { 200, 5, 100, 20 });
+    const auto header = headerColour (image);
     EXPECT_TRUE (test::closeTo (header, juce::Colour (0xff17191d), 6)) << header.toDisplayString (true);
-    EXPECT_GT (test::averageColour (image, { 20, 150, 200, 200 }).getBrightness(), header.getBrightness() + 0.1f);
+    EXPECT_GT (panelColour (image).getBrightness(), header.getBrightness() + 0.1f);
 
     window.clearContentComponent();
     editor.reset();

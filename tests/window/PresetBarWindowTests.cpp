@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace vorel
 {
 namespace
 {
 using test::findDesktopComponentNamed;
-using test::pumpMessages;
+using test::flushMessages;
 using test::pumpUntil;
 
 // The header's menus and the preset dialogs on a real desktop: they open, take typed names and
@@ -56,15 +58,13 @@ struct PresetBarWindow : public ::testing::Test
         window->setContentNonOwned (editor.get(), true);
         window->setVisible (true);
         ASSERT_TRUE (pumpUntil ([this] { return editor->isShowing(); }));
-        pumpMessages (200);
-        window->toFront (true);
-        editor->grabKeyboardFocus();
+        ASSERT_TRUE (test::focusWindow (*window, *editor)) << "the window manager never focused the window";
     }
 
     void TearDown() override
     {
         juce::PopupMenu::dismissAllActiveMenus();
-        pumpMessages (100);
+        EXPECT_TRUE (pumpUntil ([] { return findDesktopComponentNamed ("menu") == nullptr; }));
         window->clearContentComponent();
         editor.reset();
         window.reset();
@@ -102,11 +102,13 @@ struct PresetBarWindow : public ::testing::Test
                                     return held != nullptr && held->isShowing() && held->getName() == title;
                                 }));
         auto* dialog = editor->getPresetDialog();
-        assert (dialog != nullptr);
 
-        // Let the window settle as a person would: the field's own initial-text message arrives
-        // asynchronously and would otherwise overwrite what is typed.
-        pumpMessages (100);
+        if (dialog == nullptr) // ends the test here, reported as a failure, with the fixture torn down
+            throw std::runtime_error ("no dialog \"" + title.toStdString() + "\" showed");
+
+        // The field's own initial-text message arrives asynchronously and would otherwise overwrite
+        // what is typed: let everything already posted arrive first.
+        EXPECT_TRUE (flushMessages());
         // Keys go where the user's would: into the text field when there is one.
         if (auto* field = dialog->getTextEditor ("name"))
             return *field;
@@ -251,7 +253,7 @@ TEST_F (PresetBarWindow, AReplacedDialogsLateResultLeavesTheNewDialogAlone)
     editor->showSavePresetDialog();
     auto& second = waitForDialog ("Save Preset");
     auto* held = editor->getPresetDialog();
-    pumpMessages (300); // the first dialog's cancelled result arrives meanwhile
+    ASSERT_TRUE (flushMessages()); // the first dialog's cancelled result arrives meanwhile
     EXPECT_EQ (editor->getPresetDialog(), held);
 
     press (second, juce::KeyPress ('a', juce::ModifierKeys::commandModifier, 0));
@@ -287,8 +289,8 @@ TEST_F (PresetBarWindow, TheModeMenuOpensFromItsButtonAndAppliesTheChosenMode)
     auto* menu = findDesktopComponentNamed ("menu");
     test::writeSnapshot (test::snapshot (*menu), "window-channel-mode-menu");
 
-    // Down to the third item, "Dual Mono", and take it.
-    pumpMessages (100);
+    // Down to the third item, "Dual Mono", and take it, once the menu's own opening messages are in.
+    ASSERT_TRUE (flushMessages());
     for (int i = 0; i < 3; ++i)
         press (*menu, downKey);
     press (*menu, returnKey);

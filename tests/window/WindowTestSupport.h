@@ -1,32 +1,11 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "support/MessageLoop.h"
 
-#include <functional>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace vorel::test
 {
-
-/** Runs the message loop for a while: window managers answer in their own time. */
-inline void pumpMessages (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-/** Runs the message loop until the condition holds (true) or five seconds pass (false): window
-    managers and loaded machines take their time to map a window. */
-inline bool pumpUntil (const std::function<bool()>& condition)
-{
-    for (int waited = 0; waited < 5000; waited += 20)
-    {
-        if (condition())
-            return true;
-
-        pumpMessages (20);
-    }
-
-    return condition();
-}
 
 /** The showing desktop window of that name (a popup menu is named "menu"), or null. */
 inline juce::Component* findDesktopComponentNamed (const juce::String& name)
@@ -38,6 +17,31 @@ inline juce::Component* findDesktopComponentNamed (const juce::String& name)
             return c;
 
     return nullptr;
+}
+
+/** Waits until the window manager has given the window the input focus and the target holds the
+    keyboard focus inside it (true), or the deadline passes (false). A window manager may hand the
+    focus elsewhere for a moment while windows come and go, so the requests are repeated now and
+    then rather than made once. */
+inline bool focusWindow (juce::Component& window, juce::Component& target)
+{
+    auto lastRequest = juce::Time::getMillisecondCounter() - 1000;
+
+    return pumpUntil ([&]
+    {
+        auto* peer = window.getPeer();
+        const auto focused = peer != nullptr && peer->isFocused() && juce::Process::isForegroundProcess()
+                             && target.hasKeyboardFocus (true);
+
+        if (! focused && juce::Time::getMillisecondCounter() - lastRequest > 250)
+        {
+            lastRequest = juce::Time::getMillisecondCounter();
+            window.toFront (true);
+            target.grabKeyboardFocus();
+        }
+
+        return focused;
+    });
 }
 
 } // namespace vorel::test
