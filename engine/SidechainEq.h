@@ -29,9 +29,10 @@ public:
     /** False when any band's memory holds an infinity or NaN. */
     bool isFinite() const noexcept
     {
-        for (const auto& state : states)
-            if (! state.isFinite())
-                return false;
+        for (const auto& channelStates : states)
+            for (const auto& state : channelStates)
+                if (! state.isFinite())
+                    return false;
 
         return true;
     }

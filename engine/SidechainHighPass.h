@@ -39,7 +39,15 @@ public:
         twin is instead of from silence (which would ring). */
     void copyState (int from, int to) noexcept { states[(std::size_t) to] = states[(std::size_t) from]; }
 
-    bool isFinite() const noexcept { return state.isFinite(); }
+    /** False when either channel's memory holds an infinity or NaN. */
+    bool isFinite() const noexcept
+    {
+        for (const auto& state : states)
+            if (! state.isFinite())
+                return false;
+
+        return true;
+    }
 
     bool isEnabled() const noexcept { return enabled; }
     const BiquadCoefficients& getCoefficients() const noexcept { return coefficients; }

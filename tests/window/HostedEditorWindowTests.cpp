@@ -203,9 +203,7 @@ TEST (HostedEditorWindowAutomation, EveryParameterAutomatedAllocatesNothingInPro
 
     // The message thread keeps its loop running until the audio thread is done (a loaded machine
     // may take a while: the deadline is generous).
-    const auto deadline = juce::Time::getMillisecondCounter() + 60000;
-    while (blocks.load() < numBlocks && juce::Time::getMillisecondCounter() < deadline)
-        test::pumpMessages (10);
+    test::pumpUntil ([&] { return blocks.load() >= numBlocks; }, std::chrono::seconds (60));
 
     audio.join();
     ASSERT_EQ (blocks.load(), numBlocks);
