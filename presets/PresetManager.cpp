@@ -179,14 +179,14 @@ bool PresetManager::applyUserPresetText (const PresetEntry& entry)
         return unsafe();
 
     // A foreign root would be carried into the saved state, which a new instance then refuses
-    // to restore: such a file is refused like one that does not parse.
+    // to restore: such a file is refused like one that does not parse. The type is our constant,
+    // not read from the live tree, which a host thread may be replacing right now.
     auto& xml = parsed.element;
-    const auto treeType = parameterTree.state.getType().toString();
 
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (treeType))
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateRootType))
         return false;
 
-    xml->setTagName (treeType);
+    xml->setTagName (stateRootType);
     auto tree = juce::ValueTree::fromXml (*xml);
     const auto product = tree.getProperty (productProperty).toString();
 
