@@ -261,14 +261,14 @@ const std::vector<DamagedCase> damagedCases {
     { "InfiniteParameter", [] (auto& t) { return makeStateBlock (replaced (t, "<PARAM id=\"mix\" value=\"100.0\"/>", "<PARAM id=\"mix\" value=\"-inf\"/>")); } },
     { "ParameterWithAnEndlessExponent", [] (auto& t) { return makeStateBlock (replaced (t, "<PARAM id=\"mix\" value=\"100.0\"/>", "<PARAM id=\"mix\" value=\"1e99999999999\"/>")); } },
     { "ParameterBeyondFloat", [] (auto& t) { return makeStateBlock (replaced (t, "<PARAM id=\"mix\" value=\"100.0\"/>", "<PARAM id=\"mix\" value=\"1e39\"/>")); } },
-    // The length bytes 3C 22 read as "<" and a quote: the whole-block scan sees a quoted "tag" that
-    // swallows the rest, so only the scan of the text itself finds the nesting behind it.
+    // The length bytes 3C 22 read as "<" and a quote, which must not hide the nesting behind them:
+    // only the text after the header is read as XML.
     { "LengthBytesHideDeepNesting",
       [] (auto& t)
       {
           return makeStateBlock (withRoot (t, repeat ("<n>", 200) + repeat ("</n>", 200)), 0x0000223cu);
       } },
-    // The framework's UTF-8 decoder reads a stray 0xBC as "<", which a byte scan cannot see.
+    // The framework's UTF-8 decoder reads a stray 0xBC as "<", which a byte reader cannot see.
     { "StrayBytesThatDecodeAsTags",
       [] (auto& t) { return makeStateBlock (withRoot (t, repeat ("\xbcn>", 200) + repeat ("\xbc/n>", 200))); } },
     { "OverlongLessThan", [] (auto& t) { return makeStateBlock (withRoot (t, "<n a=\"\xc0\xbc\"/>")); } },

@@ -255,7 +255,7 @@ const std::vector<DamagedCase> damagedCases {
       Outcome::unchanged, "" },
     { "NestedTooDeep", [] (auto&) { return utf8 (nestedElements (65)); }, Outcome::unchanged,
       "PresetManager: rejected \"Faulty\" -- Preset file rejected: malformed or unsafe content." },
-    { "LargerThanTheScanAccepts", [] (auto& good)
+    { "LargerThanAPresetMayBe", [] (auto& good)
       { return utf8 (good.replace ("</PARAMETERS>", "<!--" + juce::String::repeatedString ("x", 1 << 20) + "--></PARAMETERS>")); },
       Outcome::unchanged, "PresetManager: rejected \"Faulty\" -- Preset file rejected: malformed or unsafe content." },
     { "OtherProduct", [] (auto& good) { return utf8 (good.replace ("olvanProduct=\"Vorel\"", "olvanProduct=\"Kestrel\"")); },
