@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <optional>
 
 namespace vorel
 {
@@ -43,31 +42,26 @@ void writeStateBlock (const juce::XmlElement& root, juce::MemoryBlock& destinati
 namespace
 {
 
-/** The XML text of a state block, or nothing when the envelope is not ours. */
-std::optional<juce::String> envelopeText (const char* bytes, int size)
+/** The element a state block holds, or nothing when the envelope is not ours or its text is
+    refused by the stored-XML reader. */
+std::unique_ptr<juce::XmlElement> envelopeElement (const char* bytes, int size)
 {
     if (size <= stateHeaderSize || juce::ByteOrder::littleEndianInt (bytes) != stateMagic)
-        return std::nullopt;
+        return {};
 
     const auto declaredLength = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
 
     if (declaredLength <= 0)
-        return std::nullopt;
+        return {};
 
-    // A length beyond the data uses what is there. The parser stops at the first zero byte, so
-    // the text it reads ends there.
+    // A length beyond the data uses what is there. The text ends at the first zero byte, where
+    // the writer puts one and where the host's own trailer begins.
     const auto* text = bytes + stateHeaderSize;
     const auto sliceLength = (size_t) juce::jmin (size - stateHeaderSize, declaredLength);
     const auto* zero = static_cast<const char*> (std::memchr (text, 0, sliceLength));
     const auto textLength = zero != nullptr ? (size_t) (zero - text) : sliceLength;
 
-    // The whole-block scan also reads the binary header, whose length bytes can open a quoted
-    // "tag" that never closes and hide everything behind it; so the text that is parsed is
-    // scanned on its own as well, and only text the decoder reads as the scan saw it is parsed.
-    if (! isUnambiguousUtf8 (text, textLength) || ! isXmlSafe (text, textLength))
-        return std::nullopt;
-
-    return juce::String::fromUTF8 (text, (int) textLength);
+    return parseStoredXml (text, textLength).element;
 }
 
 /** The framework's number parser gathers an exponent in an int without a bound, so more than
@@ -110,26 +104,28 @@ juce::String withBoundedExponents (const juce::String& text)
     return result.size() == utf8.size() && result == utf8 ? text : juce::String::fromUTF8 (result.data(), (int) result.size());
 }
 
-/** Makes every tree parameter's value safe for the framework to read, and checks that it is a
-    finite float: anything else would reach the host as NaN or infinity. */
+} // namespace
+
 bool prepareParameterValues (juce::ValueTree& tree)
 {
+    static const juce::Identifier idProperty { "id" }, valueProperty { "value" };
+
+    // The framework's tree replacement sets a parameter from every child whose id reads as that
+    // parameter's, whatever the child's tag, so every such child is checked, its id read as the
+    // framework reads it.
     for (auto child : tree)
     {
-        if (! child.hasType ("PARAM"))
+        const auto id = child.getProperty (idProperty).toString();
+        const auto isParameterEntry = std::any_of (parameterTable().begin(), parameterTable().end(),
+                                                   [&] (const ParameterRow& row) { return row.id == id; });
+
+        if (! isParameterEntry || ! child.hasProperty (valueProperty))
             continue;
 
-        const auto id = child.getProperty ("id").toString();
-        const auto isTreeParameter = std::any_of (parameterTable().begin(), parameterTable().end(),
-                                                  [&] (const ParameterRow& row) { return row.id == id; });
+        if (child.getProperty (valueProperty).isString())
+            child.setProperty (valueProperty, withBoundedExponents (child.getProperty (valueProperty).toString()), nullptr);
 
-        if (! isTreeParameter || ! child.hasProperty ("value"))
-            continue;
-
-        if (child.getProperty ("value").isString())
-            child.setProperty ("value", withBoundedExponents (child.getProperty ("value").toString()), nullptr);
-
-        const auto value = (double) child.getProperty ("value");
+        const auto value = (double) child.getProperty (valueProperty);
 
         if (! std::isfinite (value) || std::abs (value) > (double) std::numeric_limits<float>::max())
             return false;
@@ -138,19 +134,14 @@ bool prepareParameterValues (juce::ValueTree& tree)
     return true;
 }
 
-} // namespace
-
 juce::ValueTree readStateBlock (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || ! isXmlSafe (data, (size_t) juce::jmax (sizeInBytes, 0)))
+    // The block as a whole is held to the text's limit, so an oversized block is refused before
+    // anything in it is read.
+    if (data == nullptr || sizeInBytes > (int) maxSafeXmlBytes)
         return {};
 
-    const auto text = envelopeText (static_cast<const char*> (data), sizeInBytes);
-
-    if (! text.has_value())
-        return {};
-
-    const auto xml = juce::XmlDocument::parse (*text);
+    const auto xml = envelopeElement (static_cast<const char*> (data), sizeInBytes);
 
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateRootType))
         return {};

@@ -41,10 +41,17 @@ const std::array<ProcessorOptionRow, 4>& processorOptionRows();
 /** Overwrites the destination with a state block holding this element. */
 void writeStateBlock (const juce::XmlElement& root, juce::MemoryBlock& destination);
 
-/** The tree held in a state block, or an invalid tree when the block is refused: it fails the
-    safety scans, the envelope check or the parse, its root is not "PARAMETERS" (in any letter
-    case), or a parameter value in it is not a finite number. */
+/** The tree held in a state block, or an invalid tree when the block is refused: the envelope is
+    not ours, the stored-XML reader refuses its text (see parseStoredXml), its root is not
+    "PARAMETERS" (in any letter case), or a parameter value in it is not a finite float. */
 juce::ValueTree readStateBlock (const void* data, int sizeInBytes);
+
+/** Checks the parameter entries of a tree read from a state or a preset file before it may replace
+    the live tree, and makes their values safe for the framework's number parser. Every child that
+    carries a parameter's id counts, whatever its tag, because the framework finds entries by id.
+    False when one of their values is not a finite number within float range: that tree would set
+    the parameter to NaN or infinity, and the host would see it. */
+bool prepareParameterValues (juce::ValueTree& tree);
 
 /** An option value read from a tree's root properties: numbers and numeric texts are rounded
     (halves away from zero) and limited to +-1000000; anything else, missing or not finite, gives

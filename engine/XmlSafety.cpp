@@ -1,6 +1,10 @@
 #include "XmlSafety.h"
 
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
 
 namespace vorel
 {
@@ -10,123 +14,505 @@ namespace
 
 constexpr std::size_t notFound = static_cast<std::size_t> (-1);
 
-class ByteScanner
+bool isSpace (unsigned char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+/** Bytes that end a name: white space and the markup characters around names. */
+bool endsName (unsigned char c) noexcept
+{
+    return isSpace (c) || c == '=' || c == '/' || c == '>' || c == '<' || c == '"' || c == '\'' || c == '&';
+}
+
+void appendCodePoint (std::string& out, juce::uint32 c)
+{
+    if (c < 0x80)
+    {
+        out += (char) c;
+    }
+    else if (c < 0x800)
+    {
+        out += (char) (0xc0 | (c >> 6));
+        out += (char) (0x80 | (c & 0x3f));
+    }
+    else if (c < 0x10000)
+    {
+        out += (char) (0xe0 | (c >> 12));
+        out += (char) (0x80 | ((c >> 6) & 0x3f));
+        out += (char) (0x80 | (c & 0x3f));
+    }
+    else
+    {
+        out += (char) (0xf0 | (c >> 18));
+        out += (char) (0x80 | ((c >> 12) & 0x3f));
+        out += (char) (0x80 | ((c >> 6) & 0x3f));
+        out += (char) (0x80 | (c & 0x3f));
+    }
+}
+
+juce::String stringFrom (std::string_view utf8)
+{
+    return juce::String::fromUTF8 (utf8.data(), (int) utf8.size());
+}
+
+/** One pass over the bytes with an explicit stack of open elements: nothing here recurses, so no
+    text can take the call stack deeper than this reader's own few frames. */
+class StoredXmlReader
 {
 public:
-    ByteScanner (const unsigned char* bytesIn, std::size_t countIn) noexcept : bytes (bytesIn), count (countIn) {}
+    StoredXmlReader (const unsigned char* bytesIn, std::size_t countIn) : bytes (bytesIn), count (countIn) {}
 
-    bool startsWith (std::size_t position, const char* pattern) const noexcept
+    StoredXml read()
     {
-        const auto length = std::strlen (pattern);
-        return position + length <= count && std::memcmp (bytes + position, pattern, length) == 0;
+        StoredXml result;
+
+        if (readDocument())
+        {
+            result.element = std::move (root);
+            result.refusal = XmlRefusal::none;
+        }
+        else
+        {
+            result.refusal = refusal;
+        }
+
+        return result;
     }
 
-    /** Position of the first occurrence of the pattern at or after from. */
+private:
+    struct OpenElement
+    {
+        juce::XmlElement* element;
+        std::string_view name;
+        // Collected here and attached when the element closes: the framework appends a child by
+        // walking the whole list, prepending costs nothing.
+        std::vector<std::unique_ptr<juce::XmlElement>> children;
+    };
+
+    bool fail (XmlRefusal reason) noexcept
+    {
+        if (refusal == XmlRefusal::none)
+            refusal = reason;
+
+        return false;
+    }
+
+    bool atEnd() const noexcept { return p >= count; }
+
+    bool startsWith (const char* pattern) const noexcept
+    {
+        const auto length = std::strlen (pattern);
+        return p + length <= count && std::memcmp (bytes + p, pattern, length) == 0;
+    }
+
     std::size_t find (std::size_t from, const char* pattern) const noexcept
     {
         const auto length = std::strlen (pattern);
 
-        for (auto p = from; p + length <= count; ++p)
-            if (std::memcmp (bytes + p, pattern, length) == 0)
-                return p;
+        for (auto at = from; at + length <= count; ++at)
+            if (std::memcmp (bytes + at, pattern, length) == 0)
+                return at;
 
         return notFound;
     }
 
-    /** Position of the first ">" at or after from that is not inside a quoted value. */
-    std::size_t findTagEnd (std::size_t from) const noexcept
+    bool skipSpace() noexcept
     {
-        unsigned char quote = 0;
+        const auto start = p;
 
-        for (auto p = from; p < count; ++p)
+        while (! atEnd() && isSpace (bytes[p]))
+            ++p;
+
+        return p != start;
+    }
+
+    std::string_view slice (std::size_t from, std::size_t to) const noexcept
+    {
+        return { reinterpret_cast<const char*> (bytes + from), to - from };
+    }
+
+    //==============================================================================
+    bool readDocument()
+    {
+        if (count == 0 || bytes == nullptr)
+            return fail (XmlRefusal::malformed);
+
+        if (count > maxSafeXmlBytes)
+            return fail (XmlRefusal::exceedsLimits);
+
+        if (! isUnambiguousUtf8 (bytes, count))
+            return fail (XmlRefusal::ambiguousEncoding);
+
+        // Control characters are never written raw (the writer escapes them) and a zero byte
+        // would end the text early for anyone reading it as a C string.
+        for (std::size_t i = 0; i < count; ++i)
+            if (bytes[i] < 0x20 && ! isSpace (bytes[i]))
+                return fail (XmlRefusal::malformed);
+
+        if (startsWith ("\xef\xbb\xbf"))
+            p += 3;
+
+        skipSpace();
+
+        if (startsWith ("<?") && ! readDeclaration())
+            return false;
+
+        if (! skipMisc())
+            return false;
+
+        if (atEnd() || bytes[p] != '<')
+            return fail (XmlRefusal::malformed);
+
+        if (startsWith ("<!") || startsWith ("<?"))
+            return fail (XmlRefusal::forbiddenMarkup);
+
+        if (! readStartTag())
+            return false;
+
+        while (! open.empty())
+            if (! readContent())
+                return false;
+
+        if (! skipMisc())
+            return false;
+
+        if (atEnd())
+            return true;
+
+        return fail (startsWith ("<!") || startsWith ("<?") ? XmlRefusal::forbiddenMarkup : XmlRefusal::malformed);
+    }
+
+    /** The one processing instruction we accept: "<?xml ...?>" at the start. */
+    bool readDeclaration()
+    {
+        const auto after = p + 5;
+
+        if (after >= count || (bytes[p + 2] | 0x20) != 'x' || (bytes[p + 3] | 0x20) != 'm' || (bytes[p + 4] | 0x20) != 'l'
+            || ! (isSpace (bytes[after]) || bytes[after] == '?'))
+            return fail (XmlRefusal::forbiddenMarkup);
+
+        const auto end = find (after, "?>");
+
+        if (end == notFound)
+            return fail (XmlRefusal::malformed);
+
+        p = end + 2;
+        return true;
+    }
+
+    bool skipComment()
+    {
+        const auto end = find (p + 4, "-->");
+
+        if (end == notFound)
+            return fail (XmlRefusal::malformed);
+
+        p = end + 3;
+        return true;
+    }
+
+    /** White space and comments, before and after the root. */
+    bool skipMisc()
+    {
+        for (;;)
+        {
+            skipSpace();
+
+            if (! startsWith ("<!--"))
+                return true;
+
+            if (! skipComment())
+                return false;
+        }
+    }
+
+    bool readName (std::string_view& name)
+    {
+        const auto start = p;
+
+        while (! atEnd() && ! endsName (bytes[p]))
+            ++p;
+
+        name = slice (start, p);
+
+        if (name.empty() || ! juce::XmlElement::isValidXmlName (stringFrom (name)))
+            return fail (XmlRefusal::malformed);
+
+        if (distinctNames.count (name) == 0)
+        {
+            if ((int) distinctNames.size() >= maxXmlDistinctNames)
+                return fail (XmlRefusal::exceedsLimits);
+
+            distinctNames.insert (name);
+        }
+
+        return true;
+    }
+
+    /** Checks the text from p up to end (exclusive) and, when out is given, appends it decoded. */
+    bool decodeText (std::size_t end, std::string* out)
+    {
+        while (p < end)
         {
             const auto c = bytes[p];
 
-            if (quote != 0)
+            if (c == '<')
+                return fail (XmlRefusal::malformed);
+
+            if (c != '&')
             {
-                if (c == quote)
-                    quote = 0;
+                if (out != nullptr)
+                    *out += (char) c;
+
+                ++p;
+                continue;
             }
-            else if (c == '"' || c == '\'')
+
+            juce::uint32 codePoint = 0;
+
+            if (! readReference (end, codePoint))
+                return false;
+
+            if (out != nullptr)
+                appendCodePoint (*out, codePoint);
+        }
+
+        return true;
+    }
+
+    /** One entity or character reference at p, read no further than end. */
+    bool readReference (std::size_t end, juce::uint32& codePoint)
+    {
+        static constexpr std::pair<const char*, char> predefined[] {
+            { "&amp;", '&' }, { "&lt;", '<' }, { "&gt;", '>' }, { "&quot;", '"' }, { "&apos;", '\'' }
+        };
+
+        for (const auto& [name, character] : predefined)
+        {
+            const auto length = std::strlen (name);
+
+            if (p + length <= end && std::memcmp (bytes + p, name, length) == 0)
             {
-                quote = c;
-            }
-            else if (c == '>')
-            {
-                return p;
+                codePoint = (juce::uint32) character;
+                p += length;
+                return true;
             }
         }
 
-        return notFound;
+        if (p + 2 >= end || bytes[p + 1] != '#')
+            return fail (XmlRefusal::malformed);
+
+        p += 2;
+        const auto hex = bytes[p] == 'x';
+
+        if (hex)
+            ++p;
+
+        const auto digitsStart = p;
+        juce::uint32 value = 0;
+
+        while (p < end && bytes[p] != ';')
+        {
+            const auto d = juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) bytes[p]);
+
+            if (d < 0 || (! hex && d > 9))
+                return fail (XmlRefusal::malformed);
+
+            value = value * (hex ? 16u : 10u) + (juce::uint32) d;
+
+            // Checked at every digit, so the value never wraps however many digits follow.
+            if (value > 0x10ffff)
+                return fail (XmlRefusal::malformed);
+
+            ++p;
+        }
+
+        if (p >= end || p == digitsStart || value == 0)
+            return fail (XmlRefusal::malformed);
+
+        ++p; // the ';'
+        codePoint = value;
+        return true;
+    }
+
+    bool readStartTag()
+    {
+        if ((int) open.size() >= maxSafeXmlDepth)
+            return fail (XmlRefusal::exceedsLimits);
+
+        ++p; // the '<'
+        std::string_view tag;
+
+        if (! readName (tag))
+            return false;
+
+        auto element = std::make_unique<juce::XmlElement> (stringFrom (tag));
+        attributeNames.clear();
+        bool opens = false;
+
+        for (;;)
+        {
+            const auto hadSpace = skipSpace();
+
+            if (atEnd())
+                return fail (XmlRefusal::malformed);
+
+            if (bytes[p] == '>')
+            {
+                ++p;
+                opens = true;
+                break;
+            }
+
+            if (startsWith ("/>"))
+            {
+                p += 2;
+                break;
+            }
+
+            if (! hadSpace)
+                return fail (XmlRefusal::malformed);
+
+            if (! readAttribute (*element))
+                return false;
+        }
+
+        auto* raw = element.get();
+
+        if (open.empty())
+            root = std::move (element);
+        else
+            open.back().children.push_back (std::move (element));
+
+        if (opens)
+            open.push_back ({ raw, tag, {} });
+
+        return true;
+    }
+
+    bool readAttribute (juce::XmlElement& element)
+    {
+        std::string_view name;
+
+        if (! readName (name))
+            return false;
+
+        for (const auto& other : attributeNames)
+            if (other == name)
+                return fail (XmlRefusal::malformed);
+
+        if ((int) attributeNames.size() >= maxXmlAttributesPerElement)
+            return fail (XmlRefusal::exceedsLimits);
+
+        attributeNames.push_back (name);
+        skipSpace();
+
+        if (atEnd() || bytes[p] != '=')
+            return fail (XmlRefusal::malformed);
+
+        ++p;
+        skipSpace();
+
+        if (atEnd() || (bytes[p] != '"' && bytes[p] != '\''))
+            return fail (XmlRefusal::malformed);
+
+        const char quote[2] = { (char) bytes[p], 0 };
+        const auto end = find (++p, quote);
+
+        if (end == notFound)
+            return fail (XmlRefusal::malformed);
+
+        value.clear();
+
+        if (! decodeText (end, &value))
+            return false;
+
+        p = end + 1;
+        element.setAttribute (juce::Identifier (stringFrom (name)), stringFrom (value));
+        return true;
+    }
+
+    bool readEndTag()
+    {
+        p += 2; // the "</"
+        const auto start = p;
+
+        while (! atEnd() && ! endsName (bytes[p]))
+            ++p;
+
+        auto& current = open.back();
+
+        if (slice (start, p) != current.name)
+            return fail (XmlRefusal::malformed);
+
+        skipSpace();
+
+        if (atEnd() || bytes[p] != '>')
+            return fail (XmlRefusal::malformed);
+
+        ++p;
+
+        for (auto child = current.children.rbegin(); child != current.children.rend(); ++child)
+            current.element->prependChildElement (child->release());
+
+        open.pop_back();
+        return true;
+    }
+
+    /** One piece of an open element's content: a child, an end tag, a comment, CDATA or text. */
+    bool readContent()
+    {
+        if (atEnd())
+            return fail (XmlRefusal::malformed);
+
+        if (bytes[p] != '<')
+        {
+            const auto end = find (p, "<");
+
+            if (end == notFound)
+                return fail (XmlRefusal::malformed);
+
+            return decodeText (end, nullptr);
+        }
+
+        if (startsWith ("</"))
+            return readEndTag();
+
+        if (startsWith ("<!--"))
+            return skipComment();
+
+        if (startsWith ("<![CDATA["))
+        {
+            const auto end = find (p + 9, "]]>");
+
+            if (end == notFound)
+                return fail (XmlRefusal::malformed);
+
+            p = end + 3;
+            return true;
+        }
+
+        if (startsWith ("<!") || startsWith ("<?"))
+            return fail (XmlRefusal::forbiddenMarkup);
+
+        return readStartTag();
     }
 
     const unsigned char* bytes;
     std::size_t count;
+    std::size_t p = 0;
+    XmlRefusal refusal = XmlRefusal::none;
+
+    std::unique_ptr<juce::XmlElement> root;
+    std::vector<OpenElement> open;
+    std::unordered_set<std::string_view> distinctNames;
+    std::vector<std::string_view> attributeNames;
+    std::string value;
 };
 
 } // namespace
 
-bool isXmlSafe (const void* data, std::size_t numBytes) noexcept
+StoredXml parseStoredXml (const void* bytes, std::size_t numBytes)
 {
-    if (data == nullptr || numBytes == 0)
-        return true;
-
-    if (numBytes > maxSafeXmlBytes)
-        return false;
-
-    const ByteScanner scan (static_cast<const unsigned char*> (data), numBytes);
-    const auto* bytes = scan.bytes;
-    std::size_t p = 0;
-    int depth = 0;
-
-    while (p < numBytes)
-    {
-        if (bytes[p] != '<')
-        {
-            ++p;
-            continue;
-        }
-
-        std::size_t end = notFound;
-        std::size_t skip = 1;
-
-        if (p + 3 < numBytes && scan.startsWith (p, "<!--"))
-        {
-            end = scan.find (p + 4, "-->");
-            skip = 3;
-        }
-        else if (p + 8 < numBytes && scan.startsWith (p, "<![CDATA["))
-        {
-            end = scan.find (p + 9, "]]>");
-            skip = 3;
-        }
-        else if (p + 1 < numBytes && (bytes[p + 1] == '?' || bytes[p + 1] == '!'))
-        {
-            end = scan.find (p + 2, ">");
-        }
-        else if (p + 1 < numBytes && bytes[p + 1] == '/')
-        {
-            if (depth > 0)
-                --depth;
-
-            end = scan.find (p + 2, ">");
-        }
-        else
-        {
-            end = scan.findTagEnd (p + 1);
-
-            if (end != notFound && bytes[end - 1] != '/' && ++depth > maxSafeXmlDepth)
-                return false;
-        }
-
-        // Whatever is left unterminated is the parser's to refuse.
-        if (end == notFound)
-            return true;
-
-        p = end + skip;
-    }
-
-    return true;
+    return StoredXmlReader (static_cast<const unsigned char*> (bytes), numBytes).read();
 }
 
 bool isUnambiguousUtf8 (const void* data, std::size_t numBytes) noexcept

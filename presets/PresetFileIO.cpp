@@ -32,8 +32,9 @@ PresetFileText readPresetFileText (const juce::File& file)
 
 #if ! JUCE_WINDOWS
     // Opened without blocking and checked on the open descriptor, so a FIFO that appears between
-    // a check and the open cannot hang the read.
-    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // a check and the open cannot hang the read. A symbolic link is not followed: a link in the
+    // preset folder would pull in a file from anywhere the user can read.
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
 
     if (fd < 0)
         return result;
@@ -68,7 +69,9 @@ PresetFileText readPresetFileText (const juce::File& file)
 #else
     std::error_code error;
 
-    if (! std::filesystem::is_regular_file (file.getFullPathName().toWideCharPointer(), error))
+    const std::filesystem::path path (file.getFullPathName().toWideCharPointer());
+
+    if (std::filesystem::is_symlink (std::filesystem::symlink_status (path, error)) || ! std::filesystem::is_regular_file (path, error))
         return result;
 
     result.isRegularFile = true;

@@ -8,13 +8,14 @@ namespace vorel
 /** What a bounded read of a preset file found. */
 struct PresetFileText
 {
-    bool isRegularFile = false;    // false: missing, unreadable, a folder, a FIFO or a device
-    bool exceedsSizeLimit = false; // more bytes than isXmlSafe accepts; text is then left empty
+    bool isRegularFile = false;    // false: missing, unreadable, a symbolic link, a folder, a FIFO or a device
+    bool exceedsSizeLimit = false; // more bytes than the stored-XML reader accepts; text is then left empty
     juce::String text;
 };
 
-/** Reads a preset file, but only a regular file and at most one byte more than isXmlSafe accepts,
-    so that a FIFO, a device or a huge file in the preset folder cannot stall the editor. */
+/** Reads a preset file, but only a regular file that is not a symbolic link, and at most one byte
+    more than the stored-XML reader accepts, so that a FIFO, a device or a huge file in the preset
+    folder cannot stall the editor, and a link cannot bring in a file from elsewhere. */
 PresetFileText readPresetFileText (const juce::File& file);
 
 /** The legal base name (no extension) for a preset name, or empty when nothing legal is left.

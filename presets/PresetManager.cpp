@@ -1,10 +1,10 @@
 #include "PresetManager.h"
 
 #include "PresetFileIO.h"
+#include "StateFormat.h"
 #include "XmlSafety.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace vorel
 {
@@ -14,23 +14,6 @@ void logLine (const juce::String& message) { juce::Logger::writeToLog ("PresetMa
 
 juce::String quoted (const juce::String& text) { return "\"" + text + "\""; }
 
-/** A value that is not a number would reach the parameters as NaN and the host would see it. */
-bool hasOnlyFiniteValues (const juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& parameterTree)
-{
-    static const juce::Identifier idProperty { "id" }, valueProperty { "value" };
-
-    for (const auto& child : tree)
-    {
-        if (! child.hasProperty (valueProperty)
-            || parameterTree.getParameter (child.getProperty (idProperty).toString()) == nullptr)
-            continue;
-
-        if (! std::isfinite (static_cast<double> (child.getProperty (valueProperty))))
-            return false;
-    }
-
-    return true;
-}
 } // namespace
 
 const juce::Identifier PresetManager::presetNameProperty { "olvanPresetName" };
@@ -187,19 +170,23 @@ bool PresetManager::applyUserPresetText (const PresetEntry& entry)
         return false;
     };
 
-    if (entry.exceedsSizeLimit || ! isXmlSafe (text.toRawUTF8(), text.getNumBytesAsUTF8()))
+    if (entry.exceedsSizeLimit)
         return unsafe();
 
-    auto xml = juce::parseXML (text);
+    const auto parsed = parseStoredXml (text.toRawUTF8(), text.getNumBytesAsUTF8());
+
+    if (parsed.isUnsafe())
+        return unsafe();
 
     // A foreign root would be carried into the saved state, which a new instance then refuses
-    // to restore: such a file is refused like one that does not parse.
-    const auto treeType = parameterTree.state.getType().toString();
+    // to restore: such a file is refused like one that does not parse. The type is our constant,
+    // not read from the live tree, which a host thread may be replacing right now.
+    auto& xml = parsed.element;
 
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (treeType))
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateRootType))
         return false;
 
-    xml->setTagName (treeType);
+    xml->setTagName (stateRootType);
     auto tree = juce::ValueTree::fromXml (*xml);
     const auto product = tree.getProperty (productProperty).toString();
 
@@ -210,7 +197,7 @@ bool PresetManager::applyUserPresetText (const PresetEntry& entry)
         return false;
     }
 
-    if (! hasOnlyFiniteValues (tree, parameterTree))
+    if (! prepareParameterValues (tree))
         return unsafe();
 
     applyPresetState (tree);

@@ -1,5 +1,6 @@
 #include "StateFormat.h"
 #include "VorelProcessor.h"
+#include "XmlSafety.h"
 #include "support/StateSupport.h"
 
 #include <gtest/gtest.h>
@@ -209,6 +210,9 @@ std::string withNesting (const std::string& validText, int depthInsideRoot)
     return withRoot (validText, repeat ("<n>", depthInsideRoot) + repeat ("</n>", depthInsideRoot));
 }
 
+/** Deep enough to run the framework's recursive parser off the end of the stack. */
+constexpr int stackBreakingDepth = 30000;
+
 /** Pads the text so that no byte of its length field reads as "<" or a quote. */
 std::string withNeutralLength (std::string text)
 {
@@ -257,18 +261,38 @@ const std::vector<DamagedCase> damagedCases {
     { "InfiniteParameter", [] (auto& t) { return makeStateBlock (replaced (t, "<PARAM id=\"mix\" value=\"100.0\"/>", "<PARAM id=\"mix\" value=\"-inf\"/>")); } },
     { "ParameterWithAnEndlessExponent", [] (auto& t) { return makeStateBlock (replaced (t, "<PARAM id=\"mix\" value=\"100.0\"/>", "<PARAM id=\"mix\" value=\"1e99999999999\"/>")); } },
     { "ParameterBeyondFloat", [] (auto& t) { return makeStateBlock (replaced (t, "<PARAM id=\"mix\" value=\"100.0\"/>", "<PARAM id=\"mix\" value=\"1e39\"/>")); } },
-    // The length bytes 3C 22 read as "<" and a quote: the whole-block scan sees a quoted "tag" that
-    // swallows the rest, so only the scan of the text itself finds the nesting behind it.
+    // The length bytes 3C 22 read as "<" and a quote, which must not hide the nesting behind them:
+    // only the text after the header is read as XML.
     { "LengthBytesHideDeepNesting",
       [] (auto& t)
       {
           return makeStateBlock (withRoot (t, repeat ("<n>", 200) + repeat ("</n>", 200)), 0x0000223cu);
       } },
-    // The framework's UTF-8 decoder reads a stray 0xBC as "<", which a byte scan cannot see.
+    // The framework's UTF-8 decoder reads a stray 0xBC as "<", which a byte reader cannot see.
     { "StrayBytesThatDecodeAsTags",
       [] (auto& t) { return makeStateBlock (withRoot (t, repeat ("\xbcn>", 200) + repeat ("\xbc/n>", 200))); } },
     { "OverlongLessThan", [] (auto& t) { return makeStateBlock (withRoot (t, "<n a=\"\xc0\xbc\"/>")); } },
     { "InvalidUtf8InThePresetName", [] (auto& t) { return makeStateBlock (replaced (t, "detOs=\"0\"", "detOs=\"0\" olvanPresetName=\"Caf\xe9\"")); } },
+    // Shapes that took the framework's parser past the end of the stack.
+    { "SelfReferringEntity",
+      [] (auto& t)
+      {
+          return makeStateBlock (replaced (replaced (t, declaration, declaration + "<!DOCTYPE PARAMETERS [<!ENTITY a \"&a;\">]> "),
+                                           "detOs=\"0\"", "detOs=\"0\" olvanPresetName=\"&a;\""));
+      } },
+    { "InstructionThatHidesACommentThenDeepNesting",
+      [] (auto& t) { return makeStateBlock (replaced (withNesting (t, stackBreakingDepth), declaration, declaration + "<? > <!-- ?> ")); } },
+    { "QuoteInACommentInsideTheRootTagThenDeepNesting",
+      [] (auto& t) { return makeStateBlock (replaced (withNesting (t, stackBreakingDepth), "<PARAMETERS ", "<PARAMETERS <!-- \" --> ")); } },
+    { "Doctype", [] (auto& t) { return makeStateBlock (replaced (t, declaration, declaration + "<!DOCTYPE PARAMETERS> ")); } },
+    { "InstructionInsideTheRoot", [] (auto& t) { return makeStateBlock (withRoot (t, "<?x y?>")); } },
+    // The framework sets a parameter from any child with its id, whatever the tag.
+    { "NotANumberInAnotherElement", [] (auto& t) { return makeStateBlock (replaced (t, "</PARAMETERS>", "<X id=\"input\" value=\"nan\"/></PARAMETERS>")); } },
+    { "EndlessExponentInAnotherElement", [] (auto& t) { return makeStateBlock (replaced (t, "</PARAMETERS>", "<X id=\"input\" value=\"1e99999999999\"/></PARAMETERS>")); } },
+    { "BeyondFloatInAnotherElement", [] (auto& t) { return makeStateBlock (replaced (t, "</PARAMETERS>", "<X id=\"mix\" value=\"-1e39\"/></PARAMETERS>")); } },
+    { "CutInsideTheRootTag", [] (auto&) { return makeStateBlock (declaration + "<PARAMETERS osMode=\"2\""); } },
+    { "CutInsideAParameter", [] (auto& t) { return makeStateBlock (t.substr (0, t.find ("<PARAM ") + 12)); } },
+    { "TextAfterTheRoot", [] (auto& t) { return makeStateBlock (t + "<PARAMETERS/>"); } },
 };
 
 class DamagedState : public testing::TestWithParam<DamagedCase>
@@ -362,9 +386,10 @@ TEST (StateEdges, AcceptedBlocksRestore)
     }
 }
 
-TEST (StateEdges, SixtyFourNestedBehindALessThanInTheLengthIsRefused)
+TEST (StateEdges, LengthBytesAreNeverReadAsMarkup)
 {
-    // A length byte of 0x3C opens a "tag" in the header that the whole-block scan counts.
+    // A length byte of 0x3C reads as "<", but the header is not XML: only the text after it is
+    // read, so a state at the nesting limit restores whatever its length.
     VorelProcessor fresh;
     auto text = withNesting (test::stateText (saveState (fresh)), 63);
     text = replaced (text, "osMode=\"1\"", "osMode=\"2\"");
@@ -374,11 +399,30 @@ TEST (StateEdges, SixtyFourNestedBehindALessThanInTheLengthIsRefused)
 
     VorelProcessor processor;
     restoreState (processor, block);
-    EXPECT_EQ (processor.options.osMode.load(), 1);
-
-    // The same text with a neutral length restores.
-    restoreState (processor, makeStateBlock (text + " "));
     EXPECT_EQ (processor.options.osMode.load(), 2);
+}
+
+// Every state an earlier version saved reads into the same element as the framework's own parser
+// makes of it (safe on our own files), so the stricter reader loses nothing that was stored.
+TEST (StateEdges, CommittedStatesReadAsTheFrameworkReadsThem)
+{
+    for (const auto* name : { "state/default-state.bin", "state/session-before-presets.bin",
+                              "state/session-missing-option.bin", "state/session-missing-parameter.bin" })
+    {
+        SCOPED_TRACE (name);
+        juce::MemoryBlock block;
+        ASSERT_TRUE (test::fixtureFile (name).loadFileAsData (block));
+        const auto text = test::stateText (block);
+
+        const auto ours = parseStoredXml (text.data(), text.size());
+        const auto theirs = juce::parseXML (juce::String::fromUTF8 (text.data(), (int) text.size()));
+
+        ASSERT_NE (ours.element, nullptr);
+        ASSERT_NE (theirs, nullptr);
+        EXPECT_TRUE (ours.element->isEquivalentTo (theirs.get(), false));
+        EXPECT_EQ (ours.element->toString (juce::XmlElement::TextFormat().singleLine()),
+                   theirs->toString (juce::XmlElement::TextFormat().singleLine()));
+    }
 }
 
 //==============================================================================

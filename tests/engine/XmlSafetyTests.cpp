@@ -21,83 +21,243 @@ std::string repeat (const std::string& text, int times)
 
 std::string nested (int depth) { return repeat ("<e>", depth) + repeat ("</e>", depth); }
 
-bool scan (const std::string& text) { return isXmlSafe (text.data(), text.size()); }
+StoredXml parse (const std::string& text) { return parseStoredXml (text.data(), text.size()); }
+
+const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 
 //==============================================================================
-struct ScanCase
+struct ReadCase
 {
     const char* name;
     std::string text;
-    bool safe;
+    XmlRefusal refusal;
 };
 
-void PrintTo (const ScanCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const ReadCase& c, std::ostream* os) { *os << c.name; }
 
-class XmlScan : public testing::TestWithParam<ScanCase>
+class StoredXmlRead : public testing::TestWithParam<ReadCase>
 {
 };
 
-TEST_P (XmlScan, PassesOnlyShallowText)
+TEST_P (StoredXmlRead, AcceptsOnlyWhatItCanReadWhole)
 {
-    EXPECT_EQ (scan (GetParam().text), GetParam().safe);
+    const auto result = parse (GetParam().text);
+
+    EXPECT_EQ (result.refusal, GetParam().refusal);
+    EXPECT_EQ (result.element != nullptr, GetParam().refusal == XmlRefusal::none);
 }
 
 INSTANTIATE_TEST_SUITE_P (
-    Cases, XmlScan,
+    Texts, StoredXmlRead,
     testing::Values (
-        ScanCase { "Empty", "", true },
-        ScanCase { "NoMarkup", "plain text > with a stray bracket", true },
-        ScanCase { "SixtyFourNested", nested (64), true },
-        ScanCase { "SixtyFiveNested", nested (65), false },
-        ScanCase { "SixtyFiveOpenNeverClosed", repeat ("<e>", 65), false },
-        ScanCase { "SelfClosingDoNotNest", "<r>" + repeat ("<PARAM id=\"a\" value=\"1\"/>", 500) + "</r>", true },
-        ScanCase { "EndTagsLowerTheDepth", repeat (nested (40), 10), true },
-        ScanCase { "StrayEndTagsDoNotGoBelowZero", repeat ("</e>", 10) + nested (65), false },
-        ScanCase { "GreaterThanInsideDoubleQuotes", "<a x=\"/>\">" + nested (64) + "</a>", false },
-        ScanCase { "GreaterThanInsideSingleQuotes", "<a x='/>'>" + nested (64) + "</a>", false },
-        ScanCase { "SelfClosingAfterAQuotedGreaterThan", "<a x=\"1>2\"/>" + nested (64), true },
-        ScanCase { "OtherQuoteKindInsideAValue", "<a x=\"'\">" + nested (64), false },
-        ScanCase { "TagsInsideACommentDoNotCount", "<!--" + repeat ("<e>", 100) + "-->" + nested (64), true },
-        ScanCase { "TagsAfterACommentCount", "<!-- note -->" + nested (65), false },
-        ScanCase { "TagsInsideCdataDoNotCount", "<r><![CDATA[" + repeat ("<e>", 100) + "]]>" + nested (63) + "</r>", true },
-        ScanCase { "TagsAfterCdataCount", "<r><![CDATA[x]]>" + nested (64) + "</r>", false },
-        ScanCase { "DeclarationIsSkipped", "<?xml version=\"1.0\"?> " + nested (64), true },
-        ScanCase { "DoctypeIsSkipped", "<!DOCTYPE r> " + nested (64), true },
-        ScanCase { "UnterminatedCommentPasses", nested (10) + "<!-- " + repeat ("<e>", 100), true },
-        ScanCase { "UnterminatedCdataPasses", "<![CDATA[" + repeat ("<e>", 100), true },
-        ScanCase { "UnterminatedQuotePasses", "<a x=\"" + repeat ("<e>", 100), true },
-        ScanCase { "UnterminatedDeclarationPasses", "<?xml " + repeat ("<e", 100), true },
-        ScanCase { "UnterminatedEndTagPasses", "</e " + repeat ("<", 100), true },
-        // The end is searched after the opening "<!--", so "<!-->" does not close itself.
-        ScanCase { "CommentNeedsItsOwnDashes", "<!-->" + nested (65) + "-->", true },
-        ScanCase { "LoneLessThanAtTheEnd", nested (64) + "<", true },
-        ScanCase { "EmptyTagCounts", repeat ("<>", 65), false }));
+        // What our writers produce, and what a hand edit may add.
+        ReadCase { "OneLineState", declaration + " <PARAMETERS osMode=\"1\"><PARAM id=\"a\" value=\"0.5\"/></PARAMETERS>", XmlRefusal::none },
+        ReadCase { "IndentedPresetWithCrLf", declaration + "\r\n\r\n<PARAMETERS olvanProduct=\"Vorel\">\r\n  <PARAM id=\"a\" value=\"1.0\"/>\r\n</PARAMETERS>\r\n", XmlRefusal::none },
+        ReadCase { "WrappedAttributes", "<r a=\"1\"\r\n   b='2'\tc = \"3\" />", XmlRefusal::none },
+        ReadCase { "NoDeclaration", "<r/>", XmlRefusal::none },
+        ReadCase { "ByteOrderMark", "\xef\xbb\xbf" + declaration + "<r/>", XmlRefusal::none },
+        ReadCase { "LowerCaseDeclarationAfterBlankLines", "\n\n<?XML version=\"1.0\"?><r/>", XmlRefusal::none },
+        ReadCase { "CommentsAroundAndInside", "<!-- a --><r><!-- <e><e> --><c/></r><!-- b -->\n", XmlRefusal::none },
+        ReadCase { "TextAndCdataBetweenChildren", "<r>text &amp; more<![CDATA[<e><e>]]><c/>tail &#233;</r>", XmlRefusal::none },
+        ReadCase { "GreaterThanInValuesAndText", "<r a=\"x>y\">a > b</r>", XmlRefusal::none },
+        ReadCase { "SixtyFourNested", nested (64), XmlRefusal::none },
+        ReadCase { "SixtyFourNestedBySelfClosing", repeat ("<e>", 63) + "<e/>" + repeat ("</e>", 63), XmlRefusal::none },
+        ReadCase { "ManySiblings", "<r>" + repeat ("<PARAM id=\"a\" value=\"1\"/>", 5000) + "</r>", XmlRefusal::none },
+        ReadCase { "EndTagWithSpace", "<r></r  >", XmlRefusal::none },
+        ReadCase { "ClosedElementsDoNotAccumulate", "<r>" + nested (40) + nested (40) + nested (40) + "</r>", XmlRefusal::none },
 
-TEST (XmlScanLimits, RefusesMoreThanOneMebibyteBeforeReading)
+        // Deeper than the limit, whatever hides it.
+        ReadCase { "SixtyFiveNested", nested (65), XmlRefusal::exceedsLimits },
+        ReadCase { "SixtyFiveBySelfClosing", repeat ("<e>", 64) + "<e/>" + repeat ("</e>", 64), XmlRefusal::exceedsLimits },
+        ReadCase { "ThirtyThousandNested", nested (30000), XmlRefusal::exceedsLimits },
+        ReadCase { "ThirtyThousandOpenNeverClosed", repeat ("<e>", 30000), XmlRefusal::exceedsLimits },
+        ReadCase { "NestingBehindAQuotedGreaterThan", "<r x=\"/>\">" + nested (64) + "</r>", XmlRefusal::exceedsLimits },
+        ReadCase { "NestingBehindAComment", "<!-- <e> -->" + nested (65), XmlRefusal::exceedsLimits },
+        ReadCase { "NestingBehindCdata", "<r><![CDATA[</e>]]>" + nested (64) + "</r>", XmlRefusal::exceedsLimits },
+
+        // The three shapes that took the framework's parser past the stack: each is refused before
+        // any nesting is read.
+        ReadCase { "SelfReferringEntity", declaration + "<!DOCTYPE PARAMETERS [<!ENTITY a \"&a;\">]><PARAMETERS x=\"&a;\"/>", XmlRefusal::forbiddenMarkup },
+        ReadCase { "InstructionThatHidesAComment", declaration + "<? > <!-- ?>" + nested (30000), XmlRefusal::forbiddenMarkup },
+        ReadCase { "QuoteInACommentInsideTheRootTag", declaration + "<PARAMETERS <!-- \" --> a=\"1\">" + nested (30000) + "</PARAMETERS>", XmlRefusal::malformed },
+
+        // Markup we never write.
+        ReadCase { "Doctype", "<!DOCTYPE r><r/>", XmlRefusal::forbiddenMarkup },
+        ReadCase { "InstructionInsideTheRoot", "<r><?php x ?></r>", XmlRefusal::forbiddenMarkup },
+        ReadCase { "InstructionAfterTheDeclaration", declaration + "<?xml-stylesheet href=\"a\"?><r/>", XmlRefusal::forbiddenMarkup },
+        ReadCase { "SecondDeclaration", declaration + declaration + "<r/>", XmlRefusal::forbiddenMarkup },
+        ReadCase { "DeclarationInsideTheRoot", "<r><!ELEMENT r ANY></r>", XmlRefusal::forbiddenMarkup },
+        ReadCase { "InstructionAfterTheRoot", "<r/><?x?>", XmlRefusal::forbiddenMarkup },
+        ReadCase { "UnknownEntity", "<r a=\"&a;\"/>", XmlRefusal::malformed },
+        ReadCase { "UnknownEntityInText", "<r>&nbsp;</r>", XmlRefusal::malformed },
+
+        // Damage.
+        ReadCase { "Empty", "", XmlRefusal::malformed },
+        ReadCase { "OnlyTheDeclaration", declaration, XmlRefusal::malformed },
+        ReadCase { "PlainText", "no markup at all", XmlRefusal::malformed },
+        ReadCase { "CutInsideTheRootTag", declaration + " <PARAMETERS osMode=\"2\"", XmlRefusal::malformed },
+        ReadCase { "CutInsideAValue", "<r a=\"1", XmlRefusal::malformed },
+        ReadCase { "RootNeverClosed", "<r><c/>", XmlRefusal::malformed },
+        ReadCase { "MismatchedEndTag", "<r><c></d></r>", XmlRefusal::malformed },
+        ReadCase { "StrayEndTag", "<r/></r>", XmlRefusal::malformed },
+        ReadCase { "SecondRoot", "<r/><r/>", XmlRefusal::malformed },
+        ReadCase { "TextAfterTheRoot", "<r/>x", XmlRefusal::malformed },
+        ReadCase { "TextBeforeTheRoot", "x<r/>", XmlRefusal::malformed },
+        ReadCase { "UnterminatedComment", "<r/><!-- " + nested (70), XmlRefusal::malformed },
+        ReadCase { "CommentNeedsItsOwnDashes", "<r/><!-->", XmlRefusal::malformed },
+        ReadCase { "UnterminatedCdata", "<r><![CDATA[" + nested (70), XmlRefusal::malformed },
+        ReadCase { "UnterminatedDeclaration", "<?xml " + repeat ("<e", 100), XmlRefusal::malformed },
+        ReadCase { "DuplicateAttribute", "<r a=\"1\" a=\"2\"/>", XmlRefusal::malformed },
+        ReadCase { "AttributesWithoutSpace", "<r a=\"1\"b=\"2\"/>", XmlRefusal::malformed },
+        ReadCase { "UnquotedValue", "<r a=1/>", XmlRefusal::malformed },
+        ReadCase { "LessThanInAValue", "<r a=\"<\"/>", XmlRefusal::malformed },
+        ReadCase { "NameStartingWithADigit", "<1r/>", XmlRefusal::malformed },
+        ReadCase { "EmptyTag", "<>", XmlRefusal::malformed },
+        ReadCase { "ControlCharacter", "<r a=\"\x01\"/>", XmlRefusal::malformed },
+        ReadCase { "ZeroByte", std::string ("<r a=\"\0\"/>", 10), XmlRefusal::malformed },
+        ReadCase { "ReferenceToZero", "<r a=\"&#0;\"/>", XmlRefusal::malformed },
+        ReadCase { "ReferenceBeyondUnicode", "<r a=\"&#x110000;\"/>", XmlRefusal::malformed },
+        ReadCase { "ReferenceThatWouldWrap", "<r a=\"&#4294967361;\"/>", XmlRefusal::malformed },
+        ReadCase { "ReferenceWithoutDigits", "<r a=\"&#;\"/>", XmlRefusal::malformed },
+        ReadCase { "ReferenceWithoutEnd", "<r a=\"&#65\"/>", XmlRefusal::malformed },
+        ReadCase { "HexDigitsInADecimalReference", "<r a=\"&#6A;\"/>", XmlRefusal::malformed },
+        ReadCase { "BareAmpersand", "<r a=\"a & b\"/>", XmlRefusal::malformed },
+
+        // Bytes the framework's decoder reads as markup that a byte reader cannot see.
+        ReadCase { "StrayByteThatDecodesAsLessThan", "<r>\xbc" "e></r>", XmlRefusal::ambiguousEncoding },
+        ReadCase { "OverlongLessThanInAValue", "<r a=\"\xc0\xbc\"/>", XmlRefusal::ambiguousEncoding }));
+
+TEST (StoredXmlLimits, RefusesMoreThanOneMebibyteBeforeReading)
 {
-    std::string text (maxSafeXmlBytes, ' ');
-    EXPECT_TRUE (scan (text));
+    const auto wrap = [] (size_t total)
+    {
+        std::string text = "<r>";
+        text += std::string (total - 7, ' ');
+        return text + "</r>";
+    };
 
-    text.push_back (' ');
-    EXPECT_FALSE (scan (text));
+    EXPECT_EQ (parse (wrap (maxSafeXmlBytes)).refusal, XmlRefusal::none);
+    EXPECT_EQ (parse (wrap (maxSafeXmlBytes + 1)).refusal, XmlRefusal::exceedsLimits);
 
     // The size alone decides: nothing is read, so no valid pointer is needed for the verdict.
-    EXPECT_FALSE (isXmlSafe (text.data(), std::size_t (-1)));
-    EXPECT_TRUE (isXmlSafe (nullptr, 0));
-    EXPECT_TRUE (isXmlSafe (nullptr, 100));
+    const char one = '<';
+    EXPECT_EQ (parseStoredXml (&one, std::size_t (-1)).refusal, XmlRefusal::exceedsLimits);
+    EXPECT_EQ (parseStoredXml (nullptr, 0).refusal, XmlRefusal::malformed);
+    EXPECT_EQ (parseStoredXml (nullptr, 100).refusal, XmlRefusal::malformed);
 }
 
-TEST (XmlScanLimits, ScansTheBinaryHeaderToo)
+TEST (StoredXmlLimits, AttributesPerElementAndDistinctNamesAreBounded)
 {
-    // A length byte of 0x3C reads as "<" and opens a start tag that ends at the declaration's ">",
-    // one more level on top of the text's own.
-    const std::string text = "<?xml version=\"1.0\"?> " + nested (64);
-    std::string block = "VC2!";
-    block += std::string { '\x3c', '\x01', '\0', '\0' };
-    block += text;
+    const auto attributes = [] (int count, int firstName = 0)
+    {
+        std::string text;
 
-    EXPECT_TRUE (scan (text));
-    EXPECT_FALSE (scan (block));
+        for (int i = 0; i < count; ++i)
+            text += " a" + std::to_string (firstName + i) + "=\"1\"";
+
+        return text;
+    };
+
+    EXPECT_EQ (parse ("<r" + attributes (maxXmlAttributesPerElement) + "/>").refusal, XmlRefusal::none);
+    EXPECT_EQ (parse ("<r" + attributes (maxXmlAttributesPerElement + 1) + "/>").refusal, XmlRefusal::exceedsLimits);
+
+    // The names of the whole text count, spread over many elements; repeating names is free.
+    std::string spread = "<r>", repeated = "<r>";
+
+    for (int element = 0; element < 8; ++element)
+    {
+        spread += "<c" + attributes (200, element * 200) + "/>";
+        repeated += "<c" + attributes (200) + "/>";
+    }
+
+    EXPECT_EQ (parse (spread + "</r>").refusal, XmlRefusal::exceedsLimits);
+    EXPECT_EQ (parse (repeated + "</r>").refusal, XmlRefusal::none);
+}
+
+TEST (StoredXmlLimits, UnsafeMeansHostileRatherThanDamaged)
+{
+    EXPECT_TRUE (parse (nested (65)).isUnsafe());
+    EXPECT_TRUE (parse ("<!DOCTYPE r><r/>").isUnsafe());
+    EXPECT_TRUE (parse ("<r a=\"\xc0\xbc\"/>").isUnsafe());
+    EXPECT_FALSE (parse ("<r a=\"1").isUnsafe());
+    EXPECT_FALSE (parse ("<r/>").isUnsafe());
+}
+
+//==============================================================================
+TEST (StoredXmlContent, GivesTheElementsAttributesAndOrderOfTheText)
+{
+    const auto result = parse (declaration + "<PARAMETERS b=\"2\" a='&lt;&amp;&gt;&quot;&apos;' c=\"&#233;&#x20AC;&#x1F39B;\">"
+                               "<PARAM id=\"x\" value=\"1\"/> text <!-- c --><PARAM id=\"y\"><inner/></PARAM></PARAMETERS>");
+    ASSERT_NE (result.element, nullptr);
+    const auto& root = *result.element;
+
+    EXPECT_EQ (root.getTagName(), "PARAMETERS");
+    ASSERT_EQ (root.getNumAttributes(), 3);
+    EXPECT_EQ (root.getAttributeName (0), "b");
+    EXPECT_EQ (root.getAttributeName (1), "a");
+    EXPECT_EQ (root.getAttributeName (2), "c");
+    EXPECT_EQ (root.getStringAttribute ("a"), "<&>\"'");
+    EXPECT_EQ (root.getStringAttribute ("c"), juce::String (juce::CharPointer_UTF8 ("\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\x9b")));
+
+    // Text and comments leave no trace: the parameter tree has no place for them.
+    ASSERT_EQ (root.getNumChildElements(), 2);
+    EXPECT_EQ (root.getChildElement (0)->getStringAttribute ("id"), "x");
+    EXPECT_EQ (root.getChildElement (1)->getStringAttribute ("id"), "y");
+    EXPECT_EQ (root.getChildElement (1)->getChildElement (0)->getTagName(), "inner");
+    EXPECT_EQ (root.getChildElement (1)->getChildElement (0)->getNumChildElements(), 0);
+}
+
+// What the framework's writer makes of any tree reads back as the same tree: names, values with
+// every kind of character, and children in order.
+TEST (StoredXmlContent, ReadsBackWhatTheFrameworkWrites)
+{
+    juce::Random random (1406);
+
+    const auto randomText = [&random]
+    {
+        juce::String text;
+
+        for (int i = random.nextInt (12); --i >= 0;)
+        {
+            const auto kind = random.nextInt (5);
+            juce::juce_wchar c = kind == 0 ? (juce::juce_wchar) (1 + random.nextInt (0x7f))
+                               : kind == 1 ? (juce::juce_wchar) (0x80 + random.nextInt (0x780))
+                               : kind == 2 ? (juce::juce_wchar) (0x800 + random.nextInt (0xd000))
+                               : kind == 3 ? (juce::juce_wchar) (0x10000 + random.nextInt (0x100000))
+                                           : (juce::juce_wchar) "<>&\"' \t\r\n"[random.nextInt (10)];
+            text += juce::String::charToString (c);
+        }
+
+        return text;
+    };
+
+    for (int round = 0; round < 200; ++round)
+    {
+        juce::XmlElement root ("PARAMETERS");
+        std::vector<juce::XmlElement*> elements { &root };
+
+        for (int i = random.nextInt (40); --i >= 0;)
+        {
+            auto* parent = elements[(size_t) random.nextInt ((int) elements.size())];
+            auto* child = parent->createNewChildElement (random.nextBool() ? "PARAM" : "e" + juce::String (random.nextInt (5)));
+
+            for (int a = random.nextInt (4); --a >= 0;)
+                child->setAttribute ("a" + juce::String (a), randomText());
+
+            elements.push_back (child);
+        }
+
+        root.setAttribute ("olvanPresetName", randomText());
+
+        for (const auto& format : { juce::XmlElement::TextFormat().singleLine(), juce::XmlElement::TextFormat() })
+        {
+            const auto written = root.toString (format);
+            const auto result = parseStoredXml (written.toRawUTF8(), written.getNumBytesAsUTF8());
+
+            ASSERT_NE (result.element, nullptr) << "round " << round << ": " << written;
+            ASSERT_TRUE (result.element->isEquivalentTo (&root, false)) << "round " << round << ": " << written;
+        }
+    }
 }
 
 //==============================================================================

@@ -190,6 +190,53 @@ TEST_F (HostedState, DamagedClientTrailersAreRefusedWhole)
     EXPECT_EQ (test::componentState (*plugin), valid);
 }
 
+// Texts that ran the framework's XML parser off the end of the stack or left a parameter at NaN,
+// restored as a host restores a project: each is refused whole and the host carries on.
+TEST_F (HostedState, HostileStatesAreRefusedWhole)
+{
+    VorelProcessor reference;
+    juce::Random random (14);
+    test::scrambleSettings (reference, random);
+    const auto valid = componentStateFor (reference, test::componentState (*plugin));
+    test::restoreComponentState (*plugin, valid);
+    ASSERT_EQ (test::componentState (*plugin), valid);
+
+    const auto text = test::stateText (test::saveState (reference));
+    const auto ourBlock = stateBlockSize (valid);
+    const juce::MemoryBlock trailer (static_cast<const char*> (valid.getData()) + ourBlock, valid.getSize() - ourBlock);
+    const auto rootEnd = text.find ('>', text.find ("<PARAMETERS")) + 1;
+    const auto declarationEnd = text.find ("?>") + 2;
+    const std::string deep = [] { std::string d; for (int i = 0; i < 30000; ++i) d += "<n>"; for (int i = 0; i < 30000; ++i) d += "</n>"; return d; }();
+    const auto withDeepRoot = std::string (text).insert (rootEnd, deep);
+
+    struct Case
+    {
+        const char* name;
+        std::string text;
+    };
+
+    const std::vector<Case> cases {
+        { "SelfReferringEntity", std::string (text).insert (rootEnd - 1, " note=\"&a;\"").insert (declarationEnd, "<!DOCTYPE PARAMETERS [<!ENTITY a \"&a;\">]>") },
+        { "InstructionThatHidesACommentThenDeepNesting", std::string (withDeepRoot).insert (declarationEnd, " <? > <!-- ?>") },
+        { "QuoteInACommentInsideTheRootTagThenDeepNesting", std::string (withDeepRoot).insert (text.find ("<PARAMETERS") + 11, " <!-- \" -->") },
+        { "NotANumberInAnotherElement", std::string (text).insert (text.rfind ("</PARAMETERS>"), "<X id=\"input\" value=\"nan\"/>") },
+        { "EndlessExponentInAnotherElement", std::string (text).insert (text.rfind ("</PARAMETERS>"), "<X id=\"input\" value=\"1e99999999999\"/>") },
+        { "CutInsideTheRootTag", text.substr (0, rootEnd - 1) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto state = test::makeStateBlock (c.text);
+        state.append (trailer.getData(), trailer.getSize());
+        test::restoreComponentState (*plugin, state);
+
+        EXPECT_EQ (test::componentState (*plugin), valid);
+        EXPECT_TRUE (hostSeesLegalValues (*plugin));
+        EXPECT_TRUE (nextBlockIsFinite (*plugin));
+    }
+}
+
 // Thousands of damaged states restored through the host, as from a damaged project file: no
 // crash, every parameter the host sees stays legal, and the next block is finite.
 TEST_F (HostedState, MutatedStatesNeverBreakTheHost)

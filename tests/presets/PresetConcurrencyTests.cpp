@@ -1,5 +1,6 @@
 #include "PresetTestSupport.h"
 #include "support/AudioThreadRig.h"
+#include "support/StateSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,58 @@ TEST_F (PresetConcurrent, EveryPresetAppliedWhileAudioRunsAndTheHostSaves)
     VorelProcessor restored;
     restored.setStateInformation (state.getData(), (int) state.getSize());
     EXPECT_EQ (restored.valueTreeState.state.getProperty ("olvanPresetName").toString(), "Init");
+    EXPECT_EQ (test::parameterValues (restored), test::parameterValues (processor));
+}
+
+// A host restores states on a thread of its own, not the message thread, while the user steps
+// through user presets. Every whole-tree read and write on either side takes the processor's state
+// lock; under ThreadSanitizer an unguarded one shows up here.
+TEST_F (PresetConcurrent, UserPresetsLoadWhileAHostThreadRestoresStates)
+{
+    processor.prepareToPlay (48000.0, 128);
+
+    test::setPlainValue (tree, "mix", 35.0f);
+    ASSERT_EQ (manager->savePreset ("User A"), PresetFileResult::done);
+    test::setPlainValue (tree, "grLimit", 80.0f);
+    ASSERT_EQ (manager->savePreset ("User B"), PresetFileResult::done);
+    const int userPresets[] { indexOf ("User A"), indexOf ("User B") };
+
+    juce::Random random (77);
+    VorelProcessor first, second;
+    test::scrambleSettings (first, random);
+    test::scrambleSettings (second, random);
+    const juce::MemoryBlock states[] { test::saveState (first), test::saveState (second) };
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> restores { 0 };
+
+    std::thread host ([&]
+    {
+        for (int i = 0; ! stop.load(); ++i)
+        {
+            test::restoreState (processor, states[i % 2]);
+            ++restores;
+        }
+    });
+
+    for (int round = 0; round < 200 || restores.load() < 200; ++round)
+    {
+        manager->loadPreset (userPresets[round % 2]);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1); // the tree's flush timer
+    }
+
+    stop.store (true);
+    host.join();
+
+    // The tree came out whole: a state saved now restores to the same values in a fresh instance.
+    {
+        const juce::ScopedLock lock (processor.getStateLock());
+        EXPECT_EQ (tree.state.getType().toString(), "PARAMETERS");
+    }
+
+    const auto saved = test::saveState (processor);
+    VorelProcessor restored;
+    test::restoreState (restored, saved);
     EXPECT_EQ (test::parameterValues (restored), test::parameterValues (processor));
 }
 

@@ -1,4 +1,5 @@
 #include "PresetTestSupport.h"
+#include "XmlSafety.h"
 
 #include <gtest/gtest.h>
 
@@ -154,6 +155,24 @@ TEST_F (PresetGolden, GoldenFileLoadsBackToItsValues)
     EXPECT_EQ (tree.state.getProperty ("olvanPresetName").toString(), "Kept");
 }
 
+// Every golden file reads into the same element as the framework's own parser makes of it (safe on
+// our own files), so the stricter reader loses nothing a user kept.
+TEST (PresetGoldenFiles, ReadAsTheFrameworkReadsThem)
+{
+    for (const auto* name : { "DefaultSettings.vorelpreset", "CarriedRootAttributes.vorelpreset" })
+    {
+        SCOPED_TRACE (name);
+        const auto text = goldenFile (name).loadFileAsString();
+        const auto ours = parseStoredXml (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        const auto theirs = juce::parseXML (text);
+
+        ASSERT_NE (ours.element, nullptr);
+        ASSERT_NE (theirs, nullptr);
+        EXPECT_TRUE (ours.element->isEquivalentTo (theirs.get(), false));
+        EXPECT_EQ (ours.element->toString(), text);
+    }
+}
+
 //==============================================================================
 using PresetRoundTrip = test::PresetFixture;
 
@@ -213,6 +232,15 @@ juce::String nestedElements (int depth)
     return text + "</PARAMETERS>\r\n";
 }
 
+/** Deep enough to run the framework's recursive parser off the end of the stack. */
+juce::String stackBreakingNesting()
+{
+    constexpr int depth = 30000;
+    return juce::String::repeatedString ("<a>", depth) + juce::String::repeatedString ("</a>", depth);
+}
+
+const char* const unsafeLine = "PresetManager: rejected \"Faulty\" -- Preset file rejected: malformed or unsafe content.";
+
 const std::vector<DamagedCase> damagedCases {
     { "Empty", [] (auto&) { return juce::MemoryBlock(); }, Outcome::unchanged, "" },
     { "Truncated", [] (auto& good) { return utf8 (good.substring (0, good.length() / 2)); }, Outcome::unchanged, "" },
@@ -227,7 +255,7 @@ const std::vector<DamagedCase> damagedCases {
       Outcome::unchanged, "" },
     { "NestedTooDeep", [] (auto&) { return utf8 (nestedElements (65)); }, Outcome::unchanged,
       "PresetManager: rejected \"Faulty\" -- Preset file rejected: malformed or unsafe content." },
-    { "LargerThanTheScanAccepts", [] (auto& good)
+    { "LargerThanAPresetMayBe", [] (auto& good)
       { return utf8 (good.replace ("</PARAMETERS>", "<!--" + juce::String::repeatedString ("x", 1 << 20) + "--></PARAMETERS>")); },
       Outcome::unchanged, "PresetManager: rejected \"Faulty\" -- Preset file rejected: malformed or unsafe content." },
     { "OtherProduct", [] (auto& good) { return utf8 (good.replace ("olvanProduct=\"Vorel\"", "olvanProduct=\"Kestrel\"")); },
@@ -237,6 +265,28 @@ const std::vector<DamagedCase> damagedCases {
     { "WrongRoot", [] (auto& good) { return utf8 (good.replace ("PARAMETERS", "PRESET")); }, Outcome::unchanged, "" },
     { "NotANumber", [] (auto& good) { return utf8 (good.replace ("id=\"attack\" value=\"", "id=\"attack\" value=\"nan\" x=\"")); },
       Outcome::unchanged, "PresetManager: rejected \"Faulty\" -- Preset file rejected: malformed or unsafe content." },
+    { "SelfReferringEntity", [] (auto& good)
+      {
+          return utf8 (good.replace ("?>\r\n", "?>\r\n<!DOCTYPE PARAMETERS [<!ENTITY a \"&a;\">]>\r\n")
+                           .replace ("<PARAMETERS ", "<PARAMETERS note=\"&a;\" "));
+      },
+      Outcome::unchanged, unsafeLine },
+    { "InstructionThatHidesACommentThenDeepNesting", [] (auto& good)
+      { return utf8 (good.replace ("?>\r\n", "?>\r\n<? > <!-- ?>\r\n").replace ("</PARAMETERS>", stackBreakingNesting() + "</PARAMETERS>")); },
+      Outcome::unchanged, unsafeLine },
+    { "QuoteInACommentInsideTheRootTagThenDeepNesting", [] (auto& good)
+      { return utf8 (good.replace ("<PARAMETERS ", "<PARAMETERS <!-- \" --> ").replace ("</PARAMETERS>", stackBreakingNesting() + "</PARAMETERS>")); },
+      Outcome::unchanged, "" },
+    { "NotANumberInAnotherElement", [] (auto& good) { return utf8 (good.replace ("</PARAMETERS>", "  <X id=\"attack\" value=\"nan\"/>\r\n</PARAMETERS>")); },
+      Outcome::unchanged, unsafeLine },
+    { "EndlessExponent", [] (auto& good) { return utf8 (good.replace ("id=\"attack\" value=\"", "id=\"attack\" value=\"1e99999999999\" x=\"")); },
+      Outcome::unchanged, unsafeLine },
+    { "EndlessExponentInAnotherElement", [] (auto& good) { return utf8 (good.replace ("</PARAMETERS>", "  <X id=\"attack\" value=\"-1e99999999999\"/>\r\n</PARAMETERS>")); },
+      Outcome::unchanged, unsafeLine },
+    { "BeyondFloat", [] (auto& good) { return utf8 (good.replace ("id=\"attack\" value=\"", "id=\"attack\" value=\"1e39\" x=\"")); },
+      Outcome::unchanged, unsafeLine },
+    { "CutInsideTheRootTag", [] (auto& good) { return utf8 (good.upToFirstOccurrenceOf ("olvanProduct=\"Vorel\"", true, false)); },
+      Outcome::unchanged, "" },
     { "MissingParam", [] (auto& good) { return utf8 (good.replace ("<PARAM id=\"grLimit\" value=\"70.0\"/>", "")); },
       Outcome::appliedGrLimitKept, "" },
     { "ParamWithoutValue", [] (auto& good) { return utf8 (good.replace ("<PARAM id=\"grLimit\" value=\"70.0\"/>", "<PARAM id=\"grLimit\"/>")); },

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vorel
 {
@@ -169,6 +170,31 @@ TEST_F (PresetList, FifoAndHugeFilesNeitherHangNorLoad)
     EXPECT_NEAR (plainValue (tree, "mix"), 90.0f, 1e-4);
     EXPECT_EQ (log.lines(), juce::StringArray ("PresetManager: rejected \"Huge\" -- Preset file rejected: malformed or unsafe content."));
     EXPECT_EQ (manager->currentName, "Huge");
+}
+
+TEST_F (PresetList, SymbolicLinksAreNeitherListedNorRead)
+{
+    setPlainValue (tree, "mix", 10.0f);
+    ASSERT_EQ (manager->savePreset ("Real"), PresetFileResult::done);
+
+    // A preset file outside the folder, and links to it, to a listed preset and to a folder.
+    const auto outside = scratch.folder.getChildFile ("Elsewhere.vorelpreset");
+    ASSERT_TRUE (presetFolder().getChildFile ("Real.vorelpreset").copyFileTo (outside));
+    const auto link = [this] (const juce::String& target, const juce::String& name)
+    {
+        return symlink (target.toRawUTF8(), presetFolder().getChildFile (name).getFullPathName().toRawUTF8());
+    };
+    ASSERT_EQ (link (outside.getFullPathName(), "Outside.vorelpreset"), 0);
+    ASSERT_EQ (link ("Real.vorelpreset", "Alias.vorelpreset"), 0);
+    ASSERT_EQ (link (scratch.folder.getFullPathName(), "Folder.vorelpreset"), 0);
+
+    manager->refreshPresetList();
+
+    EXPECT_EQ (indexOf ("Outside"), -1);
+    EXPECT_EQ (indexOf ("Alias"), -1);
+    EXPECT_EQ (indexOf ("Folder"), -1);
+    EXPECT_GE (indexOf ("Real"), 0);
+    EXPECT_EQ (manager->presets.size(), 32u);
 }
 
 TEST_F (PresetList, StoredNameTravelsInTheHostState)
