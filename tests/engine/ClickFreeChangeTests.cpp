@@ -2,6 +2,7 @@
 // the revision glide, a new look-ahead or look-behind crossfades, and an oversampling switch is
 // silent for the same few samples at every block size.
 
+#include "support/MessageLoop.h"
 #include "support/ProcessorRig.h"
 #include "support/SignalMeasures.h"
 
@@ -142,9 +143,11 @@ TEST_P (LookTransition, CrossfadesWithoutAStep)
         const auto largest = test::largestStep (output.getReadPointer (0), 512 * 10, output.getNumSamples());
         EXPECT_LT (largest, 2.0f * sineStep (levelDb, frequency)) << frequency << " Hz, phase " << phase;
 
-        // The new delay is in force: the latency follows the setting.
-        EXPECT_EQ (rig.processor.getLatencySamples(),
-                   (int) std::lround (rig.processor.getMainOversamplerLatency (1)) + aheadMs[to] * 48);
+        // The new delay is in force: the latency follows the setting, published from the message
+        // thread.
+        const auto expected = (int) std::lround (rig.processor.getMainOversamplerLatency (1)) + aheadMs[to] * 48;
+        EXPECT_TRUE (test::pumpUntil ([&] { return rig.processor.getLatencySamples() == expected; }))
+            << rig.processor.getLatencySamples() << " instead of " << expected;
     }
 }
 
