@@ -284,9 +284,8 @@ TEST_F (PresetBarWindow, AFailedSaveIsShownAndChangesNothing)
 TEST_F (PresetBarWindow, TheModeMenuOpensFromItsButtonAndAppliesTheChosenMode)
 {
     ASSERT_TRUE (editor->isModeButtonShown());
-    editor->getModeButton().triggerClick();
-    ASSERT_TRUE (pumpUntil ([] { return findDesktopComponentNamed ("menu") != nullptr; }));
-    auto* menu = findDesktopComponentNamed ("menu");
+    auto* menu = test::openMenuWhenFocused (*window, *editor, [this] { editor->getModeButton().triggerClick(); });
+    ASSERT_NE (menu, nullptr) << "the menu never stayed open";
     test::writeSnapshot (test::snapshot (*menu), "window-channel-mode-menu");
 
     // Down to the third item, "Dual Mono", and take it, once the menu's own opening messages are in.
@@ -300,9 +299,8 @@ TEST_F (PresetBarWindow, TheModeMenuOpensFromItsButtonAndAppliesTheChosenMode)
 
 TEST_F (PresetBarWindow, TheSettingsMenuOpensFromTheKebab)
 {
-    editor->getSettingsButton().triggerClick();
-    ASSERT_TRUE (pumpUntil ([] { return findDesktopComponentNamed ("menu") != nullptr; }));
-    auto* menu = findDesktopComponentNamed ("menu");
+    auto* menu = test::openMenuWhenFocused (*window, *editor, [this] { editor->getSettingsButton().triggerClick(); });
+    ASSERT_NE (menu, nullptr) << "the menu never stayed open";
     EXPECT_GT (menu->getHeight(), menu->getWidth() / 2);
     test::writeSnapshot (test::snapshot (*menu), "window-settings-menu");
 

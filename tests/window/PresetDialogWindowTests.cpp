@@ -65,9 +65,13 @@ struct PresetDialogWindow : public ::testing::TestWithParam<int>
     void openPresetMenu()
     {
         auto& button = editor->getPresetNameButton();
-        button.grabKeyboardFocus();
-        button.triggerClick();
-        ASSERT_TRUE (pumpUntil ([] { return findDesktopComponentNamed ("menu") != nullptr; }));
+        ASSERT_NE (test::openMenuWhenFocused (*window, *editor, [&button]
+                                              {
+                                                  button.grabKeyboardFocus();
+                                                  button.triggerClick();
+                                              }),
+                   nullptr)
+            << "the preset menu never stayed open";
     }
 
     /** Opens the preset menu and walks it with the arrow keys to the n-th enabled item. */

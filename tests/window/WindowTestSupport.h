@@ -44,4 +44,29 @@ inline bool focusWindow (juce::Component& window, juce::Component& target)
     });
 }
 
+/** Opens a popup menu by `open` once the window holds the focus, and waits for it to show. A
+    menu closes itself as soon as no window of the process has the focus (it takes that for the
+    user switching applications), and a window manager may move the focus while it places a new
+    window: so the focus is asked for again, and the menu opened again, until one stays up or the
+    deadline passes. Returns the menu's window, or null. */
+inline juce::Component* openMenuWhenFocused (juce::Component& window, juce::Component& target,
+                                             const std::function<void()>& open,
+                                             std::chrono::milliseconds deadline = std::chrono::seconds (20))
+{
+    const auto end = std::chrono::steady_clock::now() + deadline;
+
+    while (std::chrono::steady_clock::now() < end)
+    {
+        if (! focusWindow (window, target))
+            continue;
+
+        open();
+
+        if (pumpUntil ([] { return findDesktopComponentNamed ("menu") != nullptr; }, std::chrono::seconds (2)))
+            return findDesktopComponentNamed ("menu");
+    }
+
+    return nullptr;
+}
+
 } // namespace vorel::test
