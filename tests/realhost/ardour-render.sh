@@ -7,12 +7,14 @@
 #   2. ardour7-lua ("None (Dummy)" backend) makes a session with a stereo track and records a
 #      short take, only to get a region whose files Ardour owns;
 #   3. the take's files are replaced by a sine that steps from a quiet to a loud level;
-#   4. ardour7-lua reloads the session, inserts the plug-in, reads its latency, exports a
-#      reference with the plug-in deactivated and a test render with it active and driven into
-#      compression, saves the session and closes: every step must end cleanly (a host that dies
-#      on the way, on a heap check or otherwise, fails here);
+#   4. ardour7-lua reloads the session, inserts the plug-in, reads its latency, bounces the
+#      track into a reference with the plug-in deactivated and into a test render with it active
+#      and driven into compression, saves the session and closes: every step must end cleanly (a
+#      host that dies on the way, on a heap check or otherwise, fails here);
 #   5. the renders are measured with sox: the loud part is reduced, and the quiet-to-loud step
 #      comes out smaller than it went in.
+# The renders are bounces, not session exports: Ardour 7.3's headless export damages its own heap
+# in about a third of runs with no plug-in on the track at all (lua/render.lua says more).
 #
 # Exit codes: 0 pass, 77 Ardour or sox missing (the test is skipped), anything else a failure.
 # Environment: RUNS [1] runs the whole flow that many times in a row (for soak runs by hand);
@@ -40,7 +42,6 @@ LOUD_DBFS=-6     # second half
 # "Input" +18 dB drives the loud part well into compression at the default ratio; "Output Trim"
 # is left where it is, so the reduction shows in the level itself.
 SETTINGS="Input=0.875"
-PRESET_ID=5e0c7a3e-2f59-4d2a-9b0e-0c6a3c1f7a02
 
 # A host heap that is damaged must not survive to a lucky exit: glibc's checking allocator aborts
 # at the first inconsistency, and freed memory is filled so that a use after free reads garbage.
@@ -48,15 +49,14 @@ MALLOC_DEBUG_LIB=/usr/lib/x86_64-linux-gnu/libc_malloc_debug.so.0
 host_env=(env GLIBC_TUNABLES=glibc.malloc.perturb=165)
 [ -f "$MALLOC_DEBUG_LIB" ] && host_env+=(LD_PRELOAD="$MALLOC_DEBUG_LIB" MALLOC_CHECK_=3)
 
-# The RMS level of one channel of a file between two times, from sox.
-rms_of() { sox "$1" -n remix "$2" trim "$3" "$4" stats 2>&1 | awk '/RMS lev dB/{print $4}'; }
+# The RMS level of a mono file between two times, from sox.
+rms_of() { sox "$1" -n trim "$2" "$3" stats 2>&1 | awk '/RMS lev dB/{print $4}'; }
 awk_check() { awk "BEGIN { exit !($1) }"; }
 
 run_once() {
     local run=$1
     WORK=$(mktemp -d "${TMPDIR:-/tmp}/vorel-ardour.XXXXXX")
-    mkdir -p "$WORK"/{vst3,cfg/ardour7/export,cache,logs,out}
-    cp "$HERE"/lua/check-float.format "$HERE"/lua/check-float.preset "$WORK"/cfg/ardour7/export/
+    mkdir -p "$WORK"/{vst3,cfg,cache,logs}
     cp -a "$BUNDLE" "$WORK/vst3/" || fail "cannot copy the bundle"
 
     # Headless, and nothing read from or written to the user's own folders.
@@ -75,10 +75,18 @@ run_once() {
         info=$(grep -m1 '<VST3Info ' "$WORK/logs/scan.log") || fail "the scanner found no effect class"
         uid=$(sed -E 's/.* uid="([0-9A-Fa-f]+)".*/\1/' <<<"$info")
 
-        local session=$WORK/session
-        timeout -k 10 120 "${host_env[@]}" stdbuf -oL "$LUA" "$HERE/lua/create_session.lua" \
-            "$session" check "$RATE" "$REC_SECONDS" >"$WORK/logs/session.log" 2>&1
-        local rc=$?
+        # On a loaded machine the Dummy backend can drop cycles while recording, and Ardour then
+        # splits the take into two regions. That says nothing about the plug-in, which is not
+        # loaded yet: such a take is recorded again in a new session, a few times at most.
+        local session=$WORK/session rc attempt
+        for attempt in 1 2 3; do
+            rm -rf "$session"
+            timeout -k 10 120 "${host_env[@]}" stdbuf -oL "$LUA" "$HERE/lua/create_session.lua" \
+                "$session" check "$RATE" "$REC_SECONDS" >"$WORK/logs/session.log" 2>&1
+            rc=$?
+            grep -q 'expected one recorded region' "$WORK/logs/session.log" || break
+            echo "SESSION: the take came out split; recording again"
+        done
         { [ $rc = 0 ] && grep -q '^CHECK phase1_ok' "$WORK/logs/session.log"; } \
             || { grep -v call-slot "$WORK/logs/session.log" | tail -20; fail "creating the session: rc=$rc"; }
 
@@ -97,7 +105,7 @@ run_once() {
         done
 
         timeout -k 10 300 "${host_env[@]}" stdbuf -oL "$LUA" "$HERE/lua/render.lua" \
-            "$session" check "$uid" "$SETTINGS" "$WORK/out" "$PRESET_ID" >"$WORK/logs/render.log" 2>&1
+            "$session" check "$uid" "$SETTINGS" >"$WORK/logs/render.log" 2>&1
         rc=$?
         grep '^CHECK' "$WORK/logs/render.log" | sed 's/^CHECK /ARDOUR: /'
         if [ $rc != 0 ] || ! grep -q '^CHECK render_ok' "$WORK/logs/render.log"; then
@@ -117,8 +125,15 @@ run_once() {
         [ "$latency" -gt 0 ] && [ "$latency" -lt 4800 ] || fail "Ardour read a latency of $latency samples"
         echo "LATENCY: Ardour reads $latency samples"
 
-        local ref=$WORK/out/ref.wav test=$WORK/out/test.wav
-        [ -s "$ref" ] && [ -s "$test" ] || fail "an export is missing"
+        # One mono file per channel and render, as Ardour printed them.
+        local -A rendered=()
+        local kind chan path
+        while read -r kind chan path; do
+            rendered[$kind$chan]=$path
+        done < <(sed -n 's/^CHECK file \(ref\|test\) \([0-9]*\) \(.*\)$/\1 \2 \3/p' "$WORK/logs/render.log")
+        for kind in ref0 ref1 test0 test1; do
+            [ -s "${rendered[$kind]:-}" ] || fail "render $kind is missing"
+        done
 
         # Measure inside each half, clear of the step and its release.
         local q0 q1 l0 l1
@@ -129,8 +144,9 @@ run_once() {
         local c
         for c in 1 2; do
             local rq rl tq tl
-            rq=$(rms_of "$ref" $c "$q0" "$q1"); rl=$(rms_of "$ref" $c "$l0" "$l1")
-            tq=$(rms_of "$test" $c "$q0" "$q1"); tl=$(rms_of "$test" $c "$l0" "$l1")
+            local ref=${rendered[ref$((c - 1))]} test=${rendered[test$((c - 1))]}
+            rq=$(rms_of "$ref" "$q0" "$q1"); rl=$(rms_of "$ref" "$l0" "$l1")
+            tq=$(rms_of "$test" "$q0" "$q1"); tl=$(rms_of "$test" "$l0" "$l1")
             local inStep outStep reduction
             inStep=$(awk -v a="$rl" -v b="$rq" 'BEGIN { printf "%.2f", a - b }')
             outStep=$(awk -v a="$tl" -v b="$tq" 'BEGIN { printf "%.2f", a - b }')

@@ -1,10 +1,15 @@
 -- Second pass: reload the session, insert the plug-in on the track, print its parameters and the
--- latency Ardour reads, export a reference (plug-in deactivated, so Ardour routes around it) and a
+-- latency Ardour reads, bounce a reference (plug-in deactivated, so Ardour routes around it) and a
 -- test render (plug-in active, the given parameters set), save, and close.
--- args: session_dir session_name vst3_uid settings export_dir export_preset_id
+--
+-- The renders are bounces of the track's processing into the session, not session exports:
+-- Ardour 7.3's export path damages its own heap in a headless session about a third of the time
+-- with no plug-in inserted at all, so an export-based check fails on the host, not on the bundle.
+-- A bounce runs the same processors (the plug-in included, its latency compensated) without it.
+-- args: session_dir session_name vst3_uid settings
 --   settings: "Label=normalised;Label=normalised;..." (Ardour exposes VST3 values as 0..1)
-local dir, name, uid, settings, outdir, preset = arg[1], arg[2], arg[3], arg[4], arg[5], arg[6]
-assert(dir and name and uid and settings and outdir and preset, "bad args")
+local dir, name, uid, settings = arg[1], arg[2], arg[3], arg[4]
+assert(dir and name and uid and settings, "bad args")
 
 AudioEngine:set_backend("None (Dummy)", "", "")
 local s = load_session(dir, name)
@@ -42,21 +47,20 @@ print("CHECK plugin_latency " .. proc:signal_latency())
 
 local s0 = Session:current_start_sample()
 local s1 = Session:current_end_sample()
-local function do_export(label)
-  local e = Session:simple_export()
-  assert(e:set_preset(preset), "set_preset failed")
-  e:set_folder(outdir)
-  e:set_name(label)
-  e:set_range(s0, s1)
-  assert(e:check_outputs(), "check_outputs failed")
-  local ok = e:run_export()
-  print("CHECK export " .. label .. " " .. tostring(ok))
-  assert(ok, "export " .. label .. " failed")
+-- One mono file per channel; the caller measures them.
+local function do_bounce(label)
+  local r = t:bounce_range(s0, s1, ARDOUR.InterThreadInfo(), t:main_outs(), false, label)
+  if r:isnil() then error("bounce " .. label .. " failed") end
+  local ar = r:to_audioregion()
+  for c = 0, ar:n_channels() - 1 do
+    print("CHECK file " .. label .. " " .. c .. " " .. r:source(c):to_filesource():path())
+  end
+  print("CHECK bounce " .. label .. " true")
 end
 
 proc:deactivate()
 sleep(0.3)
-do_export("ref")
+do_bounce("ref")
 
 proc:activate()
 for label, value in pairs(wanted) do
@@ -65,6 +69,6 @@ for label, value in pairs(wanted) do
 end
 sleep(0.5)
 print("CHECK plugin_latency_after_set " .. proc:signal_latency())
-do_export("test")
+do_bounce("test")
 Session:save_state("", false, false, false, false, false)
 print("CHECK render_ok")
