@@ -1,0 +1,174 @@
+#!/bin/bash
+# ardour-render.sh BUNDLE.vst3 -- the plug-in in a real DAW: Debian 12's Ardour 7, headless.
+#
+# Without any display, and without installing anything (tools/install-packages.sh brings Ardour
+# and sox):
+#   1. Ardour's own VST3 scanner must find the bundle's effect class;
+#   2. ardour7-lua ("None (Dummy)" backend) makes a session with a stereo track and records a
+#      short take, only to get a region whose files Ardour owns;
+#   3. the take's files are replaced by a sine that steps from a quiet to a loud level;
+#   4. ardour7-lua reloads the session, inserts the plug-in, reads its latency, bounces the
+#      track into a reference with the plug-in deactivated and into a test render with it active
+#      and driven into compression, saves the session and closes: every step must end cleanly (a
+#      host that dies on the way, on a heap check or otherwise, fails here);
+#   5. the renders are measured with sox: the loud part is reduced, and the quiet-to-loud step
+#      comes out smaller than it went in.
+# The renders are bounces, not session exports: Ardour 7.3's headless export damages its own heap
+# in about a third of runs with no plug-in on the track at all (lua/render.lua says more).
+#
+# Exit codes: 0 pass, 77 Ardour or sox missing (the test is skipped), anything else a failure.
+# Environment: RUNS [1] runs the whole flow that many times in a row (for soak runs by hand);
+# KEEP=1 keeps the work folder of a passing run.
+set -uo pipefail
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+[ $# -eq 1 ] || { echo "usage: $0 BUNDLE.vst3" >&2; exit 2; }
+BUNDLE=$(readlink -f "$1") || fail "bad path $1"
+[ -d "$BUNDLE" ] || fail "$BUNDLE is not a VST3 bundle"
+HERE=$(cd "$(dirname "$0")" && pwd)
+RUNS=${RUNS:-1}
+
+LUA=$(command -v ardour7-lua) || { echo "SKIP: ardour7-lua not installed (tools/install-packages.sh)"; exit 77; }
+SCANNER=/usr/lib/ardour7/ardour-vst3-scanner
+[ -x "$SCANNER" ] || { echo "SKIP: $SCANNER missing"; exit 77; }
+command -v sox >/dev/null && command -v soxi >/dev/null || { echo "SKIP: sox not installed"; exit 77; }
+
+RATE=48000
+REC_SECONDS=2
+TONE_FREQ=1000
+QUIET_DBFS=-30   # first half of the take
+LOUD_DBFS=-6     # second half
+# "Input" +18 dB drives the loud part well into compression at the default ratio; "Output Trim"
+# is left where it is, so the reduction shows in the level itself.
+SETTINGS="Input=0.875"
+
+# A host heap that is damaged must not survive to a lucky exit: glibc's checking allocator aborts
+# at the first inconsistency, and freed memory is filled so that a use after free reads garbage.
+MALLOC_DEBUG_LIB=/usr/lib/x86_64-linux-gnu/libc_malloc_debug.so.0
+host_env=(env GLIBC_TUNABLES=glibc.malloc.perturb=165)
+[ -f "$MALLOC_DEBUG_LIB" ] && host_env+=(LD_PRELOAD="$MALLOC_DEBUG_LIB" MALLOC_CHECK_=3)
+
+# The RMS level of a mono file between two times, from sox.
+rms_of() { sox "$1" -n trim "$2" "$3" stats 2>&1 | awk '/RMS lev dB/{print $4}'; }
+awk_check() { awk "BEGIN { exit !($1) }"; }
+
+run_once() {
+    local run=$1
+    WORK=$(mktemp -d "${TMPDIR:-/tmp}/vorel-ardour.XXXXXX")
+    mkdir -p "$WORK"/{vst3,cfg,cache,logs}
+    cp -a "$BUNDLE" "$WORK/vst3/" || fail "cannot copy the bundle"
+
+    # Headless, and nothing read from or written to the user's own folders.
+    (
+        unset DISPLAY WAYLAND_DISPLAY
+        export HOME=$WORK XDG_CONFIG_HOME=$WORK/cfg XDG_CACHE_HOME=$WORK/cache VST3_PATH=$WORK/vst3
+        export LD_LIBRARY_PATH=/usr/lib/ardour7
+
+        local name bundle
+        name=$(basename "$BUNDLE" .vst3)
+        bundle=$WORK/vst3/$name.vst3
+
+        timeout -k 5 120 "$SCANNER" -f -v "$bundle" >"$WORK/logs/scan.log" 2>&1 \
+            || { tail -20 "$WORK/logs/scan.log"; fail "Ardour's VST3 scanner failed"; }
+        local info uid
+        info=$(grep -m1 '<VST3Info ' "$WORK/logs/scan.log") || fail "the scanner found no effect class"
+        uid=$(sed -E 's/.* uid="([0-9A-Fa-f]+)".*/\1/' <<<"$info")
+
+        # On a loaded machine the Dummy backend can drop cycles while recording, and Ardour then
+        # splits the take into two regions. That says nothing about the plug-in, which is not
+        # loaded yet: such a take is recorded again in a new session, a few times at most.
+        local session=$WORK/session rc attempt
+        for attempt in 1 2 3; do
+            rm -rf "$session"
+            timeout -k 10 120 "${host_env[@]}" stdbuf -oL "$LUA" "$HERE/lua/create_session.lua" \
+                "$session" check "$RATE" "$REC_SECONDS" >"$WORK/logs/session.log" 2>&1
+            rc=$?
+            grep -q 'expected one recorded region' "$WORK/logs/session.log" || break
+            echo "SESSION: the take came out split; recording again"
+        done
+        { [ $rc = 0 ] && grep -q '^CHECK phase1_ok' "$WORK/logs/session.log"; } \
+            || { grep -v call-slot "$WORK/logs/session.log" | tail -20; fail "creating the session: rc=$rc"; }
+
+        mapfile -t sources < <(sed -n 's/^SRC //p' "$WORK/logs/session.log")
+        [ ${#sources[@]} = 2 ] || fail "expected 2 source files, got ${#sources[@]}"
+
+        # A quiet half, then a loud half of the same tone, replacing the take sample for sample.
+        local n half
+        n=$(soxi -s "${sources[0]}" 2>/dev/null) || fail "cannot read ${sources[0]}"
+        half=$((n / 2))
+        sox -n -r "$RATE" -c 1 -b 32 -e floating-point "$WORK/quiet.wav" synth "${half}s" sine "$TONE_FREQ" gain "$QUIET_DBFS"
+        sox -n -r "$RATE" -c 1 -b 32 -e floating-point "$WORK/loud.wav" synth "$((n - half))s" sine "$TONE_FREQ" gain "$LOUD_DBFS"
+        for f in "${sources[@]}"; do
+            sox "$WORK/quiet.wav" "$WORK/loud.wav" -b 32 -e floating-point "$f" || fail "sox could not write $f"
+            [ "$(soxi -s "$f" 2>/dev/null)" = "$n" ] || fail "length mismatch for $f"
+        done
+
+        timeout -k 10 300 "${host_env[@]}" stdbuf -oL "$LUA" "$HERE/lua/render.lua" \
+            "$session" check "$uid" "$SETTINGS" >"$WORK/logs/render.log" 2>&1
+        rc=$?
+        grep '^CHECK' "$WORK/logs/render.log" | sed 's/^CHECK /ARDOUR: /'
+        if [ $rc != 0 ] || ! grep -q '^CHECK render_ok' "$WORK/logs/render.log"; then
+            grep -v -e call-slot -e '^CHECK' "$WORK/logs/render.log" | tail -20
+            fail "Ardour with the plug-in: rc=$rc (logs in $WORK/logs)"
+        fi
+        # The host must also have closed cleanly after the save.
+        grep -qE 'double free|corrupt|invalid pointer|invalid next size|malloc\(\)|free\(\)' "$WORK/logs/render.log" \
+            && fail "the allocator reported a damaged heap (logs in $WORK/logs)"
+
+        local latency after
+        latency=$(sed -n 's/^CHECK plugin_latency \([0-9]*\)$/\1/p' "$WORK/logs/render.log")
+        after=$(sed -n 's/^CHECK plugin_latency_after_set \([0-9]*\)$/\1/p' "$WORK/logs/render.log")
+        [ -n "$latency" ] || fail "Ardour read no latency"
+        [ "$latency" = "$after" ] || fail "latency changed from $latency to $after on a level change"
+        # The default 2x oversampling delays the signal by a few samples; Ardour must have read it.
+        [ "$latency" -gt 0 ] && [ "$latency" -lt 4800 ] || fail "Ardour read a latency of $latency samples"
+        echo "LATENCY: Ardour reads $latency samples"
+
+        # One mono file per channel and render, as Ardour printed them.
+        local -A rendered=()
+        local kind chan path
+        while read -r kind chan path; do
+            rendered[$kind$chan]=$path
+        done < <(sed -n 's/^CHECK file \(ref\|test\) \([0-9]*\) \(.*\)$/\1 \2 \3/p' "$WORK/logs/render.log")
+        for kind in ref0 ref1 test0 test1; do
+            [ -s "${rendered[$kind]:-}" ] || fail "render $kind is missing"
+        done
+
+        # Measure inside each half, clear of the step and its release.
+        local q0 q1 l0 l1
+        q0=$(awk -v n="$half" -v r="$RATE" 'BEGIN { printf "%.3f", n / r * 0.4 }')
+        q1=$(awk -v n="$half" -v r="$RATE" 'BEGIN { printf "%.3f", n / r * 0.5 }')
+        l0=$(awk -v n="$half" -v r="$RATE" 'BEGIN { printf "%.3f", n / r * 1.5 }')
+        l1=$(awk -v n="$half" -v r="$RATE" 'BEGIN { printf "%.3f", n / r * 0.4 }')
+        local c
+        for c in 1 2; do
+            local rq rl tq tl
+            local ref=${rendered[ref$((c - 1))]} test=${rendered[test$((c - 1))]}
+            rq=$(rms_of "$ref" "$q0" "$q1"); rl=$(rms_of "$ref" "$l0" "$l1")
+            tq=$(rms_of "$test" "$q0" "$q1"); tl=$(rms_of "$test" "$l0" "$l1")
+            local inStep outStep reduction
+            inStep=$(awk -v a="$rl" -v b="$rq" 'BEGIN { printf "%.2f", a - b }')
+            outStep=$(awk -v a="$tl" -v b="$tq" 'BEGIN { printf "%.2f", a - b }')
+            reduction=$(awk -v t="$tl" -v r="$rl" 'BEGIN { printf "%.2f", r + 18 - t }')
+            echo "LEVEL: ch$c reference quiet $rq / loud $rl dBFS, test quiet $tq / loud $tl dBFS;" \
+                 "step in $inStep dB, out $outStep dB; loud part reduced $reduction dB below its +18 dB drive"
+            awk_check "$rq > $QUIET_DBFS - 4 && $rq < $QUIET_DBFS" || fail "ch$c reference quiet level $rq dBFS"
+            awk_check "$rl > $LOUD_DBFS - 4 && $rl < $LOUD_DBFS" || fail "ch$c reference loud level $rl dBFS"
+            awk_check "$outStep < $inStep - 6" || fail "ch$c is not compressed: step $outStep dB out of $inStep dB in"
+            awk_check "$reduction > 6" || fail "ch$c loud part reduced only $reduction dB"
+            awk_check "$tl < 0" || fail "ch$c loud part at $tl dBFS"
+
+        done
+    ) || { echo "RESULT: FAIL (run $run, work folder $WORK)"; return 1; }
+
+    [ "${KEEP:-0}" = 1 ] || rm -rf "$WORK"
+    echo "RESULT: PASS (run $run)"
+}
+
+failures=0
+for ((i = 1; i <= RUNS; ++i)); do
+    run_once "$i" || failures=$((failures + 1))
+done
+echo "SUMMARY: $failures of $RUNS runs failed"
+[ $failures = 0 ]
