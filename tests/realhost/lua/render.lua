@@ -43,6 +43,13 @@ for label, _ in pairs(wanted) do
   if indices[label] == nil then error("parameter '" .. label .. "' not found") end
 end
 
+-- The plug-in announces its latency from its message thread once it is active: wait for the
+-- announcement (a deadline, not a fixed pause) before taking the figure.
+local waited = 0
+while proc:signal_latency() == 0 and waited < 10 do
+  sleep(0.1)
+  waited = waited + 0.1
+end
 print("CHECK plugin_latency " .. proc:signal_latency())
 
 local s0 = Session:current_start_sample()
