@@ -1,4 +1,6 @@
 #include "support/HostedPlugin.h"
+#include "support/MessageLoop.h"
+#include "support/PreparedPluginTest.h"
 #include "support/HostedVst3.h"
 
 #include <pluginterfaces/vst/ivstcomponent.h>
@@ -39,44 +41,10 @@ void processBlock (juce::AudioPluginInstance& plugin)
     audio.join();
 }
 
-/** Runs the message loop (the host's parameter dispatch and our reports) until the condition
-    holds or two seconds have passed. */
-bool waitFor (const std::function<bool()>& condition)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + 2000;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
-
-    return true;
-}
-
-class HostedParameters : public testing::Test
+class HostedParameters : public test::PreparedPluginTest<blockSize>
 {
 protected:
-    void SetUp() override
-    {
-        plugin = test::loadBuiltPlugin (48000.0, blockSize);
-        ASSERT_NE (plugin, nullptr);
-        plugin->prepareToPlay (48000.0, blockSize);
-    }
-
-    void TearDown() override
-    {
-        if (plugin != nullptr)
-            plugin->releaseResources();
-
-        plugin.reset();
-    }
-
     juce::AudioProcessorParameter& at (int index) { return *plugin->getParameters()[index]; }
-
-    std::unique_ptr<juce::AudioPluginInstance> plugin;
 };
 
 //==============================================================================
@@ -94,7 +62,7 @@ TEST_F (HostedParameters, NaNFromTheHostIsHeldAndTheSessionReloads)
         at (index).setValue (value);
 
     processBlock (*plugin);
-    ASSERT_TRUE (waitFor ([&] { return at (0).getValue() == 0.75f; }));
+    ASSERT_TRUE (test::pumpUntil ([&] { return at (0).getValue() == 0.75f; }));
     const auto before = test::componentState (*plugin);
 
     for (const auto& [index, value] : finiteValues)
@@ -103,7 +71,7 @@ TEST_F (HostedParameters, NaNFromTheHostIsHeldAndTheSessionReloads)
     // Through the processor (the block's parameter changes) and the edit controller (dispatch).
     processBlock (*plugin);
 
-    EXPECT_TRUE (waitFor ([&]
+    EXPECT_TRUE (test::pumpUntil ([&]
     {
         for (const auto& [index, value] : finiteValues)
             if (at (index).getValue() != value)
@@ -150,13 +118,13 @@ TEST_P (HostedSnapping, InBetweenValuesReadBackSnappedAndRoundTrip)
 
     parameter.setValue (c.sent);
     processBlock (*plugin);
-    EXPECT_TRUE (waitFor ([&] { return parameter.getValue() == c.snapped; })) << "reads " << parameter.getValue();
+    EXPECT_TRUE (test::pumpUntil ([&] { return parameter.getValue() == c.snapped; })) << "reads " << parameter.getValue();
 
     const auto saved = test::componentState (*plugin);
 
     parameter.setValue (c.elsewhere);
     processBlock (*plugin);
-    EXPECT_TRUE (waitFor ([&] { return parameter.getValue() != c.elsewhere; }));
+    EXPECT_TRUE (test::pumpUntil ([&] { return parameter.getValue() != c.elsewhere; }));
 
     test::restoreComponentState (*plugin, saved);
     EXPECT_EQ (parameter.getValue(), c.snapped);

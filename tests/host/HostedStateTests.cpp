@@ -1,6 +1,7 @@
 #include "StateFormat.h"
 #include "VorelProcessor.h"
 #include "support/HostedPlugin.h"
+#include "support/PreparedPluginTest.h"
 #include "support/HostedVst3.h"
 #include "support/StateSupport.h"
 
@@ -70,26 +71,7 @@ testing::AssertionResult nextBlockIsFinite (juce::AudioPluginInstance& plugin)
     return testing::AssertionSuccess();
 }
 
-class HostedState : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        plugin = test::loadBuiltPlugin (48000.0, blockSize);
-        ASSERT_NE (plugin, nullptr);
-        plugin->prepareToPlay (48000.0, blockSize);
-    }
-
-    void TearDown() override
-    {
-        if (plugin != nullptr)
-            plugin->releaseResources();
-
-        plugin.reset();
-    }
-
-    std::unique_ptr<juce::AudioPluginInstance> plugin;
-};
+using HostedState = test::PreparedPluginTest<blockSize>;
 
 //==============================================================================
 TEST_F (HostedState, RoundTripsThroughTheHostExactly)
