@@ -515,6 +515,11 @@ StoredXml parseStoredXml (const void* bytes, std::size_t numBytes)
     return StoredXmlReader (static_cast<const unsigned char*> (bytes), numBytes).read();
 }
 
+bool isXmlSafe (const void* bytes, std::size_t numBytes)
+{
+    return parseStoredXml (bytes, numBytes).element != nullptr;
+}
+
 bool isUnambiguousUtf8 (const void* data, std::size_t numBytes) noexcept
 {
     if (data == nullptr)

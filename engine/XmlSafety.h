@@ -59,6 +59,11 @@ struct StoredXml
     The text is read as bytes, in one pass, and must be at most maxSafeXmlBytes long. */
 StoredXml parseStoredXml (const void* bytes, std::size_t numBytes);
 
+/** True when a stored XML text is safe to read: the bounded reader above accepts it whole. The
+    check and the reading are one and the same pass, so no text can pass the one and then drive
+    the other past its bounds. */
+bool isXmlSafe (const void* bytes, std::size_t numBytes);
+
 /** True when the framework's UTF-8 decoder reads these bytes as a byte reader sees them: every
     byte from 0x80 up belongs to a complete sequence (a lead byte and as many continuation bytes as
     it announces), and no sequence stands for a character below U+0080.

@@ -45,6 +45,7 @@ TEST_P (StoredXmlRead, AcceptsOnlyWhatItCanReadWhole)
 
     EXPECT_EQ (result.refusal, GetParam().refusal);
     EXPECT_EQ (result.element != nullptr, GetParam().refusal == XmlRefusal::none);
+    EXPECT_EQ (isXmlSafe (GetParam().text.data(), GetParam().text.size()), GetParam().refusal == XmlRefusal::none);
 }
 
 INSTANTIATE_TEST_SUITE_P (
