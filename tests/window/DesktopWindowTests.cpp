@@ -20,10 +20,8 @@ TEST (DesktopWindows, EditorShowsInAWindowOnTheDesktop)
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
     ASSERT_NE (editor, nullptr);
 
-    juce::DocumentWindow window ("Vorel", juce::Colours::black, 0);
-    window.setUsingNativeTitleBar (true);
-    window.setContentNonOwned (editor.get(), true);
-    window.setVisible (true);
+    const auto windowHolder = test::showInWindow (*editor);
+    auto& window = *windowHolder;
 
     EXPECT_TRUE (pumpUntil ([&] { return editor->isShowing(); }));
     ASSERT_NE (window.getPeer(), nullptr);

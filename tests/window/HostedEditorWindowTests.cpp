@@ -110,10 +110,8 @@ TEST_P (HostedEditorWindow, OpensAtTheDesignSizeAndDraws)
     std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
 
-    juce::DocumentWindow window ("Vorel", juce::Colours::black, 0);
-    window.setUsingNativeTitleBar (true);
-    window.setContentNonOwned (editor.get(), true);
-    window.setVisible (true);
+    const auto windowHolder = test::showInWindow (*editor);
+    auto& window = *windowHolder;
     ASSERT_TRUE (pumpUntil ([&] { return editor->isShowing(); }));
     ASSERT_TRUE (pumpUntil ([&] { return editor->getWidth() == c.width && editor->getHeight() == c.height; }))
         << editor->getWidth() << " x " << editor->getHeight();
@@ -165,10 +163,8 @@ TEST (HostedEditorWindowAutomation, EveryParameterAutomatedAllocatesNothingInPro
     std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
 
-    juce::DocumentWindow window ("Vorel", juce::Colours::black, 0);
-    window.setUsingNativeTitleBar (true);
-    window.setContentNonOwned (editor.get(), true);
-    window.setVisible (true);
+    const auto windowHolder = test::showInWindow (*editor);
+    auto& window = *windowHolder;
     ASSERT_TRUE (pumpUntil ([&] { return editor->isShowing(); }));
 
     constexpr int numBlocks = 400;

@@ -53,10 +53,7 @@ struct PresetBarWindow : public ::testing::Test
         ASSERT_NE (presetFolder, juce::File());
         presetFolder.deleteRecursively();
 
-        window = std::make_unique<juce::DocumentWindow> ("Vorel", juce::Colours::black, 0);
-        window->setUsingNativeTitleBar (true);
-        window->setContentNonOwned (editor.get(), true);
-        window->setVisible (true);
+        window = test::showInWindow (*editor);
         ASSERT_TRUE (pumpUntil ([this] { return editor->isShowing(); }));
         ASSERT_TRUE (test::focusWindow (*window, *editor)) << "the window manager never focused the window";
     }

@@ -38,10 +38,7 @@ struct PresetDialogWindow : public ::testing::TestWithParam<int>
         ASSERT_NE (folder, juce::File());
         folder.deleteRecursively();
 
-        window = std::make_unique<juce::DocumentWindow> ("Vorel", juce::Colours::black, 0);
-        window->setUsingNativeTitleBar (true);
-        window->setContentNonOwned (editor.get(), true);
-        window->setVisible (true);
+        window = test::showInWindow (*editor);
         window->toFront (true);
         ASSERT_TRUE (pumpUntil ([this] { return editor->isShowing(); }));
         pumpUntil ([this] { return window->isActiveWindow(); });

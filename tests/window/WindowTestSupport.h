@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+
 namespace vorel::test
 {
 
@@ -42,6 +44,17 @@ inline bool focusWindow (juce::Component& window, juce::Component& target)
 
         return focused;
     });
+}
+
+/** A desktop window named "Vorel" with a native title bar, showing `content` (not owned) at its
+    own size, as a host's plug-in window holds an editor. */
+inline std::unique_ptr<juce::DocumentWindow> showInWindow (juce::Component& content)
+{
+    auto window = std::make_unique<juce::DocumentWindow> ("Vorel", juce::Colours::black, 0);
+    window->setUsingNativeTitleBar (true);
+    window->setContentNonOwned (&content, true);
+    window->setVisible (true);
+    return window;
 }
 
 /** Opens a popup menu by `open` once the window holds the focus, and waits for it to show. A
