@@ -6,9 +6,9 @@
 //   vorel_bench [--seconds S] [--repeats N] [--only TEXT]   (--only: settings whose name contains TEXT)
 //
 // The "kernel" section times the per-sample transcendental kernels over a 4096-sample array: the
-// double libm path, the xsimd kernels the engine uses and hand-written ones, each with its
-// accuracy measured against double, so a kernel of our own is only chosen at equal accuracy and
-// when xsimd is at least 1.5 times slower.
+// double libm path, xsimd's functions and hand-written ones, each with its accuracy measured
+// against double. A kernel of our own is used in the engine only at equal accuracy and when
+// xsimd's is at least 1.5 times slower.
 
 #include "OwnKernels.h"
 #include "Saturator.h"
@@ -249,18 +249,18 @@ void runKernelBench (double referenceNsPerFrame, int repeats)
         for (int i = 0; i < n; ++i)
             out[i] = (float) (20.0 * std::log10 ((std::isfinite (in[i]) ? (double) in[i] : 0.0) + 1e-9));
     };
-    const ArrayKernel levelXsimd = vorel::levelsDb;
-    const ArrayKernel levelOwn = [] (const float* in, float* out, int n)
-    { forEach (in, out, n, [] (Floats m) { return levelOf (m, vorel::bench::ownLog2OfMantissa); }); };
+    const ArrayKernel levelXsimd = [] (const float* in, float* out, int n)
+    { forEach (in, out, n, [] (Floats m) { return levelOf (m, [] (Floats x) { return xsimd::log2 (x); }); }); };
+    const ArrayKernel levelOwn = vorel::levelsDb;
 
     const ArrayKernel gainScalar = [] (const float* in, float* out, int n)
     {
         for (int i = 0; i < n; ++i)
             out[i] = (float) std::exp (-(double) in[i] * 0.11512925464970229);
     };
-    const ArrayKernel gainXsimd = vorel::gainsOfReductionDb;
-    const ArrayKernel gainOwn = [] (const float* in, float* out, int n)
-    { forEach (in, out, n, [] (Floats r) { return gainOf (r, vorel::bench::ownExp2OfFraction); }); };
+    const ArrayKernel gainXsimd = [] (const float* in, float* out, int n)
+    { forEach (in, out, n, [] (Floats r) { return gainOf (r, [] (Floats x) { return xsimd::exp2 (x); }); }); };
+    const ArrayKernel gainOwn = vorel::gainsOfReductionDb;
 
     const SaturatorKernel saturatorScalar = [] (vorel::Saturator& s, const float* in, float* out, int n)
     {
@@ -305,23 +305,23 @@ void runKernelBench (double referenceNsPerFrame, int repeats)
     std::vector<Row> rows {
         { "level: std::log10, double", nsPerSample (levelScalar, magnitudes, repeats), levelError (levelScalar), "dB" },
         { "level: xsimd log2, float", nsPerSample (levelXsimd, magnitudes, repeats), levelError (levelXsimd), "dB" },
-        { "level: own log2, float", nsPerSample (levelOwn, magnitudes, repeats), levelError (levelOwn), "dB" },
+        { "level: own log2, float (engine)", nsPerSample (levelOwn, magnitudes, repeats), levelError (levelOwn), "dB" },
         { "gain: std::exp, double", nsPerSample (gainScalar, reductions, repeats), gainErrorUlps (gainScalar), "ulp" },
         { "gain: xsimd exp2, float", nsPerSample (gainXsimd, reductions, repeats), gainErrorUlps (gainXsimd), "ulp" },
-        { "gain: own exp2, float", nsPerSample (gainOwn, reductions, repeats), gainErrorUlps (gainOwn), "ulp" },
+        { "gain: own exp2, float (engine)", nsPerSample (gainOwn, reductions, repeats), gainErrorUlps (gainOwn), "ulp" },
         { "saturator: tanhOf, double", nsPerSample (onSaturator (saturatorScalar), samples, repeats), saturatorError (saturatorScalar), "abs" },
-        { "saturator: xsimd tanh, 2x double", nsPerSample (onSaturator (saturatorXsimd), samples, repeats), saturatorError (saturatorXsimd), "abs" },
+        { "saturator: xsimd tanh, 2x double (eng.)", nsPerSample (onSaturator (saturatorXsimd), samples, repeats), saturatorError (saturatorXsimd), "abs" },
         { "saturator: own exp-tanh, 2x double", nsPerSample (onSaturator (saturatorOwn), samples, repeats), saturatorError (saturatorOwn), "abs" },
         { "saturator: xsimd tanh, 4x float", nsPerSample (onSaturator (saturatorXsimdFloat), samples, repeats), saturatorError (saturatorXsimdFloat), "abs" },
     };
 
     std::cout << "\nkernels, per sample over 4096 samples (reference loop " << std::fixed << std::setprecision (2)
               << referenceNsPerFrame << " ns/frame at block 512)\n";
-    std::cout << "  " << std::left << std::setw (36) << "kernel" << std::right << std::setw (10) << "ns/sample" << std::setw (14)
+    std::cout << "  " << std::left << std::setw (40) << "kernel" << std::right << std::setw (10) << "ns/sample" << std::setw (14)
               << "x reference" << std::setw (16) << "max error" << "\n";
 
     for (const auto& row : rows)
-        std::cout << "  " << std::left << std::setw (36) << row.name << std::right << std::fixed << std::setprecision (3)
+        std::cout << "  " << std::left << std::setw (40) << row.name << std::right << std::fixed << std::setprecision (3)
                   << std::setw (10) << row.ns << std::setw (14) << row.ns / referenceNsPerFrame << std::scientific
                   << std::setprecision (2) << std::setw (12) << row.error << " " << row.unit << "\n";
 

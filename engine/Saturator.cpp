@@ -101,11 +101,11 @@ void Saturator::processBlock (float* samples, int numSamples) noexcept
     one tanh and one division instead of a difference of two numbers near 0.7 magnified by a post
     gain of up to 40.
 
-    The lanes are double. In float the same formula is 2.3 times faster but lands up to 5 float
-    ulps (6e-7 near full scale) from the double curve: six roundings, the tanh's own 1.3 ulps, and
-    1 + tanh d tanh b, which falls to 0.28 for negative d with the bias on, magnifies them. In
-    double the result is the double curve rounded once to float, and still a quarter of the cost
-    of the per-sample path. */
+    The lanes are double. In float lanes the same formula costs under half as much but lands up
+    to 1.2e-6 from the double curve (5 float ulps near full scale): six roundings and the tanh's
+    own 1.3 ulps, magnified by 1 + tanh d tanh b, which falls to 0.28 for negative d with the
+    bias on. In double the result is the double curve rounded once to float, at about half the
+    cost of the per-sample path (bench, "kernel"). */
 void Saturator::processSettled (float* samples, int numSamples) const noexcept
 {
     using Doubles = xsimd::batch<double>;

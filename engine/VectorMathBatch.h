@@ -1,8 +1,10 @@
 #pragma once
 
 // The vector bodies of the VectorMath kernels, one SSE2 vector at a time. The transcendental
-// call is a parameter so that the benchmark can time the same kernel with a hand-written one in
-// its place; the engine passes xsimd's.
+// call is a parameter so that the benchmark can time the same kernel with xsimd's log2 and exp2
+// in place of the two below, which the engine uses: after the kernels' own argument reduction
+// they need only a short polynomial, and at the same accuracy xsimd's (which reduce, and check
+// for specials, again) measured 2.1 to 2.7 times (log2) and 1.6 to 1.8 times (exp2) slower.
 
 #include <xsimd/xsimd.hpp>
 
@@ -15,6 +17,30 @@ namespace vorel::vectormath
 using Floats = xsimd::batch<float>;
 using Ints = xsimd::batch<std::int32_t>;
 constexpr int width = (int) Floats::size;
+
+/** log2 of a mantissa in [sqrt 0.5, sqrt 2): ln m = 2 atanh s with s = (m - 1) / (m + 1),
+    |s| <= 0.172, as its odd series to s^9 (the next term is below 1e-9 relative). */
+inline Floats log2OfMantissa (Floats m) noexcept
+{
+    const auto s = (m - Floats (1.0f)) / (m + Floats (1.0f));
+    const auto s2 = s * s;
+    const auto series = Floats (1.0f) + s2 * (Floats (1.0f / 3.0f) + s2 * (Floats (0.2f) + s2 * (Floats (1.0f / 7.0f) + s2 * Floats (1.0f / 9.0f))));
+    return s * series * Floats (2.8853900817779268f); // 2 / ln 2
+}
+
+/** 2^f for |f| <= 0.5: e^(f ln 2) as its Taylor polynomial to degree 7 (remainder below 6e-9). */
+inline Floats exp2OfFraction (Floats f) noexcept
+{
+    const auto x = f * Floats (0.6931471805599453f);
+    auto p = Floats (1.0f / 5040.0f);
+    p = p * x + Floats (1.0f / 720.0f);
+    p = p * x + Floats (1.0f / 120.0f);
+    p = p * x + Floats (1.0f / 24.0f);
+    p = p * x + Floats (1.0f / 6.0f);
+    p = p * x + Floats (0.5f);
+    p = p * x + Floats (1.0f);
+    return p * x + Floats (1.0f);
+}
 
 // 20 log10 (2), split so that its high part times any float exponent (at most 9 bits) is
 // exact: a level's whole octaves then carry no rounding of their own.
