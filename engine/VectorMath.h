@@ -10,7 +10,8 @@ namespace vorel
     output arrays may be the same array; otherwise they must not overlap. */
 
 /** levelDb[i] = 20 * log10 (magnitude[i] + 1e-9): the detector's level, -180 dB for silence.
-    Within 1e-5 dB of the double-precision formula for every finite non-negative magnitude.
+    Within 1e-5 dB of the double-precision formula for magnitudes from 0 to 1e6 (+120 dB; above
+    that the float spacing of the result itself is coarser).
 
     A magnitude that is NaN, infinite or negative reads as silence and gives the -180 dB floor,
     as the model treats non-finite detector input: never a NaN, never an infinity. */
