@@ -6,7 +6,8 @@ namespace vorel
 /** Array kernels for the per-sample transcendental work of the detector and the gain stage, in
     float, four samples at a time (SSE2 through xsimd; the log2 and exp2 are short polynomials of
     our own, see VectorMathBatch.h). Any length and any alignment: the tail
-    that does not fill a vector runs through the same maths one lane at a time. The input and
+    that does not fill a vector goes through the same vector code, padded, so it gives bit for bit
+    what a full vector would. The input and
     output arrays may be the same array; otherwise they must not overlap. */
 
 /** levelDb[i] = 20 * log10 (magnitude[i] + 1e-9): the detector's level, -180 dB for silence.
