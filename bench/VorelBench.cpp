@@ -4,15 +4,26 @@
 // however fast or busy the machine is.
 //
 //   vorel_bench [--seconds S] [--repeats N] [--only TEXT]   (--only: settings whose name contains TEXT)
+//
+// The "kernel" section times the per-sample transcendental kernels over a 4096-sample array: the
+// double libm path, xsimd's functions and hand-written ones, each with its accuracy measured
+// against double. A kernel of our own is used in the engine only at equal accuracy and when
+// xsimd's is at least 1.5 times slower.
 
+#include "OwnKernels.h"
+#include "Saturator.h"
+#include "VectorMath.h"
+#include "VectorMathBatch.h"
 #include "VorelProcessor.h"
 #include "render/TestSignal.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
 #include <iomanip>
 #include <iostream>
+#include <vector>
 
 namespace
 {
@@ -104,6 +115,220 @@ double best (int repeats, const std::function<double()>& run)
     return result;
 }
 
+// ---- kernels ----------------------------------------------------------------------------------
+
+using ArrayKernel = std::function<void (const float*, float*, int)>;
+
+/** Best time per sample of kernel over a 4096-sample array. */
+double nsPerSample (const ArrayKernel& kernel, const std::vector<float>& input, int repeats)
+{
+    std::vector<float> out (input.size());
+    const auto n = (int) input.size();
+    double best = 1e30;
+
+    for (int r = 0; r < repeats; ++r)
+    {
+        constexpr int passes = 2000;
+        const auto t0 = Clock::now();
+
+        for (int p = 0; p < passes; ++p)
+        {
+            kernel (input.data(), out.data(), n);
+            asm volatile ("" : : "r"(out.data()) : "memory"); // the result is used
+        }
+
+        best = std::min (best, std::chrono::duration<double> (Clock::now() - t0).count() * 1e9 / (passes * (double) n));
+    }
+
+    return best;
+}
+
+double levelError (const ArrayKernel& kernel)
+{
+    std::vector<float> m;
+
+    for (int i = 0; i <= 200000; ++i)
+        m.push_back ((float) std::pow (10.0, -12.0 + 16.0 * i / 200000.0));
+
+    m.push_back (0.0f);
+    std::vector<float> dB (m.size());
+    kernel (m.data(), dB.data(), (int) m.size());
+    double worst = 0.0;
+
+    for (size_t i = 0; i < m.size(); ++i)
+        worst = std::max (worst, std::abs (dB[i] - 20.0 * std::log10 ((double) m[i] + 1e-9)));
+
+    return worst;
+}
+
+double gainErrorUlps (const ArrayKernel& kernel)
+{
+    std::vector<float> dB;
+
+    for (double r = -100.0; r <= 200.0; r += 0.00113)
+        dB.push_back ((float) r);
+
+    std::vector<float> gain (dB.size());
+    kernel (dB.data(), gain.data(), (int) dB.size());
+    double worst = 0.0;
+
+    for (size_t i = 0; i < dB.size(); ++i)
+    {
+        const auto exact = std::pow (10.0, -(double) dB[i] / 20.0);
+        worst = std::max (worst, std::abs (gain[i] - exact) / std::ldexp (1.0, std::ilogb (exact) - 23));
+    }
+
+    return worst;
+}
+
+/** A saturator kernel for one drive and bias. */
+using SaturatorKernel = std::function<void (vorel::Saturator&, const float*, float*, int)>;
+
+double saturatorError (const SaturatorKernel& kernel)
+{
+    std::vector<float> x;
+
+    for (int i = -8000; i <= 8000; ++i)
+        x.push_back ((float) i * 1.0e-3f);
+
+    std::vector<float> y (x.size());
+    double worst = 0.0;
+
+    for (int d = 0; d <= 10; ++d)
+        for (int b = 0; b <= 10; ++b)
+        {
+            vorel::Saturator s, exact;
+            s.setDriveAndBias (d / 10.0, b / 10.0);
+            exact.setDriveAndBias (d / 10.0, b / 10.0);
+            kernel (s, x.data(), y.data(), (int) x.size());
+
+            for (size_t i = 0; i < x.size(); ++i)
+                worst = std::max (worst, std::abs (y[i] - exact.processSample (x[i])));
+        }
+
+    return worst;
+}
+
+SaturatorKernel doubleLanes (vorel::bench::Doubles (*shape) (vorel::bench::Doubles, vorel::bench::Doubles, vorel::bench::Doubles))
+{
+    return [shape] (vorel::Saturator& s, const float* in, float* out, int n)
+    {
+        using vorel::bench::Doubles;
+        const Doubles k0 (s.getPreGain()), k1 (s.getPreGain() * vorel::Saturator::tanhOf (s.getBias()));
+
+        for (int i = 0; i + 2 <= n; i += 2)
+        {
+            alignas (16) double lanes[2] = { in[i], in[i + 1] };
+            shape (Doubles::load_aligned (lanes), k0, k1).store_aligned (lanes);
+            out[i] = (float) lanes[0];
+            out[i + 1] = (float) lanes[1];
+        }
+
+        if (n % 2 != 0)
+            out[n - 1] = (float) s.processSample (in[n - 1]);
+    };
+}
+
+void runKernelBench (double referenceNsPerFrame, int repeats)
+{
+    using namespace vorel::vectormath;
+    using vorel::bench::Doubles;
+
+    std::vector<float> magnitudes (4096), reductions (4096), samples (4096);
+
+    for (size_t i = 0; i < 4096; ++i)
+    {
+        const auto phase = 0.0123 * (double) i;
+        magnitudes[i] = (float) std::pow (10.0, -6.0 + 6.0 * (0.5 + 0.5 * std::sin (phase)));
+        reductions[i] = (float) (20.0 + 20.0 * std::sin (0.7 * phase));
+        samples[i] = (float) (1.2 * std::sin (phase) * std::sin (0.05 * phase + 0.4));
+    }
+
+    const ArrayKernel levelScalar = [] (const float* in, float* out, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = (float) (20.0 * std::log10 ((std::isfinite (in[i]) ? (double) in[i] : 0.0) + 1e-9));
+    };
+    const ArrayKernel levelXsimd = [] (const float* in, float* out, int n)
+    { forEach (in, out, n, [] (Floats m) { return levelOf (m, [] (Floats x) { return xsimd::log2 (x); }); }); };
+    const ArrayKernel levelOwn = vorel::levelsDb;
+
+    const ArrayKernel gainScalar = [] (const float* in, float* out, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = (float) std::exp (-(double) in[i] * 0.11512925464970229);
+    };
+    const ArrayKernel gainXsimd = [] (const float* in, float* out, int n)
+    { forEach (in, out, n, [] (Floats r) { return gainOf (r, [] (Floats x) { return xsimd::exp2 (x); }); }); };
+    const ArrayKernel gainOwn = vorel::gainsOfReductionDb;
+
+    const SaturatorKernel saturatorScalar = [] (vorel::Saturator& s, const float* in, float* out, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = (float) s.processSample (in[i]);
+    };
+    const SaturatorKernel saturatorXsimd = [] (vorel::Saturator& s, const float* in, float* out, int n)
+    {
+        std::copy (in, in + n, out);
+        s.processBlock (out, n);
+    };
+    const SaturatorKernel saturatorOwn = doubleLanes (vorel::bench::ownSaturatorShape);
+    // The same formula in float lanes: the speed it would buy, and the accuracy it costs.
+    const SaturatorKernel saturatorXsimdFloat = [] (vorel::Saturator& s, const float* in, float* out, int n)
+    {
+        const Floats k0 ((float) s.getPreGain()), k1 ((float) (s.getPreGain() * vorel::Saturator::tanhOf (s.getBias())));
+        forEach (in, out, n, [&] (Floats x)
+        {
+            const auto t = xsimd::tanh (x * k0);
+            const auto y = t / (k0 + k1 * t);
+            return xsimd::select (y == y, xsimd::min (xsimd::max (y, Floats (-4.0f)), Floats (4.0f)), Floats (0.0f));
+        });
+    };
+
+    const auto onSaturator = [] (const SaturatorKernel& kernel)
+    {
+        return [kernel] (const float* in, float* out, int n)
+        {
+            vorel::Saturator s;
+            s.setDriveAndBias (0.5, 0.5);
+            kernel (s, in, out, n);
+        };
+    };
+
+    struct Row
+    {
+        const char* name;
+        double ns, error;
+        const char* unit;
+    };
+
+    std::vector<Row> rows {
+        { "level: std::log10, double", nsPerSample (levelScalar, magnitudes, repeats), levelError (levelScalar), "dB" },
+        { "level: xsimd log2, float", nsPerSample (levelXsimd, magnitudes, repeats), levelError (levelXsimd), "dB" },
+        { "level: own log2, float (engine)", nsPerSample (levelOwn, magnitudes, repeats), levelError (levelOwn), "dB" },
+        { "gain: std::exp, double", nsPerSample (gainScalar, reductions, repeats), gainErrorUlps (gainScalar), "ulp" },
+        { "gain: xsimd exp2, float", nsPerSample (gainXsimd, reductions, repeats), gainErrorUlps (gainXsimd), "ulp" },
+        { "gain: own exp2, float (engine)", nsPerSample (gainOwn, reductions, repeats), gainErrorUlps (gainOwn), "ulp" },
+        { "saturator: tanhOf, double", nsPerSample (onSaturator (saturatorScalar), samples, repeats), saturatorError (saturatorScalar), "abs" },
+        { "saturator: xsimd tanh, 2x double (eng.)", nsPerSample (onSaturator (saturatorXsimd), samples, repeats), saturatorError (saturatorXsimd), "abs" },
+        { "saturator: own exp-tanh, 2x double", nsPerSample (onSaturator (saturatorOwn), samples, repeats), saturatorError (saturatorOwn), "abs" },
+        { "saturator: xsimd tanh, 4x float", nsPerSample (onSaturator (saturatorXsimdFloat), samples, repeats), saturatorError (saturatorXsimdFloat), "abs" },
+    };
+
+    std::cout << "\nkernels, per sample over 4096 samples (reference loop " << std::fixed << std::setprecision (2)
+              << referenceNsPerFrame << " ns/frame at block 512)\n";
+    std::cout << "  " << std::left << std::setw (40) << "kernel" << std::right << std::setw (10) << "ns/sample" << std::setw (14)
+              << "x reference" << std::setw (16) << "max error" << "\n";
+
+    for (const auto& row : rows)
+        std::cout << "  " << std::left << std::setw (40) << row.name << std::right << std::fixed << std::setprecision (3)
+                  << std::setw (10) << row.ns << std::setw (14) << row.ns / referenceNsPerFrame << std::scientific
+                  << std::setprecision (2) << std::setw (12) << row.error << " " << row.unit << "\n";
+
+    std::cout << std::fixed << std::setprecision (2) << "  xsimd / own: level " << rows[1].ns / rows[2].ns << ", gain "
+              << rows[4].ns / rows[5].ns << ", saturator " << rows[7].ns / rows[8].ns << "\n";
+}
+
 } // namespace
 
 int main (int argc, char** argv)
@@ -163,8 +388,20 @@ int main (int argc, char** argv)
 
     std::cout << "Vorel processBlock on " << seconds << " s of stereo audio at 48 kHz (best of " << repeats << ")\n";
 
+    if (only.isEmpty() || juce::String ("kernel").contains (only))
+    {
+        const auto reference = best (repeats, [&] { return timeReference (signal, 512); });
+        runKernelBench (reference * 1e9 / frames, repeats);
+    }
+
+    const auto anySetting = std::any_of (settings.begin(), settings.end(), [&] (const Setting& setting)
+                                         { return only.isEmpty() || juce::String (setting.name).contains (only); });
+
     for (const int blockSize : { 512, 64 })
     {
+        if (! anySetting)
+            break;
+
         const auto reference = best (repeats, [&] { return timeReference (signal, blockSize); });
         const auto referenceNs = reference * 1e9 / frames;
 

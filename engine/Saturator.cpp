@@ -1,5 +1,7 @@
 #include "Saturator.h"
 
+#include <xsimd/xsimd.hpp>
+
 #include <algorithm>
 #include <cmath>
 
@@ -78,6 +80,62 @@ void Saturator::advanceRamp() noexcept
     bias = biasSetting * 0.9;
     tanhBias = tanhOf (bias);
     postGain = 1.0 / ((1.0 - tanhBias * tanhBias) * preGain);
+}
+
+void Saturator::processBlock (float* samples, int numSamples) noexcept
+{
+    int i = 0;
+
+    for (; i < numSamples && rampSamplesLeft > 0; ++i)
+        samples[i] = (float) processSample (samples[i]);
+
+    processSettled (samples + i, numSamples - i);
+}
+
+/*  With tanh (d + b) = (tanh d + tanh b) / (1 + tanh d tanh b) the biased curve
+    (tanh (d + b) - tanh b) postGain becomes tanh d (1 - tanh^2 b) postGain / (1 + tanh d tanh b),
+    and since postGain = cosh^2 b / preGain,
+
+        y = tanh d / (preGain (1 + tanh d tanh b)),    d = x preGain:
+
+    one tanh and one division instead of a difference of two numbers near 0.7 magnified by a post
+    gain of up to 40.
+
+    The lanes are double. In float lanes the same formula costs under half as much but lands up
+    to 1.2e-6 from the double curve (5 float ulps near full scale): six roundings and the tanh's
+    own 1.3 ulps, magnified by 1 + tanh d tanh b, which falls to 0.28 for negative d with the
+    bias on. In double the result is the double curve rounded once to float, at about half the
+    cost of the per-sample path (bench, "kernel"). */
+void Saturator::processSettled (float* samples, int numSamples) const noexcept
+{
+    using Doubles = xsimd::batch<double>;
+    constexpr int width = (int) Doubles::size;
+
+    const Doubles k0 (preGain), k1 (preGain * tanhBias), limit (4.0), zero (0.0);
+
+    const auto shape = [&] (const float* in, float* out, int count) noexcept
+    {
+        alignas (16) double lanes[width] = {};
+
+        for (int k = 0; k < count; ++k)
+            lanes[k] = in[k];
+
+        const auto t = xsimd::tanh (Doubles::load_aligned (lanes) * k0);
+        const auto y = t / (k0 + k1 * t);
+        // tanh settles infinities; only a NaN gets through, and it must not reach the mix.
+        xsimd::select (y == y, xsimd::min (xsimd::max (y, -limit), limit), zero).store_aligned (lanes);
+
+        for (int k = 0; k < count; ++k)
+            out[k] = (float) lanes[k];
+    };
+
+    int i = 0;
+
+    for (; i + width <= numSamples; i += width)
+        shape (samples + i, samples + i, width);
+
+    if (i < numSamples)
+        shape (samples + i, samples + i, numSamples - i);
 }
 
 } // namespace vorel

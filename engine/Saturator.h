@@ -48,6 +48,12 @@ public:
         return std::copysign ((1.0 - e) / (1.0 + e), z);
     }
 
+    /** processSample over a block of float samples, in place: what calling processSample on each
+        sample and rounding to float gives, to within about one float rounding. While a ramp runs
+        the samples go through processSample one at a time (a ramp is rare and short); once the
+        curve is settled the rest of the block is vectorised. */
+    void processBlock (float* samples, int numSamples) noexcept;
+
     double getPreGain() const noexcept { return preGain; }
     double getPostGain() const noexcept { return postGain; }
     double getBias() const noexcept { return bias; }
@@ -67,6 +73,8 @@ private:
 
     void applySetting (double drive, double biasSetting) noexcept;
     void advanceRamp() noexcept;
+
+    void processSettled (float* samples, int numSamples) const noexcept;
 
     double preGain = 0.05;  // exp (-2.9957323)
     double postGain = 20.0; // its reciprocal

@@ -1,0 +1,20 @@
+#include "VectorMath.h"
+
+#include "VectorMathBatch.h"
+
+namespace vorel
+{
+
+void levelsDb (const float* magnitude, float* levelDb, int numSamples) noexcept
+{
+    using namespace vectormath;
+    forEach (magnitude, levelDb, numSamples, [] (Floats m) { return levelOf (m, log2OfMantissa); });
+}
+
+void gainsOfReductionDb (const float* reductionDb, float* gain, int numSamples) noexcept
+{
+    using namespace vectormath;
+    forEach (reductionDb, gain, numSamples, [] (Floats r) { return gainOf (r, exp2OfFraction); });
+}
+
+} // namespace vorel

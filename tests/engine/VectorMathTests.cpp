@@ -1,0 +1,302 @@
+// The float array kernels against double-precision references, over dense sweeps. Each accuracy
+// test prints the worst error it measured, so a change of kernel shows its figure in the log.
+
+#include "Saturator.h"
+#include "VectorMath.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <iostream>
+#include <limits>
+#include <vector>
+
+namespace vorel
+{
+namespace
+{
+
+constexpr float inf = std::numeric_limits<float>::infinity();
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+
+/** Magnitudes log-spaced from 1e-12 to 1e4 (a few per float ulp of the exponent near the ends),
+    with 0, denormals, the smallest normal and the exact powers of ten among them. */
+std::vector<float> levelSweep()
+{
+    std::vector<float> m { 0.0f, 1.0e-45f, 1.0e-40f, 3.0e-39f, std::numeric_limits<float>::min(), 1.0e-30f };
+
+    for (int e = -12; e <= 4; ++e)
+        m.push_back ((float) std::pow (10.0, e));
+
+    for (int i = 0; i <= 400000; ++i)
+        m.push_back ((float) std::pow (10.0, -12.0 + 16.0 * i / 400000.0));
+
+    return m;
+}
+
+double referenceLevelDb (float m) { return 20.0 * std::log10 ((double) m + 1.0e-9); }
+
+TEST (VectorLevels, WithinATenThousandthOfADecibelFromSilenceToPlus80Db)
+{
+    const auto m = levelSweep();
+    std::vector<float> dB (m.size());
+    levelsDb (m.data(), dB.data(), (int) m.size());
+
+    double worst = 0.0;
+    float worstAt = 0.0f;
+
+    for (size_t i = 0; i < m.size(); ++i)
+    {
+        const auto error = std::abs (dB[i] - referenceLevelDb (m[i]));
+
+        if (error > worst)
+            worst = error, worstAt = m[i];
+    }
+
+    std::cout << "[ level ] max |error| " << worst << " dB (at magnitude " << worstAt << ")\n";
+    EXPECT_LE (worst, 1.0e-5);
+}
+
+TEST (VectorLevels, NonFiniteAndNegativeMagnitudesReadAsSilence)
+{
+    const std::vector<float> m { nan, -nan, inf, -inf, -1.0f, -1.0e-12f, -0.0f, 0.0f, std::numeric_limits<float>::max() };
+    std::vector<float> dB (m.size());
+    levelsDb (m.data(), dB.data(), (int) m.size());
+
+    const auto silence = dB[7];
+    EXPECT_NEAR (silence, -180.0, 1.0e-5);
+
+    for (size_t i = 0; i < 7; ++i)
+        EXPECT_EQ (dB[i], silence) << "input " << m[i];
+
+    // The largest finite magnitude still has its level.
+    EXPECT_NEAR (dB[8], referenceLevelDb (m[8]), 1.0e-4);
+}
+
+/** Relative error in units of the float spacing at the exact value. */
+double floatUlps (float value, double exact)
+{
+    const auto ulp = std::ldexp (1.0, std::ilogb (exact) - 23);
+    return std::abs ((double) value - exact) / ulp;
+}
+
+TEST (VectorGains, WithinTwoFloatUlpsOfTheExactGain)
+{
+    struct Range
+    {
+        double from, to, step;
+    };
+
+    // Dense over the model's range, coarser out to where float gains stop being normal.
+    for (const auto range : { Range { -100.0, 200.0, 0.00071 }, Range { -760.0, 750.0, 0.0371 } })
+    {
+        std::vector<float> dB;
+
+        for (auto r = range.from; r <= range.to; r += range.step)
+            dB.push_back ((float) r);
+
+        for (int e = -100; e <= 200; e += 20)
+            dB.push_back ((float) e); // exact decades
+
+        std::vector<float> gain (dB.size());
+        gainsOfReductionDb (dB.data(), gain.data(), (int) dB.size());
+
+        double worst = 0.0;
+        float worstAt = 0.0f;
+
+        for (size_t i = 0; i < dB.size(); ++i)
+        {
+            const auto ulps = floatUlps (gain[i], std::pow (10.0, -(double) dB[i] / 20.0));
+
+            if (ulps > worst)
+                worst = ulps, worstAt = dB[i];
+        }
+
+        std::cout << "[ gain ] " << range.from << ".." << range.to << " dB: max error " << worst << " ulp (at "
+                  << worstAt << " dB)\n";
+        EXPECT_LE (worst, 2.0);
+    }
+}
+
+TEST (VectorGains, StayFiniteForAnyReduction)
+{
+    const std::vector<float> dB { 1.0e4f, 905.0f, inf, -1.0e4f, -800.0f, -inf, std::numeric_limits<float>::max(),
+                                  -std::numeric_limits<float>::max(), nan, 0.0f, -0.0f };
+    std::vector<float> gain (dB.size());
+    gainsOfReductionDb (dB.data(), gain.data(), (int) dB.size());
+
+    for (size_t i = 0; i < dB.size(); ++i)
+        EXPECT_TRUE (std::isfinite (gain[i])) << dB[i];
+
+    for (const size_t i : { 0, 1, 2, 6 })
+        EXPECT_EQ (gain[i], 0.0f) << dB[i];
+
+    // Gains beyond float's range are held at the largest the kernel gives, about 3.2e38.
+    for (const size_t i : { 3, 4, 5, 7 })
+        EXPECT_GT (gain[i], 3.0e38f) << dB[i];
+
+    EXPECT_EQ (gain[8], 1.0f);
+    EXPECT_EQ (gain[9], 1.0f);
+    EXPECT_EQ (gain[10], 1.0f);
+}
+
+// Any length and any alignment: the tail goes through the same vector code, so a sub-array run
+// from an odd address gives bit for bit what the whole-array run gave.
+using Kernel = void (*) (const float*, float*, int);
+
+void saturate (const float* in, float* out, int n)
+{
+    Saturator s;
+    s.setDriveAndBias (0.6, 0.7);
+    std::memmove (out, in, sizeof (float) * (size_t) n);
+    s.processBlock (out, n);
+}
+
+class VectorKernelLayout : public testing::TestWithParam<Kernel>
+{
+};
+
+TEST_P (VectorKernelLayout, OddLengthsAndUnalignedPointersGiveTheSameSamples)
+{
+    std::vector<float> input (1100);
+
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] = (float) (3.0 * std::sin (0.37 * (double) i) * std::exp (-0.01 * (double) (i % 97)));
+
+    std::vector<float> whole (input.size());
+    GetParam() (input.data(), whole.data(), (int) input.size());
+
+    for (const int offset : { 1, 2, 3, 5 })
+        for (const int length : { 0, 1, 2, 3, 5, 7, 63, 64, 65, 1001 })
+        {
+            std::vector<float> out (input.size() + 1, 12345.0f);
+            GetParam() (input.data() + offset, out.data() + 1, length);
+
+            for (int i = 0; i < length; ++i)
+                ASSERT_EQ (out[(size_t) i + 1], whole[(size_t) (offset + i)]) << "offset " << offset << " length " << length << " i " << i;
+
+            // Nothing written past the end.
+            EXPECT_EQ (out[(size_t) length + 1], 12345.0f);
+            EXPECT_EQ (out[0], 12345.0f);
+        }
+
+    // In place, from an odd address.
+    auto inPlace = input;
+    GetParam() (inPlace.data() + 1, inPlace.data() + 1, 1001);
+
+    for (int i = 0; i < 1001; ++i)
+        ASSERT_EQ (inPlace[(size_t) i + 1], whole[(size_t) i + 1]) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P (Kernels, VectorKernelLayout, testing::Values (Kernel { levelsDb }, Kernel { gainsOfReductionDb }, Kernel { saturate }));
+
+// The block saturator against the double per-sample one: within one float rounding of the output
+// range (half a float spacing at 2..4 is 1.2e-7), inside and outside +-2.
+constexpr double saturatorTolerance = 1.5e-7;
+
+TEST (VectorSaturator, MatchesTheDoubleShapeOverDrivesBiasesAndInputs)
+{
+    std::vector<float> inputs;
+
+    for (int i = -80000; i <= 80000; ++i)
+        inputs.push_back ((float) i * 1.0e-4f);
+
+    for (const auto x : { inf, -inf, 1.0e-30f, -1.0e-30f, 1.0e-40f, -1.0e-40f, std::numeric_limits<float>::max(), -0.0f })
+        inputs.push_back (x);
+
+    double worstWithinTwo = 0.0, worstBeyond = 0.0;
+
+    for (int d = 0; d <= 10; ++d)
+        for (int b = 0; b <= 10; ++b)
+        {
+            Saturator block, scalar;
+            block.setDriveAndBias (d / 10.0, b / 10.0);
+            scalar.setDriveAndBias (d / 10.0, b / 10.0);
+
+            auto out = inputs;
+            block.processBlock (out.data(), (int) out.size());
+
+            for (size_t i = 0; i < inputs.size(); ++i)
+            {
+                const auto exact = scalar.processSample (inputs[i]);
+                const auto error = std::abs (out[i] - exact);
+                ASSERT_LE (error, saturatorTolerance) << "drive " << d / 10.0 << " bias " << b / 10.0 << " x " << inputs[i];
+                auto& worst = std::abs (inputs[i]) <= 2.0f ? worstWithinTwo : worstBeyond;
+                worst = std::max (worst, error);
+            }
+
+            Saturator special;
+            special.setDriveAndBias (d / 10.0, b / 10.0);
+            float zeroAndNaN[] = { 0.0f, nan, -nan };
+            special.processBlock (zeroAndNaN, 3);
+            EXPECT_EQ (zeroAndNaN[0], 0.0f);
+            EXPECT_EQ (zeroAndNaN[1], 0.0f);
+            EXPECT_EQ (zeroAndNaN[2], 0.0f);
+        }
+
+    std::cout << "[ saturator ] max |block - double| " << worstWithinTwo << " for |x| <= 2, " << worstBeyond
+              << " for 2 < |x| <= 8 and the specials\n";
+}
+
+class VectorSaturatorRamp : public testing::TestWithParam<int>
+{
+};
+
+TEST_P (VectorSaturatorRamp, AGlideMidStreamMatchesPerSampleProcessing)
+{
+    const int blockSize = GetParam();
+    Saturator block, scalar;
+    block.setDriveAndBias (0.2, 0.1);
+    scalar.setDriveAndBias (0.2, 0.1);
+
+    std::vector<float> signal (4000);
+
+    for (size_t i = 0; i < signal.size(); ++i)
+        signal[i] = (float) (1.9 * std::sin (0.05 * (double) i) * std::sin (0.0013 * (double) i + 0.3));
+
+    bool rampSeen = false;
+    double worst = 0.0;
+
+    for (int start = 0; start < (int) signal.size(); start += blockSize)
+    {
+        const auto length = std::min (blockSize, (int) signal.size() - start);
+
+        // Two glides: the drive and bias together, then the drive alone.
+        if (start >= 500 && start - blockSize < 500)
+        {
+            block.setTargetDriveAndBias (0.8, 0.6, 700);
+            scalar.setTargetDriveAndBias (0.8, 0.6, 700);
+        }
+
+        if (start >= 2200 && start - blockSize < 2200)
+        {
+            block.setTargetDriveAndBias (0.1, 0.6, 333);
+            scalar.setTargetDriveAndBias (0.1, 0.6, 333);
+        }
+
+        rampSeen = rampSeen || block.isRamping();
+        std::vector<float> out (signal.begin() + start, signal.begin() + start + length);
+        block.processBlock (out.data(), length);
+
+        for (int i = 0; i < length; ++i)
+        {
+            const auto exact = scalar.processSample (signal[(size_t) (start + i)]);
+            const auto error = std::abs (out[(size_t) i] - exact);
+            ASSERT_LE (error, saturatorTolerance) << "sample " << start + i;
+            worst = std::max (worst, error);
+        }
+
+        EXPECT_EQ (block.isRamping(), scalar.isRamping());
+    }
+
+    EXPECT_TRUE (rampSeen);
+    EXPECT_FALSE (block.isRamping());
+    EXPECT_DOUBLE_EQ (block.getPreGain(), scalar.getPreGain());
+    std::cout << "[ saturator ramp, block " << blockSize << " ] max |block - double| " << worst << "\n";
+}
+
+INSTANTIATE_TEST_SUITE_P (BlockSizes, VectorSaturatorRamp, testing::Values (1, 3, 64, 1000));
+
+} // namespace
+} // namespace vorel
