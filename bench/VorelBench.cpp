@@ -245,7 +245,7 @@ int main (int argc, char** argv)
                   << std::fixed << std::setprecision (2) << reference * 1e9 / frames << " ns/frame)\n";
         std::cout << "  " << std::left << std::setw (8) << "factor" << std::right << std::setw (16) << "framework ns/fr"
                   << std::setw (14) << "x reference" << std::setw (12) << "ours ns/fr" << std::setw (14) << "x reference"
-                  << std::setw (14) << "ours/framework" << "\n";
+                  << std::setw (16) << "ours/framework" << "\n";
 
         for (int index = 1; index < vorel::numOversamplingIndices; ++index)
         {
@@ -254,7 +254,7 @@ int main (int argc, char** argv)
             std::cout << "  " << std::left << std::setw (8) << (juce::String (1 << index) + "x") << std::right
                       << std::fixed << std::setprecision (2) << std::setw (16) << framework * 1e9 / frames
                       << std::setw (14) << framework / reference << std::setw (12) << ours * 1e9 / frames
-                      << std::setw (14) << ours / reference << std::setw (14) << ours / framework << "\n";
+                      << std::setw (14) << ours / reference << std::setw (16) << ours / framework << "\n";
         }
     }
 
