@@ -9,8 +9,13 @@
 // double libm path, xsimd's functions and hand-written ones, each with its accuracy measured
 // against double. A kernel of our own is used in the engine only at equal accuracy and when
 // xsimd's is at least 1.5 times slower.
+//
+// Then the oversamplers alone (its section runs when TEXT is part of "oversampler"): the framework's
+// wet and dry pair against our four-lane one, both up and down once per block.
 
+#include "HalfBandOversampler.h"
 #include "OwnKernels.h"
+#include "Oversamplers.h"
 #include "Saturator.h"
 #include "VectorMath.h"
 #include "VectorMathBatch.h"
@@ -329,6 +334,54 @@ void runKernelBench (double referenceNsPerFrame, int repeats)
               << rows[4].ns / rows[5].ns << ", saturator " << rows[7].ns / rows[8].ns << "\n";
 }
 
+// ---- oversamplers alone -----------------------------------------------------------------------
+
+/** The wet and the dry oversampler the processor runs at one index, 2 channels each, up and down. */
+double timeFrameworkOversamplers (const juce::AudioBuffer<float>& signal, int index, int blockSize)
+{
+    auto wet = vorel::createOversampler (2, index);
+    auto dry = vorel::createOversampler (2, index);
+    wet->initProcessing ((size_t) blockSize);
+    dry->initProcessing ((size_t) blockSize);
+    auto wetWork = signal, dryWork = signal;
+    const auto t0 = Clock::now();
+
+    for (int start = 0; start < signal.getNumSamples(); start += blockSize)
+    {
+        const auto n = (size_t) std::min (blockSize, signal.getNumSamples() - start);
+        juce::dsp::AudioBlock<float> wetBlock (wetWork.getArrayOfWritePointers(), 2, (size_t) start, n);
+        juce::dsp::AudioBlock<float> dryBlock (dryWork.getArrayOfWritePointers(), 2, (size_t) start, n);
+        wet->processSamplesUp (wetBlock);
+        wet->processSamplesDown (wetBlock);
+        dry->processSamplesUp (dryBlock);
+        dry->processSamplesDown (dryBlock);
+    }
+
+    return std::chrono::duration<double> (Clock::now() - t0).count();
+}
+
+/** The same work through our oversampler: four lanes up and down together. */
+double timeHalfBandOversampler (const juce::AudioBuffer<float>& signal, int index, int blockSize)
+{
+    vorel::HalfBandOversampler oversampler;
+    oversampler.prepare (index, blockSize);
+    auto wetWork = signal, dryWork = signal;
+    const auto t0 = Clock::now();
+
+    for (int start = 0; start < signal.getNumSamples(); start += blockSize)
+    {
+        const auto n = std::min (blockSize, signal.getNumSamples() - start);
+        auto* wl = wetWork.getWritePointer (0, start);
+        auto* wr = wetWork.getWritePointer (1, start);
+        auto* dl = dryWork.getWritePointer (0, start);
+        auto* dr = dryWork.getWritePointer (1, start);
+        oversampler.processUp (wl, wr, dl, dr, n);
+        oversampler.processDown (wl, wr, dl, dr, n);
+    }
+
+    return std::chrono::duration<double> (Clock::now() - t0).count();
+}
+
 } // namespace
 
 int main (int argc, char** argv)
@@ -419,6 +472,28 @@ int main (int argc, char** argv)
             std::cout << "  " << std::left << std::setw (30) << setting.name << std::right << std::fixed
                       << std::setprecision (2) << std::setw (12) << t * 1e9 / frames << std::setprecision (0)
                       << std::setw (14) << seconds / t << std::setprecision (2) << std::setw (14) << t / reference << "\n";
+        }
+    }
+
+    if (only.isEmpty() || juce::String ("oversampler").contains (only))
+    {
+        constexpr int blockSize = 512;
+        const auto reference = best (repeats, [&] { return timeReference (signal, blockSize); });
+
+        std::cout << "\noversampler alone, block " << blockSize << ": wet and dry pair up and down, stereo (reference loop "
+                  << std::fixed << std::setprecision (2) << reference * 1e9 / frames << " ns/frame)\n";
+        std::cout << "  " << std::left << std::setw (8) << "factor" << std::right << std::setw (16) << "framework ns/fr"
+                  << std::setw (14) << "x reference" << std::setw (12) << "ours ns/fr" << std::setw (14) << "x reference"
+                  << std::setw (16) << "ours/framework" << "\n";
+
+        for (int index = 1; index < vorel::numOversamplingIndices; ++index)
+        {
+            const auto framework = best (repeats, [&] { return timeFrameworkOversamplers (signal, index, blockSize); });
+            const auto ours = best (repeats, [&] { return timeHalfBandOversampler (signal, index, blockSize); });
+            std::cout << "  " << std::left << std::setw (8) << (juce::String (1 << index) + "x") << std::right
+                      << std::fixed << std::setprecision (2) << std::setw (16) << framework * 1e9 / frames
+                      << std::setw (14) << framework / reference << std::setw (12) << ours * 1e9 / frames
+                      << std::setw (14) << ours / reference << std::setw (16) << ours / framework << "\n";
         }
     }
 
