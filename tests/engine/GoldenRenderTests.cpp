@@ -150,7 +150,8 @@ class GoldenRenderTest : public ::testing::TestWithParam<GoldenCase>
 TEST_P (GoldenRenderTest, MatchesCommittedRender)
 {
     const auto& goldenCase = GetParam();
-    const auto file = juce::File (VOREL_TEST_FIXTURES).getChildFile ("golden").getChildFile (juce::String (goldenCase.name) + ".wav");
+    const auto file = juce::File (VOREL_TEST_FIXTURES).getChildFile ("golden")
+                          .getChildFile (juce::String (goldenCase.name) + ".wav");
     const auto golden = readGolden (file);
     ASSERT_TRUE (golden.audio.has_value()) << golden.problem;
     EXPECT_EQ (golden.sampleRate, vorel::golden::goldenSampleRate) << file.getFullPathName();
