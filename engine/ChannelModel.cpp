@@ -64,62 +64,104 @@ void ChannelModel::updateTimeConstants() noexcept
 
 DetectorOutput ChannelModel::computeGainReduction (double x, const ChannelSettings& settings, bool oversampled) noexcept
 {
-    auto& hp = oversampled ? oversampledHighPass : highPass;
-    auto& eq = oversampled ? oversampledEqualiser : equaliser;
-
-    // An overflow upstream (a huge sample through the oversampler) must not poison the filter
-    // memories for good: treat it as silence.
-    if (! std::isfinite (x))
-        x = 0.0;
-
-    linkedFiltersRunning = false;
-    const auto filtered = eq.processSample (hp.processSample (x));
+    double filtered;
+    filterDetector (&x, &filtered, 1, oversampled);
     return followLevel (filtered, std::abs (filtered), settings);
 }
 
 LinkedDetectorOutput ChannelModel::computeLinkedGainReduction (double x0, double x1, const ChannelSettings& settings,
                                                                bool oversampled) noexcept
 {
-    auto& hp = oversampled ? oversampledHighPass : highPass;
-    auto& eq = oversampled ? oversampledEqualiser : equaliser;
-
-    if (! std::isfinite (x0))
-        x0 = 0.0;
-
-    if (! std::isfinite (x1))
-        x1 = 0.0;
-
-    // Channel 1's memory sat idle while this model ran one channel; starting it from channel 0's
-    // keeps a signal that is the same on both sides free of a filter transient.
-    if (! linkedFiltersRunning)
-    {
-        hp.copyState (0, 1);
-        eq.copyState (0, 1);
-        linkedFiltersRunning = true;
-    }
-
-    const auto filtered0 = eq.processSample (hp.processSample (x0, 0), 0);
-    const auto filtered1 = eq.processSample (hp.processSample (x1, 1), 1);
+    double filtered0, filtered1;
+    filterLinkedDetector (&x0, &x1, &filtered0, &filtered1, 1, oversampled);
     return { followLevel (filtered0, std::max (std::abs (filtered0), std::abs (filtered1)), settings), filtered1 };
 }
 
 DetectorOutput ChannelModel::followLevel (double filtered, double magnitude, const ChannelSettings& settings) noexcept
 {
-    // The floor keeps silence finite: -180 dB.
-    const auto levelDb = 20.0 * std::log10 (magnitude + 1.0e-9);
-    const auto staticReduction = staticCurveGainReduction (levelDb, settings.ratio, settings.revision);
-    const auto target = limitedGainReduction (staticReduction, settings.grLimit);
+    double target, limitAmount, reduction;
+    staticGainReduction (&magnitude, &target, &limitAmount, 1, settings);
+    followBallistics (&target, &reduction, 1);
+    return { filtered, reduction, limitAmount };
+}
 
-    // Both followers attack together; on release the fast one recovers quickly while the slow one
-    // holds what dense material built up, and the blend sets how much of each is heard.
-    const auto attacking = target > gainReduction;
-    const auto k1 = attacking ? attackCoefficient : releaseCoefficient1;
-    const auto k2 = attacking ? attackCoefficient : releaseCoefficient2;
-    follower1 = (follower1 - target) * k1 + target;
-    follower2 = (follower2 - target) * k2 + target;
-    gainReduction = (follower1 - follower2) * releaseBlend + follower2;
+void ChannelModel::filterDetector (const double* input, double* filtered, int numSamples, bool oversampled) noexcept
+{
+    auto& hp = oversampled ? oversampledHighPass : highPass;
+    auto& eq = oversampled ? oversampledEqualiser : equaliser;
+    linkedFiltersRunning = false;
 
-    return { filtered, gainReduction, staticReduction - target };
+    for (int i = 0; i < numSamples; ++i)
+    {
+        // An overflow upstream (a huge sample through the oversampler) must not poison the filter
+        // memories for good: treat it as silence.
+        const auto x = std::isfinite (input[i]) ? input[i] : 0.0;
+        filtered[i] = eq.processSample (hp.processSample (x));
+    }
+}
+
+void ChannelModel::prepareLinkedFilters (bool oversampled) noexcept
+{
+    // Channel 1's memory sat idle while this model ran one channel; starting it from channel 0's
+    // keeps a signal that is the same on both sides free of a filter transient.
+    if (! linkedFiltersRunning)
+    {
+        (oversampled ? oversampledHighPass : highPass).copyState (0, 1);
+        (oversampled ? oversampledEqualiser : equaliser).copyState (0, 1);
+        linkedFiltersRunning = true;
+    }
+}
+
+void ChannelModel::filterLinkedDetector (const double* input0, const double* input1, double* filtered0,
+                                         double* filtered1, int numSamples, bool oversampled) noexcept
+{
+    auto& hp = oversampled ? oversampledHighPass : highPass;
+    auto& eq = oversampled ? oversampledEqualiser : equaliser;
+    prepareLinkedFilters (oversampled);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto x0 = std::isfinite (input0[i]) ? input0[i] : 0.0;
+        const auto x1 = std::isfinite (input1[i]) ? input1[i] : 0.0;
+        filtered0[i] = eq.processSample (hp.processSample (x0, 0), 0);
+        filtered1[i] = eq.processSample (hp.processSample (x1, 1), 1);
+    }
+}
+
+void ChannelModel::staticGainReduction (const double* magnitude, double* target, double* limitAmount, int numSamples,
+                                        const ChannelSettings& settings) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        // The floor keeps silence finite: -180 dB.
+        const auto levelDb = 20.0 * std::log10 (magnitude[i] + 1.0e-9);
+        const auto staticReduction = staticCurveGainReduction (levelDb, settings.ratio, settings.revision);
+        target[i] = limitedGainReduction (staticReduction, settings.grLimit);
+        limitAmount[i] = staticReduction - target[i];
+    }
+}
+
+void ChannelModel::followBallistics (const double* target, double* gainReductionDb, int numSamples) noexcept
+{
+    auto f1 = follower1, f2 = follower2, reduction = gainReduction;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        // Both followers attack together; on release the fast one recovers quickly while the slow
+        // one holds what dense material built up, and the blend sets how much of each is heard.
+        const auto t = target[i];
+        const auto attacking = t > reduction;
+        const auto k1 = attacking ? attackCoefficient : releaseCoefficient1;
+        const auto k2 = attacking ? attackCoefficient : releaseCoefficient2;
+        f1 = (f1 - t) * k1 + t;
+        f2 = (f2 - t) * k2 + t;
+        reduction = (f1 - f2) * releaseBlend + f2;
+        gainReductionDb[i] = reduction;
+    }
+
+    follower1 = f1;
+    follower2 = f2;
+    gainReduction = reduction;
 }
 
 bool ChannelModel::isFinite() const noexcept

@@ -62,6 +62,25 @@ public:
     LinkedDetectorOutput computeLinkedGainReduction (double x0, double x1, const ChannelSettings& settings,
                                                      bool oversampled) noexcept;
 
+    //==============================================================================
+    // The detector's stages over a run of samples; the block processor calls them in this order,
+    // the per-sample calls above run the very same stages on one sample.
+
+    /** Sidechain filters (the oversampled set when asked); a non-finite input reads as silence. */
+    void filterDetector (const double* input, double* filtered, int numSamples, bool oversampled) noexcept;
+
+    /** Linked stereo: each channel through the filters with its own memory. */
+    void filterLinkedDetector (const double* input0, const double* input1, double* filtered0, double* filtered1,
+                               int numSamples, bool oversampled) noexcept;
+
+    /** Level, static curve and GR limit of each magnitude: the reduction the followers aim at, and
+        how much the limit took off. Pure: reads the settings and the constant tables only. */
+    static void staticGainReduction (const double* magnitude, double* target, double* limitAmount, int numSamples,
+                                     const ChannelSettings& settings) noexcept;
+
+    /** Program-dependent attack and release towards each target: the gain reduction heard. */
+    void followBallistics (const double* target, double* gainReductionDb, int numSamples) noexcept;
+
     /** Zeroes both followers and the gain reduction, as when the channel starts to be used. */
     void resetBallistics() noexcept;
 
@@ -96,6 +115,7 @@ public:
 
 private:
     DetectorOutput followLevel (double filtered, double magnitude, const ChannelSettings& settings) noexcept;
+    void prepareLinkedFilters (bool oversampled) noexcept;
 
     double detectorRate = 48000.0;
     double attackKnob = 0.5;

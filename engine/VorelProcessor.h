@@ -170,10 +170,59 @@ private:
         }
     };
 
-    void processOversampledStage (juce::AudioBuffer<float>& main, int numSamples, int numChannels, bool dual,
-                                  bool summed, bool captureOn, const ChannelSettings& settingsA,
-                                  const ChannelSettings& settingsB, bool detectorOversampled, int& captureIndex,
-                                  BlockMaxima& maxima) noexcept;
+    /** One block as the stages see it: views of the host buffer, the settings read once, and
+        what the block measures for the meters. Lives on the audio thread's stack. */
+    struct Block
+    {
+        Block (juce::AudioBuffer<float>& mainView, juce::AudioBuffer<float>& sidechainView) noexcept
+            : main (mainView), sidechain (sidechainView) {}
+
+        juce::AudioBuffer<float>& main;
+        juce::AudioBuffer<float>& sidechain;
+        int numSamples = 0, mainChannels = 0;
+        int numChannels = 0; // the one or two channels the compressor runs
+        bool bypass = false, midSide = false, dual = false, summed = false, external = false;
+        bool listen = false, captureOn = false, detectorOversampled = false;
+        ChannelSettings settingsA, settingsB;
+        int osIndex = 0;
+        double sampleRate = 48000.0;
+        int captureIndex = 0;
+        BlockMaxima maxima;
+        std::array<double, 2> inputPeak {}, inputRms {}, outputPeak {}, outputSquares {};
+    };
+
+    /** Work arrays for one stretch of a block. The stages run over stretches of this length, so
+        their arrays stay in the first-level cache whatever the block size. */
+    struct StageScratch
+    {
+        static constexpr int length = 256;
+        template <typename T>
+        using Array = std::array<T, (size_t) length>;
+
+        Array<double> inputGain0, outputGain0, inputGain1, outputGain1; // smoothed, per channel
+        Array<float> detector0, detector1, audio0, audio1;              // out of the look lines
+        Array<double> input0, input1, filtered0, filtered1, magnitude0, magnitude1;
+        Array<double> target0, target1, limit0, limit1, reduction0, reduction1, gain0, gain1;
+    };
+
+    // The stages of a block, in the order processSlice runs them.
+    bool beginBlock (Block&) noexcept;
+    void trimAndEncodeInput (Block&) noexcept;
+    void copyDryAndMeterInput (Block&) noexcept;
+    void readDelayedInputs (Block&, int start, int length) noexcept;
+    void storeOversampledDetectorInputs (Block&, int start, int length) noexcept;
+    void detect (Block&, int length, bool oversampled) noexcept;
+    void captureAndMeasure (Block&, int start, int length, int captureEvery) noexcept;
+    void playFilteredDetector (Block&, int start, int length) noexcept;
+    void computeGains (const Block&, int length) noexcept;
+    void applyGains (Block&, int start, int length) noexcept;
+    void saturateOversampled (Block&) noexcept;
+    void saturateAtBaseRate (Block&) noexcept;
+    void detectAndSaturateOversampled (Block&, float* x0, float* x1, int upSamples) noexcept;
+    void alignDry (Block&) noexcept;
+    void finishOutput (Block&) noexcept;
+    void meterListenOutput (Block&) noexcept;
+    void publishBlockResults (const Block&) noexcept;
     void processSlice (juce::AudioBuffer<float>& buffer);
     void recoverFromNonFinite() noexcept;
     bool refreshLookTimes() noexcept;
@@ -208,6 +257,7 @@ private:
     bool lastDetectorOversampled = false;
     OversamplerSet detectorOversamplers;
     juce::AudioBuffer<float> detectorBuffer;
+    StageScratch scratch;
     std::atomic<bool> prepared { false };
     std::atomic<int> latencyRequests { 0 };
     std::atomic<bool> latencyUpdateRunning { false };

@@ -1,8 +1,8 @@
-// VorelProcessor::processBlock: the whole compressor path of one host block.
+// VorelProcessor::processBlock: the whole compressor path of one host block, as a list of stages
+// over arrays (processSlice reads as that list).
 //
-// Order: block set-up and reads, input trim and mid-side encoding, the detector and gain at the
-// base rate, the oversampled gain and saturation stage, dry alignment, the oversampling fade, DC
-// blocker, mix, output trim and decoding, then meters, host reporting and the bypass crossfade.
+// Per sample recurrences (filters, ballistics, DC blocker, delay lines, smoothers) run as scalar
+// loops in double; everything between them runs over whole arrays.
 
 #include "VorelProcessor.h"
 
@@ -52,41 +52,6 @@ bool allFinite (const juce::dsp::AudioBlock<float>& block, int channels) noexcep
     return true;
 }
 
-struct CombinedDetector
-{
-    DetectorOutput a, b;
-};
-
-/** The gain reduction of one detector frame: two models in dual operation, one linked detector
-    serving both channels otherwise. */
-CombinedDetector detect (ChannelModel& modelA, ChannelModel& modelB, double x0, double x1, int numChannels, bool dual,
-                         bool summed, const ChannelSettings& settingsA, const ChannelSettings& settingsB,
-                         bool oversampled) noexcept
-{
-    if (dual)
-        return { modelA.computeGainReduction (x0, settingsA, oversampled),
-                 modelB.computeGainReduction (x1, settingsB, oversampled) };
-
-    // The sidechain filters run on audio, never on a rectified signal: summed filters the sum,
-    // linked filters each side and then takes the louder.
-    if (numChannels < 2 || summed)
-    {
-        const auto a = modelA.computeGainReduction (numChannels < 2 ? x0 : (x0 + x1) * 0.5, settingsA, oversampled);
-        return { a, a };
-    }
-
-    const auto linked = modelA.computeLinkedGainReduction (x0, x1, settingsA, oversampled);
-    auto b = linked.output;
-    b.filtered = linked.filtered1;
-    return { linked.output, b };
-}
-/** One base-rate value of each channel's filtered detector into the display's ring. */
-inline void capture (DetectorCaptureRing& ring, int& index, const CombinedDetector& result) noexcept
-{
-    ring.rings[0][(size_t) index].store ((float) result.a.filtered, std::memory_order_relaxed);
-    ring.rings[1][(size_t) index].store ((float) result.b.filtered, std::memory_order_relaxed);
-    index = (index + 1) & (DetectorCaptureRing::ringLength - 1);
-}
 } // namespace
 
 void VorelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -121,32 +86,93 @@ void VorelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 
 void VorelProcessor::processSlice (juce::AudioBuffer<float>& buffer)
 {
-    //==============================================================================
-    // Block set-up.
     const auto N = buffer.getNumSamples();
     const auto mainBusChannels = getMainBusNumInputChannels();
     auto main = channelView (buffer, 0, mainBusChannels, N);
     auto sidechain = channelView (buffer, mainBusChannels, getBusCount (true) > 1 ? getChannelCountOfBus (true, 1) : 0, N);
-    const auto mainChannels = main.getNumChannels();
-    const auto K = juce::jmin (mainChannels, 2);
+    Block block { main, sidechain };
 
-    if (N == 0 || K == 0)
+    if (! beginBlock (block))
         return;
 
-    scrub (main, K, N);
-    scrub (sidechain, sidechain.getNumChannels(), N);
-    bypassBuffers.captureInput (main, mainChannels, N);
+    trimAndEncodeInput (block);
+    copyDryAndMeterInput (block);
 
-    const auto bypass = switchIsOn (getRawParameter (globalIndex::bypass));
+    // The detector and the gain at the base rate (or only the detector's input, when the detector
+    // runs oversampled), a stretch at a time.
+    for (int start = 0; start < N; start += StageScratch::length)
+    {
+        const auto length = juce::jmin (StageScratch::length, N - start);
+        readDelayedInputs (block, start, length);
+
+        if (block.detectorOversampled)
+        {
+            storeOversampledDetectorInputs (block, start, length);
+            continue;
+        }
+
+        detect (block, length, false);
+        captureAndMeasure (block, start, length, 1);
+
+        if (block.listen)
+        {
+            playFilteredDetector (block, start, length);
+            continue;
+        }
+
+        computeGains (block, length);
+        applyGains (block, start, length);
+    }
+
+    if (block.listen)
+    {
+        meterListenOutput (block);
+    }
+    else
+    {
+        saturateOversampled (block);
+        alignDry (block);
+        finishOutput (block);
+    }
+
+    if (block.captureOn)
+        captureRing.writeIndex.store (block.captureIndex, std::memory_order_relaxed);
+
+    publishBlockResults (block);
+    bypassBuffers.apply (main, block.mainChannels, N, block.bypass);
+
+    // An overflow anywhere in the path must neither reach the host nor stay in a memory for good.
+    if (scrub (main, block.mainChannels, N))
+        recoverFromNonFinite();
+}
+
+//==============================================================================
+bool VorelProcessor::beginBlock (Block& block) noexcept
+{
+    auto& main = block.main;
+    const auto N = main.getNumSamples();
+    block.numSamples = N;
+    block.mainChannels = main.getNumChannels();
+    const auto K = block.numChannels = juce::jmin (block.mainChannels, 2);
+
+    if (N == 0 || K == 0)
+        return false;
+
+    scrub (main, K, N);
+    scrub (block.sidechain, block.sidechain.getNumChannels(), N);
+    bypassBuffers.captureInput (main, block.mainChannels, N);
+
+    block.bypass = switchIsOn (getRawParameter (globalIndex::bypass));
     const auto stereoMode = getStereoMode();
-    const auto midSide = K >= 2 && stereoMode == 2;
-    const auto dual = K >= 2 && (stereoMode == 1 || stereoMode == 2);
-    const auto summed = switchIsOn (getRawParameter (globalIndex::sumSc));
-    const auto external = sidechain.getNumChannels() > 0
-                          && choiceIndex (getRawParameter (globalIndex::scSource), scSourceChoices.size(), 0) == 1;
-    const auto settingsA = readChannelSettings (*this, "");
-    const auto settingsB = readChannelSettings (*this, setBSuffix);
-    const auto& settingsForB = dual ? settingsB : settingsA;
+    block.midSide = K >= 2 && stereoMode == 2;
+    block.dual = K >= 2 && (stereoMode == 1 || stereoMode == 2);
+    block.summed = switchIsOn (getRawParameter (globalIndex::sumSc));
+    block.external = block.sidechain.getNumChannels() > 0
+                     && choiceIndex (getRawParameter (globalIndex::scSource), scSourceChoices.size(), 0) == 1;
+    block.settingsA = readChannelSettings (*this, "");
+    block.settingsB = readChannelSettings (*this, setBSuffix);
+    const auto& settingsA = block.settingsA;
+    const auto& settingsForB = block.dual ? block.settingsB : settingsA;
 
     modelA.inputGainSmoother.setTargetValue ((float) settingsA.inputGain);
     modelA.outputGainSmoother.setTargetValue ((float) settingsA.outputGain);
@@ -157,42 +183,7 @@ void VorelProcessor::processSlice (juce::AudioBuffer<float>& buffer)
     inputTrimSmoother.setTargetValue (gainFromDb (getRawParameter (globalIndex::inputTrim)));
     outputTrimSmoother.setTargetValue (gainFromDb (getRawParameter (globalIndex::outputTrim)));
 
-    // Input trim, then mid-side encoding.
-    for (int n = 0; n < N; ++n)
-    {
-        const auto t = inputTrimSmoother.getNextValue();
-
-        for (int c = 0; c < K; ++c)
-            main.getWritePointer (c)[n] *= t;
-
-        if (midSide)
-        {
-            auto* l = main.getWritePointer (0);
-            auto* r = main.getWritePointer (1);
-            const auto left = l[n], right = r[n];
-            l[n] = (left + right) * 0.5f;
-            r[n] = (left - right) * 0.5f;
-        }
-    }
-
-    // The trim and the encoding can overflow a finite input (FLT_MAX x 2): nothing infinite may
-    // enter the delay lines or the filters.
-    scrub (main, K, N);
-
-    dryBuffer.setSize (K, N, false, false, true);
-
-    for (int c = 0; c < K; ++c)
-        dryBuffer.copyFrom (c, 0, main, c, 0, N);
-
-    std::array<double, 2> inputPeak {}, inputRms {};
-
-    for (int c = 0; c < K; ++c)
-    {
-        inputPeak[(size_t) c] = (double) dryBuffer.getMagnitude (c, 0, N);
-        inputRms[(size_t) c] = (double) dryBuffer.getRMSLevel (c, 0, N);
-    }
-
-    if (dual && ! lastBlockDual)
+    if (block.dual && ! lastBlockDual)
     {
         modelB.resetBallistics();
         modelB.highPass.reset();
@@ -201,7 +192,7 @@ void VorelProcessor::processSlice (juce::AudioBuffer<float>& buffer)
         modelB.oversampledEqualiser.reset();
     }
 
-    lastBlockDual = dual;
+    lastBlockDual = block.dual;
 
     // A look-ahead change is only stored here; the message thread tells the host.
     if (refreshLookTimes())
@@ -210,15 +201,14 @@ void VorelProcessor::processSlice (juce::AudioBuffer<float>& buffer)
     lookLines.setBlockDelays (lookLines.aheadSamples.load (std::memory_order_relaxed),
                               lookLines.behindSamples.load (std::memory_order_relaxed));
 
-    const auto captureOn = captureRing.captureEnabled.load (std::memory_order_relaxed);
-    const auto listen = sidechainListen.load (std::memory_order_relaxed);
-    auto captureIndex = captureRing.writeIndex.load (std::memory_order_relaxed) & (DetectorCaptureRing::ringLength - 1);
+    block.captureOn = captureRing.captureEnabled.load (std::memory_order_relaxed);
+    block.listen = sidechainListen.load (std::memory_order_relaxed);
+    block.captureIndex = captureRing.writeIndex.load (std::memory_order_relaxed) & (DetectorCaptureRing::ringLength - 1);
 
-    //==============================================================================
     // Oversampling switch: changes fade out at the end of a block, switch at the next, fade back in.
-    const auto fs = preparedSampleRate.load (std::memory_order_relaxed);
+    const auto fs = block.sampleRate = preparedSampleRate.load (std::memory_order_relaxed);
 
-    if (! listen)
+    if (! block.listen)
     {
         if (oversamplingSwitch.control (activeOversamplingIndex(), options.detOs.load (std::memory_order_relaxed) != 0 ? 1 : 0,
                                         N, 1.0f / (float) OversamplingSwitch::fadeLength (fs)))
@@ -234,10 +224,10 @@ void VorelProcessor::processSlice (juce::AudioBuffer<float>& buffer)
         }
     }
 
-    const auto osIndex = oversamplingSwitch.currentIndex;
+    const auto osIndex = block.osIndex = oversamplingSwitch.currentIndex;
     const auto factor = 1 << osIndex;
-    const auto detectorOversampled = ! listen && oversamplingSwitch.currentDetectorOs != 0 && osIndex > 0
-                                     && mainOversamplers.get (osIndex) != nullptr;
+    const auto detectorOversampled = block.detectorOversampled =
+        ! block.listen && oversamplingSwitch.currentDetectorOs != 0 && osIndex > 0 && mainOversamplers.get (osIndex) != nullptr;
     const auto detectorRate = detectorOversampled ? factor * fs : fs;
 
     if (detectorRate != lastDetectorRate || std::isnan (detectorRate) || std::isnan (lastDetectorRate))
@@ -299,229 +289,294 @@ void VorelProcessor::processSlice (juce::AudioBuffer<float>& buffer)
     modelA.saturator.setTargetDriveAndBias (settingsA.drive, settingsA.bias, saturatorRamp);
     modelB.saturator.setTargetDriveAndBias (settingsA.drive, settingsA.bias, saturatorRamp);
 
-    if (dual)
-        setCoefficients (modelB, settingsB);
+    if (block.dual)
+        setCoefficients (modelB, block.settingsB);
 
-    //==============================================================================
-    // The detector and the gain at the base rate (or the detector's input, when it runs oversampled).
-    BlockMaxima maxima;
-    auto* out0 = main.getWritePointer (0);
-    auto* out1 = K > 1 ? main.getWritePointer (1) : nullptr;
-    auto* dry0 = dryBuffer.getWritePointer (0);
-    auto* dry1 = K > 1 ? dryBuffer.getWritePointer (1) : nullptr;
-    const auto sidechainChannels = sidechain.getNumChannels();
-    const auto* sc0 = external ? sidechain.getReadPointer (0) : nullptr;
-    const auto* sc1 = external ? sidechain.getReadPointer (sidechainChannels > 1 ? 1 : 0) : nullptr;
+    return true;
+}
+
+void VorelProcessor::trimAndEncodeInput (Block& block) noexcept
+{
+    auto& main = block.main;
+    const auto N = block.numSamples, K = block.numChannels;
 
     for (int n = 0; n < N; ++n)
+    {
+        const auto t = inputTrimSmoother.getNextValue();
+
+        for (int c = 0; c < K; ++c)
+            main.getWritePointer (c)[n] *= t;
+
+        if (block.midSide)
+        {
+            auto* l = main.getWritePointer (0);
+            auto* r = main.getWritePointer (1);
+            const auto left = l[n], right = r[n];
+            l[n] = (left + right) * 0.5f;
+            r[n] = (left - right) * 0.5f;
+        }
+    }
+
+    // The trim and the encoding can overflow a finite input (FLT_MAX x 2): nothing infinite may
+    // enter the delay lines or the filters.
+    scrub (main, K, N);
+}
+
+void VorelProcessor::copyDryAndMeterInput (Block& block) noexcept
+{
+    for (int c = 0; c < block.numChannels; ++c)
+    {
+        juce::FloatVectorOperations::copy (dryBuffer.getWritePointer (c), block.main.getReadPointer (c), block.numSamples);
+        block.inputPeak[(size_t) c] = (double) dryBuffer.getMagnitude (c, 0, block.numSamples);
+        block.inputRms[(size_t) c] = (double) dryBuffer.getRMSLevel (c, 0, block.numSamples);
+    }
+}
+
+void VorelProcessor::readDelayedInputs (Block& block, int start, int length) noexcept
+{
+    auto& s = scratch;
+    const auto K = block.numChannels;
+    const auto* out0 = block.main.getReadPointer (0) + start;
+    const auto* out1 = K > 1 ? block.main.getReadPointer (1) + start : out0;
+    const auto* sc0 = block.external ? block.sidechain.getReadPointer (0) + start : nullptr;
+    const auto* sc1 = block.external ? block.sidechain.getReadPointer (block.sidechain.getNumChannels() > 1 ? 1 : 0) + start
+                                     : nullptr;
+
+    for (int i = 0; i < length; ++i)
     {
         const double a = modelA.inputGainSmoother.getNextValue();
         const double o = modelA.outputGainSmoother.getNextValue();
         const double b = modelB.inputGainSmoother.getNextValue();
         const double p = modelB.outputGainSmoother.getNextValue();
-        const auto g1 = dual ? b : a;
-        const auto o1 = dual ? p : o;
-
-        double d0, d1;
-
-        if (external)
-        {
-            d0 = sc0[n];
-            d1 = sc1[n];
-
-            if (midSide)
-            {
-                const auto m = (d0 + d1) * 0.5, s = (d0 - d1) * 0.5;
-                d0 = m;
-                d1 = s;
-            }
-        }
-        else
-        {
-            d0 = out0[n];
-            d1 = K > 1 ? out1[n] : out0[n];
-        }
-
-        const auto s0 = out0[n];
-        const auto s1 = K > 1 ? out1[n] : out0[n];
-        float e0, e1, t0, t1;
-        lookLines.process ((float) d0, (float) d1, s0, s1, e0, e1, t0, t1);
-
-        if (detectorOversampled)
-        {
-            detectorBuffer.setSample (0, n, (float) (e0 * a));
-            detectorBuffer.setSample (1, n, (float) (e1 * g1));
-            out0[n] = (float) (t0 * a * o);
-            dry0[n] = t0;
-
-            if (K > 1)
-            {
-                out1[n] = (float) (t1 * g1 * o1);
-                dry1[n] = t1;
-            }
-
-            continue;
-        }
-
-        const auto result = detect (modelA, modelB, e0 * a, e1 * g1, K, dual, summed, settingsA, settingsB, false);
-
-        if (captureOn)
-            capture (captureRing, captureIndex, result);
-
-        maxima.include (result.a, result.b);
-
-        if (listen)
-        {
-            out0[n] = (float) result.a.filtered;
-
-            if (K > 1)
-                out1[n] = (float) result.b.filtered;
-
-            continue;
-        }
-
-        const auto gainA = gainOfReduction (result.a.gainReductionDb);
-        out0[n] = (float) (t0 * a * gainA * o);
-        dry0[n] = t0;
-
-        if (K > 1)
-        {
-            const auto gainB = dual ? gainOfReduction (result.b.gainReductionDb) : gainA;
-            out1[n] = (float) (t1 * g1 * gainB * o1);
-            dry1[n] = t1;
-        }
+        s.inputGain0[(size_t) i] = a;
+        s.outputGain0[(size_t) i] = o;
+        s.inputGain1[(size_t) i] = block.dual ? b : a;
+        s.outputGain1[(size_t) i] = block.dual ? p : o;
     }
 
-    if (captureOn && ! detectorOversampled)
-        captureRing.writeIndex.store (captureIndex, std::memory_order_relaxed);
-
-    //==============================================================================
-    // Saturation (oversampled when a factor is active), dry alignment, fade, DC blocker, mix,
-    // output trim and decoding.
-    std::array<double, 2> outputPeak {}, outputSquares {};
-
-    if (listen)
+    for (int i = 0; i < length; ++i)
     {
-        for (int c = 0; c < K; ++c)
+        double d0 = out0[i], d1 = out1[i];
+
+        if (block.external)
         {
-            const auto rms = (double) main.getRMSLevel (c, 0, N);
-            outputPeak[(size_t) c] = (double) main.getMagnitude (c, 0, N);
-            outputSquares[(size_t) c] = N * rms * rms;
+            d0 = sc0[i];
+            d1 = sc1[i];
+
+            if (block.midSide)
+            {
+                const auto m = (d0 + d1) * 0.5, side = (d0 - d1) * 0.5;
+                d0 = m;
+                d1 = side;
+            }
         }
+
+        lookLines.process ((float) d0, (float) d1, out0[i], out1[i], s.detector0[(size_t) i], s.detector1[(size_t) i],
+                           s.audio0[(size_t) i], s.audio1[(size_t) i]);
+    }
+
+    for (int i = 0; i < length; ++i)
+    {
+        s.input0[(size_t) i] = s.detector0[(size_t) i] * s.inputGain0[(size_t) i];
+        s.input1[(size_t) i] = s.detector1[(size_t) i] * s.inputGain1[(size_t) i];
+    }
+}
+
+void VorelProcessor::storeOversampledDetectorInputs (Block& block, int start, int length) noexcept
+{
+    // The detector runs at the oversampled rate: here its input is stored for the oversampler, and
+    // the audio only takes its gains; the gain reduction comes after upsampling.
+    const auto& s = scratch;
+    auto* out0 = block.main.getWritePointer (0) + start;
+    auto* dry0 = dryBuffer.getWritePointer (0) + start;
+    auto* det0 = detectorBuffer.getWritePointer (0) + start;
+    auto* det1 = detectorBuffer.getWritePointer (1) + start;
+
+    for (int i = 0; i < length; ++i)
+    {
+        det0[i] = (float) s.input0[(size_t) i];
+        det1[i] = (float) s.input1[(size_t) i];
+        out0[i] = (float) (s.audio0[(size_t) i] * s.inputGain0[(size_t) i] * s.outputGain0[(size_t) i]);
+        dry0[i] = s.audio0[(size_t) i];
+    }
+
+    if (block.numChannels > 1)
+    {
+        auto* out1 = block.main.getWritePointer (1) + start;
+        auto* dry1 = dryBuffer.getWritePointer (1) + start;
+
+        for (int i = 0; i < length; ++i)
+        {
+            out1[i] = (float) (s.audio1[(size_t) i] * s.inputGain1[(size_t) i] * s.outputGain1[(size_t) i]);
+            dry1[i] = s.audio1[(size_t) i];
+        }
+    }
+}
+
+void VorelProcessor::detect (Block& block, int length, bool oversampled) noexcept
+{
+    // Two models in dual operation, one detector serving both channels otherwise. The sidechain
+    // filters run on audio, never on a rectified signal: summed filters the sum, linked filters each
+    // side and then takes the louder.
+    auto& s = scratch;
+    const auto n = (size_t) length;
+
+    if (block.dual)
+    {
+        modelA.filterDetector (s.input0.data(), s.filtered0.data(), length, oversampled);
+        modelB.filterDetector (s.input1.data(), s.filtered1.data(), length, oversampled);
+
+        for (size_t i = 0; i < n; ++i)
+        {
+            s.magnitude0[i] = std::abs (s.filtered0[i]);
+            s.magnitude1[i] = std::abs (s.filtered1[i]);
+        }
+
+        ChannelModel::staticGainReduction (s.magnitude0.data(), s.target0.data(), s.limit0.data(), length, block.settingsA);
+        ChannelModel::staticGainReduction (s.magnitude1.data(), s.target1.data(), s.limit1.data(), length, block.settingsB);
+        modelA.followBallistics (s.target0.data(), s.reduction0.data(), length);
+        modelB.followBallistics (s.target1.data(), s.reduction1.data(), length);
+        return;
+    }
+
+    if (block.numChannels < 2 || block.summed)
+    {
+        if (block.numChannels >= 2)
+            for (size_t i = 0; i < n; ++i)
+                s.input0[i] = (s.input0[i] + s.input1[i]) * 0.5;
+
+        modelA.filterDetector (s.input0.data(), s.filtered0.data(), length, oversampled);
+
+        for (size_t i = 0; i < n; ++i)
+            s.magnitude0[i] = std::abs (s.filtered0[i]);
+
+        std::copy_n (s.filtered0.begin(), n, s.filtered1.begin());
     }
     else
     {
-        processOversampledStage (main, N, K, dual, summed, captureOn, settingsA, settingsB, detectorOversampled,
-                                 captureIndex, maxima);
+        modelA.filterLinkedDetector (s.input0.data(), s.input1.data(), s.filtered0.data(), s.filtered1.data(), length,
+                                     oversampled);
 
-        const auto fadeStep = 1.0f / (float) OversamplingSwitch::fadeLength (fs);
+        for (size_t i = 0; i < n; ++i)
+            s.magnitude0[i] = std::max (std::abs (s.filtered0[i]), std::abs (s.filtered1[i]));
+    }
 
-        for (int n = 0; n < N; ++n)
+    ChannelModel::staticGainReduction (s.magnitude0.data(), s.target0.data(), s.limit0.data(), length, block.settingsA);
+    modelA.followBallistics (s.target0.data(), s.reduction0.data(), length);
+    std::copy_n (s.reduction0.begin(), n, s.reduction1.begin());
+    std::copy_n (s.limit0.begin(), n, s.limit1.begin());
+}
+
+void VorelProcessor::captureAndMeasure (Block& block, int start, int length, int captureEvery) noexcept
+{
+    const auto& s = scratch;
+
+    // One base-rate value of each channel's filtered detector goes to the display's ring.
+    if (block.captureOn)
+    {
+        for (int i = 0; i < length; ++i)
         {
-            const auto fade = oversamplingSwitch.nextGain (fadeStep);
-            const auto t = outputTrimSmoother.getNextValue();
-            const auto mA = modelA.mixSmoother.getNextValue();
-            const auto mB = modelB.mixSmoother.getNextValue();
-            const auto gain = t * fade;
+            if ((start + i) % captureEvery != 0)
+                continue;
 
-            out0[n] = (1.0f - mA) * dry0[n] + (float) modelA.dcBlocker.processSample ((double) out0[n]) * mA;
-
-            if (K > 1)
-            {
-                const auto m = dual ? mB : mA;
-                out1[n] = (1.0f - m) * dry1[n] + (float) modelB.dcBlocker.processSample ((double) out1[n]) * m;
-            }
-
-            if (midSide)
-            {
-                const auto mid = out0[n], side = out1[n];
-                out0[n] = (mid + side) * gain;
-                out1[n] = (mid - side) * gain;
-            }
-            else
-            {
-                out0[n] *= gain;
-
-                if (K > 1)
-                    out1[n] *= gain;
-            }
-
-            for (int j = 0; j < K; ++j)
-            {
-                const auto v = (double) (j == 0 ? out0[n] : out1[n]);
-                outputPeak[(size_t) j] = std::max (outputPeak[(size_t) j], std::abs (v));
-                outputSquares[(size_t) j] += v * v;
-            }
+            captureRing.rings[0][(size_t) block.captureIndex].store ((float) s.filtered0[(size_t) i], std::memory_order_relaxed);
+            captureRing.rings[1][(size_t) block.captureIndex].store ((float) s.filtered1[(size_t) i], std::memory_order_relaxed);
+            block.captureIndex = (block.captureIndex + 1) & (DetectorCaptureRing::ringLength - 1);
         }
     }
 
-    //==============================================================================
-    // Meters, host reporting, bypass.
-    for (size_t slot = 0; slot < 2; ++slot)
+    auto& m = block.maxima;
+
+    for (size_t i = 0; i < (size_t) length; ++i)
     {
-        auto& m = meters.channels[slot];
-        m.inputPeakDb.exchange ((float) dbOf (inputPeak[slot]), std::memory_order_relaxed);
-        m.outputPeakDb.exchange ((float) dbOf (outputPeak[slot]), std::memory_order_relaxed);
-        m.inputRmsDb.exchange ((float) dbOf (inputRms[slot]), std::memory_order_relaxed);
-        m.outputRmsDb.exchange ((float) dbOf (std::sqrt (outputSquares[slot] / std::max (N, 1))), std::memory_order_relaxed);
-        m.gainReductionDb.exchange ((float) maxima.gainReduction[slot], std::memory_order_relaxed);
-        m.limitAmountDb.exchange ((float) maxima.limitAmount[slot], std::memory_order_relaxed);
+        m.gainReduction[0] = std::max (m.gainReduction[0], s.reduction0[i]);
+        m.gainReduction[1] = std::max (m.gainReduction[1], s.reduction1[i]);
+        m.limitAmount[0] = std::max (m.limitAmount[0], s.limit0[i]);
+        m.limitAmount[1] = std::max (m.limitAmount[1], s.limit1[i]);
     }
-
-    const auto reported = bypass ? 0.0f : (float) std::max (maxima.gainReduction[0], maxima.gainReduction[1]);
-    hostGainReduction->exchange (reported);
-
-    if (compGrMeter != nullptr && std::abs (reported - lastCompGrMeterValue) > 0.005f)
-    {
-        lastCompGrMeterValue = reported;
-        const auto& range = compGrMeter->getNormalisableRange();
-        compGrMeter->setValueNotifyingHost (range.convertTo0to1 (juce::jlimit (0.0f, 40.0f, reported)));
-    }
-
-    bypassBuffers.apply (main, mainChannels, N, bypass);
-
-    // An overflow anywhere in the path must neither reach the host nor stay in a memory for good.
-    if (scrub (main, mainChannels, N))
-        recoverFromNonFinite();
 }
 
-void VorelProcessor::recoverFromNonFinite() noexcept
+void VorelProcessor::playFilteredDetector (Block& block, int start, int length) noexcept
 {
-    for (auto* model : { &modelA, &modelB })
-        if (! model->isFinite())
-            model->resetState();
+    auto* out0 = block.main.getWritePointer (0) + start;
 
-    if (! lookLines.isFinite())
-        lookLines.clear();
+    for (int i = 0; i < length; ++i)
+        out0[i] = (float) scratch.filtered0[(size_t) i];
 
-    const auto index = oversamplingSwitch.currentIndex;
-    mainOversamplers.reset (index);
-    dryOversamplers.reset (index);
-    detectorOversamplers.reset (index);
+    if (block.numChannels > 1)
+    {
+        auto* out1 = block.main.getWritePointer (1) + start;
+
+        for (int i = 0; i < length; ++i)
+            out1[i] = (float) scratch.filtered1[(size_t) i];
+    }
 }
 
-void VorelProcessor::processOversampledStage (juce::AudioBuffer<float>& main, int N, int K, bool dual, bool summed,
-                                              bool captureOn, const ChannelSettings& settingsA,
-                                              const ChannelSettings& settingsB, bool detectorOversampled,
-                                              int& captureIndex, BlockMaxima& maxima) noexcept
+void VorelProcessor::computeGains (const Block& block, int length) noexcept
 {
-    const auto k = oversamplingSwitch.currentIndex;
+    auto& s = scratch;
+
+    for (size_t i = 0; i < (size_t) length; ++i)
+        s.gain0[i] = gainOfReduction (s.reduction0[i]);
+
+    if (block.dual)
+        for (size_t i = 0; i < (size_t) length; ++i)
+            s.gain1[i] = gainOfReduction (s.reduction1[i]);
+    else
+        std::copy_n (s.gain0.begin(), (size_t) length, s.gain1.begin());
+}
+
+void VorelProcessor::applyGains (Block& block, int start, int length) noexcept
+{
+    const auto& s = scratch;
+    auto* out0 = block.main.getWritePointer (0) + start;
+    auto* dry0 = dryBuffer.getWritePointer (0) + start;
+
+    for (size_t i = 0; i < (size_t) length; ++i)
+    {
+        out0[i] = (float) (s.audio0[i] * s.inputGain0[i] * s.gain0[i] * s.outputGain0[i]);
+        dry0[i] = s.audio0[i];
+    }
+
+    if (block.numChannels > 1)
+    {
+        auto* out1 = block.main.getWritePointer (1) + start;
+        auto* dry1 = dryBuffer.getWritePointer (1) + start;
+
+        for (size_t i = 0; i < (size_t) length; ++i)
+        {
+            out1[i] = (float) (s.audio1[i] * s.inputGain1[i] * s.gain1[i] * s.outputGain1[i]);
+            dry1[i] = s.audio1[i];
+        }
+    }
+}
+
+//==============================================================================
+void VorelProcessor::saturateAtBaseRate (Block& block) noexcept
+{
+    for (int c = 0; c < block.numChannels; ++c)
+    {
+        auto& saturator = (c == 0 ? modelA : modelB).saturator;
+        auto* x = block.main.getWritePointer (c);
+
+        for (int n = 0; n < block.numSamples; ++n)
+            x[n] = (float) saturator.processSample (x[n]);
+    }
+}
+
+void VorelProcessor::saturateOversampled (Block& block) noexcept
+{
+    const auto k = block.osIndex;
     auto* oversampler = mainOversamplers.get (k);
 
     if (oversampler == nullptr)
     {
-        for (int n = 0; n < N; ++n)
-        {
-            main.setSample (0, n, (float) modelA.saturator.processSample (main.getSample (0, n)));
-
-            if (K > 1)
-                main.setSample (1, n, (float) modelB.saturator.processSample (main.getSample (1, n)));
-        }
-
+        saturateAtBaseRate (block);
         return;
     }
 
-    juce::dsp::AudioBlock<float> mainBlock (main.getArrayOfWritePointers(), (size_t) K, (size_t) N);
+    const auto K = block.numChannels;
+    juce::dsp::AudioBlock<float> mainBlock (block.main.getArrayOfWritePointers(), (size_t) K, (size_t) block.numSamples);
     auto up = oversampler->processSamplesUp (mainBlock);
     const auto upSamples = (int) up.getNumSamples();
 
@@ -531,36 +586,9 @@ void VorelProcessor::processOversampledStage (juce::AudioBuffer<float>& main, in
     auto* x0 = up.getChannelPointer (0);
     auto* x1 = K > 1 ? up.getChannelPointer (1) : nullptr;
 
-    if (detectorOversampled)
+    if (block.detectorOversampled)
     {
-        juce::dsp::AudioBlock<float> detectorBlock (detectorBuffer.getArrayOfWritePointers(), 2, (size_t) N);
-        auto detectorUp = detectorOversamplers.get (k)->processSamplesUp (detectorBlock);
-
-        if (! allFinite (detectorUp, 2))
-            detectorOversamplers.reset (k);
-
-        const auto* u0 = detectorUp.getChannelPointer (0);
-        const auto* u1 = detectorUp.getChannelPointer (K > 1 ? 1 : 0);
-        const auto factor = 1 << k;
-
-        for (int m = 0; m < upSamples; ++m)
-        {
-            const auto result = detect (modelA, modelB, u0[m], u1[m], K, dual, summed, settingsA, settingsB, true);
-
-            if (captureOn && m % factor == 0)
-                capture (captureRing, captureIndex, result);
-
-            maxima.include (result.a, result.b);
-
-            const auto gainA = gainOfReduction (result.a.gainReductionDb);
-            x0[m] = (float) modelA.saturator.processSample (x0[m] * gainA);
-
-            if (K > 1)
-                x1[m] = (float) modelB.saturator.processSample (x1[m] * (dual ? gainOfReduction (result.b.gainReductionDb) : gainA));
-        }
-
-        if (captureOn)
-            captureRing.writeIndex.store (captureIndex, std::memory_order_relaxed);
+        detectAndSaturateOversampled (block, x0, x1, upSamples);
     }
     else
     {
@@ -577,9 +605,61 @@ void VorelProcessor::processOversampledStage (juce::AudioBuffer<float>& main, in
 
     if (mainOverflowed || ! allFinite (mainBlock, K))
         oversampler->reset();
+}
 
+void VorelProcessor::detectAndSaturateOversampled (Block& block, float* x0, float* x1, int upSamples) noexcept
+{
+    const auto k = block.osIndex;
+    juce::dsp::AudioBlock<float> detectorBlock (detectorBuffer.getArrayOfWritePointers(), 2, (size_t) block.numSamples);
+    auto detectorUp = detectorOversamplers.get (k)->processSamplesUp (detectorBlock);
+
+    if (! allFinite (detectorUp, 2))
+        detectorOversamplers.reset (k);
+
+    const auto* u0 = detectorUp.getChannelPointer (0);
+    const auto* u1 = detectorUp.getChannelPointer (block.numChannels > 1 ? 1 : 0);
+    auto& s = scratch;
+
+    for (int start = 0; start < upSamples; start += StageScratch::length)
+    {
+        const auto length = juce::jmin (StageScratch::length, upSamples - start);
+
+        for (size_t i = 0; i < (size_t) length; ++i)
+        {
+            s.input0[i] = u0[(size_t) start + i];
+            s.input1[i] = u1[(size_t) start + i];
+        }
+
+        detect (block, length, true);
+        captureAndMeasure (block, start, length, 1 << k);
+        computeGains (block, length);
+
+        for (size_t i = 0; i < (size_t) length; ++i)
+        {
+            auto& x = x0[(size_t) start + i];
+            x = (float) modelA.saturator.processSample (x * s.gain0[i]);
+        }
+
+        if (x1 != nullptr)
+        {
+            for (size_t i = 0; i < (size_t) length; ++i)
+            {
+                auto& x = x1[(size_t) start + i];
+                x = (float) modelB.saturator.processSample (x * s.gain1[i]);
+            }
+        }
+    }
+}
+
+void VorelProcessor::alignDry (Block& block) noexcept
+{
     // The dry signal goes up and down through a twin oversampler so it carries the same latency.
-    auto* dryOversampler = dryOversamplers.get (k);
+    auto* dryOversampler = dryOversamplers.get (block.osIndex);
+
+    if (dryOversampler == nullptr)
+        return;
+
+    const auto K = block.numChannels, N = block.numSamples;
     juce::dsp::AudioBlock<float> dryBlock (dryBuffer.getArrayOfWritePointers(), (size_t) K, (size_t) N);
     dryOversampler->processSamplesUp (dryBlock);
     dryOversampler->processSamplesDown (dryBlock);
@@ -589,6 +669,108 @@ void VorelProcessor::processOversampledStage (juce::AudioBuffer<float>& main, in
         dryOversampler->reset();
         scrub (dryBuffer, K, N);
     }
+}
+
+void VorelProcessor::finishOutput (Block& block) noexcept
+{
+    // The oversampling fade, DC blocker, mix, output trim and decoding, and the output meters, in
+    // one pass.
+    const auto N = block.numSamples, K = block.numChannels;
+    auto* out0 = block.main.getWritePointer (0);
+    auto* out1 = K > 1 ? block.main.getWritePointer (1) : nullptr;
+    const auto* dry0 = dryBuffer.getReadPointer (0);
+    const auto* dry1 = dryBuffer.getReadPointer (1);
+    const auto fadeStep = 1.0f / (float) OversamplingSwitch::fadeLength (block.sampleRate);
+
+    for (int n = 0; n < N; ++n)
+    {
+        const auto fade = oversamplingSwitch.nextGain (fadeStep);
+        const auto t = outputTrimSmoother.getNextValue();
+        const auto mA = modelA.mixSmoother.getNextValue();
+        const auto mB = modelB.mixSmoother.getNextValue();
+        const auto gain = t * fade;
+
+        out0[n] = (1.0f - mA) * dry0[n] + (float) modelA.dcBlocker.processSample ((double) out0[n]) * mA;
+
+        if (K > 1)
+        {
+            const auto m = block.dual ? mB : mA;
+            out1[n] = (1.0f - m) * dry1[n] + (float) modelB.dcBlocker.processSample ((double) out1[n]) * m;
+        }
+
+        if (block.midSide)
+        {
+            const auto mid = out0[n], side = out1[n];
+            out0[n] = (mid + side) * gain;
+            out1[n] = (mid - side) * gain;
+        }
+        else
+        {
+            out0[n] *= gain;
+
+            if (K > 1)
+                out1[n] *= gain;
+        }
+
+        for (int j = 0; j < K; ++j)
+        {
+            const auto v = (double) (j == 0 ? out0[n] : out1[n]);
+            block.outputPeak[(size_t) j] = std::max (block.outputPeak[(size_t) j], std::abs (v));
+            block.outputSquares[(size_t) j] += v * v;
+        }
+    }
+}
+
+void VorelProcessor::meterListenOutput (Block& block) noexcept
+{
+    for (int c = 0; c < block.numChannels; ++c)
+    {
+        const auto rms = (double) block.main.getRMSLevel (c, 0, block.numSamples);
+        block.outputPeak[(size_t) c] = (double) block.main.getMagnitude (c, 0, block.numSamples);
+        block.outputSquares[(size_t) c] = block.numSamples * rms * rms;
+    }
+}
+
+void VorelProcessor::publishBlockResults (const Block& block) noexcept
+{
+    const auto N = block.numSamples;
+    const auto& maxima = block.maxima;
+
+    for (size_t slot = 0; slot < 2; ++slot)
+    {
+        auto& m = meters.channels[slot];
+        m.inputPeakDb.exchange ((float) dbOf (block.inputPeak[slot]), std::memory_order_relaxed);
+        m.outputPeakDb.exchange ((float) dbOf (block.outputPeak[slot]), std::memory_order_relaxed);
+        m.inputRmsDb.exchange ((float) dbOf (block.inputRms[slot]), std::memory_order_relaxed);
+        m.outputRmsDb.exchange ((float) dbOf (std::sqrt (block.outputSquares[slot] / std::max (N, 1))), std::memory_order_relaxed);
+        m.gainReductionDb.exchange ((float) maxima.gainReduction[slot], std::memory_order_relaxed);
+        m.limitAmountDb.exchange ((float) maxima.limitAmount[slot], std::memory_order_relaxed);
+    }
+
+    const auto reported = block.bypass ? 0.0f : (float) std::max (maxima.gainReduction[0], maxima.gainReduction[1]);
+    hostGainReduction->exchange (reported);
+
+    if (compGrMeter != nullptr && std::abs (reported - lastCompGrMeterValue) > 0.005f)
+    {
+        lastCompGrMeterValue = reported;
+        const auto& range = compGrMeter->getNormalisableRange();
+        compGrMeter->setValueNotifyingHost (range.convertTo0to1 (juce::jlimit (0.0f, 40.0f, reported)));
+    }
+}
+
+void VorelProcessor::recoverFromNonFinite() noexcept
+{
+    for (auto* model : { &modelA, &modelB })
+        if (! model->isFinite())
+            model->resetState();
+
+    if (! lookLines.isFinite())
+        lookLines.clear();
+
+    const auto index = oversamplingSwitch.currentIndex;
+    mainOversamplers.reset (index);
+    dryOversamplers.reset (index);
+    detectorOversamplers.reset (index);
 }
 
 } // namespace vorel
