@@ -31,19 +31,12 @@ std::unique_ptr<Oversampling> createOversampler (int channels, int stages)
                                            true, false);
 }
 
-void OversamplerSet::rebuild (int index, int channels, int maximumBlockSize)
+void OversamplerSet::prepare (int index, int maximumBlockSize)
 {
-    auto& slot = byIndex[(size_t) index];
-    slot = createOversampler (channels, index);
-    slot->initProcessing ((size_t) maximumBlockSize);
-    latency[(size_t) index].store (slot->getLatencyInSamples());
-}
-
-void OversamplerSet::initProcessing (int maximumBlockSize)
-{
-    for (auto& oversampler : byIndex)
-        if (oversampler != nullptr)
-            oversampler->initProcessing ((size_t) maximumBlockSize);
+    auto& oversampler = byIndex[(size_t) index];
+    oversampler.prepare (index, maximumBlockSize);
+    isPrepared[(size_t) index] = true;
+    latency[(size_t) index].store (oversampler.getLatencyInSamples());
 }
 
 } // namespace vorel

@@ -219,7 +219,6 @@ private:
     void saturateOversampled (Block&) noexcept;
     void saturateAtBaseRate (Block&) noexcept;
     void detectAndSaturateOversampled (Block&, float* x0, float* x1, int upSamples) noexcept;
-    void alignDry (Block&) noexcept;
     void finishOutput (Block&) noexcept;
     void meterListenOutput (Block&) noexcept;
     void publishBlockResults (const Block&) noexcept;
@@ -248,7 +247,7 @@ private:
     std::atomic<double> preparedSampleRate { 48000.0 };
     LookDelayLines lookLines;
     bool lastBlockDual = false;
-    OversamplerSet mainOversamplers, dryOversamplers;
+    OversamplerSet mainOversamplers; // wet and dry lanes together
     juce::AudioBuffer<float> dryBuffer;
     std::atomic<int> maximumBlockSize { 512 };
     OversamplingSwitch oversamplingSwitch;

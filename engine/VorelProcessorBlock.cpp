@@ -43,15 +43,6 @@ bool scrub (juce::AudioBuffer<float>& buffer, int channels, int numSamples) noex
     return any;
 }
 
-bool allFinite (const juce::dsp::AudioBlock<float>& block, int channels) noexcept
-{
-    for (int c = 0; c < channels; ++c)
-        if (! vorel::allFinite (block.getChannelPointer ((size_t) c), (int) block.getNumSamples()))
-            return false;
-
-    return true;
-}
-
 } // namespace
 
 void VorelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -131,7 +122,6 @@ void VorelProcessor::processSlice (juce::AudioBuffer<float>& buffer)
     else
     {
         saturateOversampled (block);
-        alignDry (block);
         finishOutput (block);
     }
 
@@ -213,14 +203,8 @@ bool VorelProcessor::beginBlock (Block& block) noexcept
         if (oversamplingSwitch.control (activeOversamplingIndex(), options.detOs.load (std::memory_order_relaxed) != 0 ? 1 : 0,
                                         N, 1.0f / (float) OversamplingSwitch::fadeLength (fs)))
         {
-            const auto index = oversamplingSwitch.currentIndex;
-
-            if (auto* oversampler = mainOversamplers.get (index))
-            {
-                oversampler->reset();
-                dryOversamplers.get (index)->reset();
-                detectorOversamplers.get (index)->reset();
-            }
+            mainOversamplers.reset (oversamplingSwitch.currentIndex);
+            detectorOversamplers.reset (oversamplingSwitch.currentIndex);
         }
     }
 
@@ -566,8 +550,7 @@ void VorelProcessor::saturateAtBaseRate (Block& block) noexcept
 
 void VorelProcessor::saturateOversampled (Block& block) noexcept
 {
-    const auto k = block.osIndex;
-    auto* oversampler = mainOversamplers.get (k);
+    auto* oversampler = mainOversamplers.get (block.osIndex);
 
     if (oversampler == nullptr)
     {
@@ -575,16 +558,19 @@ void VorelProcessor::saturateOversampled (Block& block) noexcept
         return;
     }
 
-    const auto K = block.numChannels;
-    juce::dsp::AudioBlock<float> mainBlock (block.main.getArrayOfWritePointers(), (size_t) K, (size_t) block.numSamples);
-    auto up = oversampler->processSamplesUp (mainBlock);
-    const auto upSamples = (int) up.getNumSamples();
+    // The dry signal rides along in the oversampler's other two lanes, so it carries the same
+    // latency as the wet one at no extra cost.
+    const auto N = block.numSamples;
+    const auto stereo = block.numChannels > 1;
+    auto* out0 = block.main.getWritePointer (0);
+    auto* out1 = stereo ? block.main.getWritePointer (1) : nullptr;
+    auto* dry0 = dryBuffer.getWritePointer (0);
+    auto* dry1 = stereo ? dryBuffer.getWritePointer (1) : nullptr;
 
-    // A huge (finite) sample overflows the oversamplers' filter memories to infinity, and from
-    // there to NaN for good: each one that put out a non-finite value starts again next block.
-    const auto mainOverflowed = ! allFinite (up, K);
-    auto* x0 = up.getChannelPointer (0);
-    auto* x1 = K > 1 ? up.getChannelPointer (1) : nullptr;
+    oversampler->processUp (out0, out1, dry0, dry1, N);
+    const auto upSamples = N * oversampler->getFactor();
+    auto* x0 = oversampler->wet (0);
+    auto* x1 = stereo ? oversampler->wet (1) : nullptr;
 
     if (block.detectorOversampled)
     {
@@ -592,32 +578,39 @@ void VorelProcessor::saturateOversampled (Block& block) noexcept
     }
     else
     {
-        for (int m = 0; m < upSamples; ++m)
+        for (int n = 0; n < upSamples; ++n)
         {
-            x0[m] = (float) modelA.saturator.processSample (x0[m]);
+            x0[n] = (float) modelA.saturator.processSample (x0[n]);
 
-            if (K > 1)
-                x1[m] = (float) modelB.saturator.processSample (x1[m]);
+            if (stereo)
+                x1[n] = (float) modelB.saturator.processSample (x1[n]);
         }
     }
 
-    oversampler->processSamplesDown (mainBlock);
+    oversampler->processDown (out0, out1, dry0, dry1, N);
 
-    if (mainOverflowed || ! allFinite (mainBlock, K))
-        oversampler->reset();
+    // A huge (finite) sample overflows the filter memories to infinity, and from there to NaN for
+    // good: the lanes that went non-finite start again next block.
+    if (const auto lanes = oversampler->nonFiniteLanes(); lanes != 0)
+    {
+        oversampler->reset (lanes);
+
+        if ((lanes & HalfBandOversampler::dryLanes) != 0)
+            scrub (dryBuffer, block.numChannels, N);
+    }
 }
 
 void VorelProcessor::detectAndSaturateOversampled (Block& block, float* x0, float* x1, int upSamples) noexcept
 {
-    const auto k = block.osIndex;
-    juce::dsp::AudioBlock<float> detectorBlock (detectorBuffer.getArrayOfWritePointers(), 2, (size_t) block.numSamples);
-    auto detectorUp = detectorOversamplers.get (k)->processSamplesUp (detectorBlock);
+    auto* detectorOversampler = detectorOversamplers.get (block.osIndex);
+    detectorOversampler->processUp (detectorBuffer.getReadPointer (0), detectorBuffer.getReadPointer (1), nullptr,
+                                    nullptr, block.numSamples);
 
-    if (! allFinite (detectorUp, 2))
-        detectorOversamplers.reset (k);
+    if (detectorOversampler->nonFiniteLanes() != 0)
+        detectorOversampler->reset();
 
-    const auto* u0 = detectorUp.getChannelPointer (0);
-    const auto* u1 = detectorUp.getChannelPointer (block.numChannels > 1 ? 1 : 0);
+    const auto* u0 = detectorOversampler->wet (0);
+    const auto* u1 = detectorOversampler->wet (block.numChannels > 1 ? 1 : 0);
     auto& s = scratch;
 
     for (int start = 0; start < upSamples; start += StageScratch::length)
@@ -631,7 +624,7 @@ void VorelProcessor::detectAndSaturateOversampled (Block& block, float* x0, floa
         }
 
         detect (block, length, true);
-        captureAndMeasure (block, start, length, 1 << k);
+        captureAndMeasure (block, start, length, detectorOversampler->getFactor());
         computeGains (block, length);
 
         for (size_t i = 0; i < (size_t) length; ++i)
@@ -648,26 +641,6 @@ void VorelProcessor::detectAndSaturateOversampled (Block& block, float* x0, floa
                 x = (float) modelB.saturator.processSample (x * s.gain1[i]);
             }
         }
-    }
-}
-
-void VorelProcessor::alignDry (Block& block) noexcept
-{
-    // The dry signal goes up and down through a twin oversampler so it carries the same latency.
-    auto* dryOversampler = dryOversamplers.get (block.osIndex);
-
-    if (dryOversampler == nullptr)
-        return;
-
-    const auto K = block.numChannels, N = block.numSamples;
-    juce::dsp::AudioBlock<float> dryBlock (dryBuffer.getArrayOfWritePointers(), (size_t) K, (size_t) N);
-    dryOversampler->processSamplesUp (dryBlock);
-    dryOversampler->processSamplesDown (dryBlock);
-
-    if (! allFinite (dryBlock, K))
-    {
-        dryOversampler->reset();
-        scrub (dryBuffer, K, N);
     }
 }
 
@@ -767,10 +740,8 @@ void VorelProcessor::recoverFromNonFinite() noexcept
     if (! lookLines.isFinite())
         lookLines.clear();
 
-    const auto index = oversamplingSwitch.currentIndex;
-    mainOversamplers.reset (index);
-    dryOversamplers.reset (index);
-    detectorOversamplers.reset (index);
+    mainOversamplers.reset (oversamplingSwitch.currentIndex);
+    detectorOversamplers.reset (oversamplingSwitch.currentIndex);
 }
 
 } // namespace vorel

@@ -12,10 +12,6 @@ namespace
 constexpr std::array<double, 6> lookAheadMs { 0.0, 0.0, 0.0, 5.0, 10.0, 20.0 };
 constexpr std::array<double, 6> lookBehindMs { 0.0, 5.0, 10.0, 0.0, 0.0, 0.0 };
 
-// Main and dry oversamplers are built for the most main channels any accepted layout has, so a
-// host that sends more channels than it prepared for cannot overrun them.
-constexpr int maximumMainChannels = 2;
-
 float gainFromDb (float dB) noexcept { return (float) std::pow (10.0, (double) dB / 20.0); }
 
 void resetSmoother (juce::SmoothedValue<float>& smoother, double sampleRate, float value)
@@ -74,9 +70,8 @@ void VorelProcessor::prepareToPlay (double sampleRate, int maximumExpectedSample
 
     for (int index = 1; index < numOversamplingIndices; ++index)
     {
-        mainOversamplers.rebuild (index, maximumMainChannels, blockSize);
-        dryOversamplers.rebuild (index, maximumMainChannels, blockSize);
-        detectorOversamplers.rebuild (index, 2, blockSize);
+        mainOversamplers.prepare (index, blockSize);
+        detectorOversamplers.prepare (index, blockSize);
     }
 
     if (dryBuffer.getNumSamples() != blockSize || dryBuffer.getNumChannels() != 2)
