@@ -1,8 +1,10 @@
 #include "ChannelModel.h"
 
 #include "ModelCurves.h"
+#include "VectorMath.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace vorel
@@ -131,13 +133,28 @@ void ChannelModel::filterLinkedDetector (const double* input0, const double* inp
 void ChannelModel::staticGainReduction (const double* magnitude, double* target, double* limitAmount, int numSamples,
                                         const ChannelSettings& settings) noexcept
 {
-    for (int i = 0; i < numSamples; ++i)
+    const auto& curve = staticCurveFor (settings.ratio, settings.revision);
+    constexpr int stretch = 256;
+    std::array<float, stretch> levels;
+
+    for (int start = 0; start < numSamples; start += stretch)
     {
-        // The floor keeps silence finite: -180 dB.
-        const auto levelDb = 20.0 * std::log10 (magnitude[i] + 1.0e-9);
-        const auto staticReduction = staticCurveGainReduction (levelDb, settings.ratio, settings.revision);
-        target[i] = limitedGainReduction (staticReduction, settings.grLimit);
-        limitAmount[i] = staticReduction - target[i];
+        const auto n = std::min (stretch, numSamples - start);
+
+        for (int i = 0; i < n; ++i)
+            levels[(size_t) i] = (float) magnitude[start + i];
+
+        // 20 log10 (magnitude + 1e-9) in float, four at a time; the floor keeps silence finite
+        // at -180 dB.
+        levelsDb (levels.data(), levels.data(), n);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto staticReduction = staticCurveGainReduction ((double) levels[(size_t) i], curve);
+            const auto limited = limitedGainReduction (staticReduction, settings.grLimit);
+            target[start + i] = limited;
+            limitAmount[start + i] = staticReduction - limited;
+        }
     }
 }
 

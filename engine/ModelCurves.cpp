@@ -9,56 +9,6 @@ namespace vorel
 {
 
 //==============================================================================
-double staticCurveGainReduction (double levelDb, const StaticCurve& curve) noexcept
-{
-    // The detector scale sits 9 dB above dBFS.
-    auto excess = levelDb + 9.0 - curve.thresholdDb;
-    const auto halfKnee = curve.kneeDb * 0.5;
-
-    if (excess <= -halfKnee)
-        return 0.0;
-
-    // Tested in this order a hard knee (width 0) never reaches the division.
-    if (excess < halfKnee)
-        excess = (excess + halfKnee) * (excess + halfKnee) / (2.0 * curve.kneeDb);
-
-    return (1.0 - 1.0 / curve.ratio) * excess;
-}
-
-double staticCurveGainReduction (double levelDb, int ratio, int revision) noexcept
-{
-    const auto r = (size_t) std::clamp (ratio, 0, numRatios - 1);
-    const auto v = (size_t) std::clamp (revision, 0, numRevisions - 1);
-    return staticCurveGainReduction (levelDb, staticCurveTable[v][r]);
-}
-
-double softLimitGainReduction (double x, double threshold, double knee, double slope) noexcept
-{
-    const auto kneeStart = threshold - knee * 0.5;
-
-    if (x <= kneeStart)
-        return std::max (x, 0.0);
-
-    const auto d = x - kneeStart;
-
-    if (d >= knee)
-        return std::max (threshold + (x - threshold) * slope, 0.0);
-
-    return std::max (kneeStart + d + (slope - 1.0) / (2.0 * knee) * d * d, 0.0);
-}
-
-double limitedGainReduction (double gainReductionDb, double grLimit) noexcept
-{
-    if (! (grLimit > 0.5))
-        return gainReductionDb;
-
-    // Full travel brings the ceiling to 0 dB with a flat slope: the knob then only amplifies.
-    const auto ceiling = 20.0 - std::clamp (grLimit, 0.0, 100.0) / 100.0 * 20.0;
-    const auto slope = 0.08 * std::clamp (ceiling * 0.5, 0.0, 1.0);
-    return softLimitGainReduction (gainReductionDb, ceiling, 4.0, slope);
-}
-
-//==============================================================================
 double ThreePointMap::interpolate (const std::array<double, 3>& breakpoints,
                                    const std::array<double, 3>& values,
                                    double x) noexcept

@@ -3,6 +3,7 @@
 #include "Biquad.h"
 #include "ModelTables.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 
@@ -14,20 +15,70 @@ namespace vorel
 // the constant tables, so any thread may call them at any time.
 
 //==============================================================================
-/** Gain reduction in dB (positive = reduction) of one static curve for a detector level in dBFS. */
-double staticCurveGainReduction (double levelDb, const StaticCurve& curve) noexcept;
+// The static curve and the GR limit run per detector sample: they are inline so the detector's
+// loop sees through them.
 
-/** The same for the curve of a ratio and revision index; out-of-range indices read the nearest row. */
-double staticCurveGainReduction (double levelDb, int ratio, int revision) noexcept;
+/** Gain reduction in dB (positive = reduction) of one static curve for a detector level in dBFS. */
+inline double staticCurveGainReduction (double levelDb, const StaticCurve& curve) noexcept
+{
+    // The detector scale sits 9 dB above dBFS.
+    auto excess = levelDb + 9.0 - curve.thresholdDb;
+    const auto halfKnee = curve.kneeDb * 0.5;
+
+    if (excess <= -halfKnee)
+        return 0.0;
+
+    // Tested in this order a hard knee (width 0) never reaches the division.
+    if (excess < halfKnee)
+        excess = (excess + halfKnee) * (excess + halfKnee) / (2.0 * curve.kneeDb);
+
+    return (1.0 - 1.0 / curve.ratio) * excess;
+}
+
+/** The curve of a ratio and revision index; out-of-range indices read the nearest row. */
+inline const StaticCurve& staticCurveFor (int ratio, int revision) noexcept
+{
+    const auto r = (size_t) std::clamp (ratio, 0, numRatios - 1);
+    const auto v = (size_t) std::clamp (revision, 0, numRevisions - 1);
+    return staticCurveTable[v][r];
+}
+
+/** The same for the curve of a ratio and revision index. */
+inline double staticCurveGainReduction (double levelDb, int ratio, int revision) noexcept
+{
+    return staticCurveGainReduction (levelDb, staticCurveFor (ratio, revision));
+}
 
 /** A soft ceiling floored at 0: identity well below the threshold, slope `slope` above it, joined by
     a quadratic knee of width `knee` dB centred on the threshold. */
-double softLimitGainReduction (double x, double threshold, double knee, double slope) noexcept;
+inline double softLimitGainReduction (double x, double threshold, double knee, double slope) noexcept
+{
+    const auto kneeStart = threshold - knee * 0.5;
+
+    if (x <= kneeStart)
+        return std::max (x, 0.0);
+
+    const auto d = x - kneeStart;
+
+    if (d >= knee)
+        return std::max (threshold + (x - threshold) * slope, 0.0);
+
+    return std::max (kneeStart + d + (slope - 1.0) / (2.0 * knee) * d * d, 0.0);
+}
 
 /** The GR LIMIT knob's ceiling applied to a gain reduction: the knob (0..100, off up to 0.5) sets
     a ceiling from 20 dB down to 0 dB, above which the reduction grows ever more slowly. Returns the
     gain reduction that remains. */
-double limitedGainReduction (double gainReductionDb, double grLimit) noexcept;
+inline double limitedGainReduction (double gainReductionDb, double grLimit) noexcept
+{
+    if (! (grLimit > 0.5))
+        return gainReductionDb;
+
+    // Full travel brings the ceiling to 0 dB with a flat slope: the knob then only amplifies.
+    const auto ceiling = 20.0 - std::clamp (grLimit, 0.0, 100.0) / 100.0 * 20.0;
+    const auto slope = 0.08 * std::clamp (ceiling * 0.5, 0.0, 1.0);
+    return softLimitGainReduction (gainReductionDb, ceiling, 4.0, slope);
+}
 
 //==============================================================================
 /** A knob map through three breakpoints, linear between them and held beyond the ends. */

@@ -202,7 +202,8 @@ private:
         Array<double> inputGain0, outputGain0, inputGain1, outputGain1; // smoothed, per channel
         Array<float> detector0, detector1, audio0, audio1;              // out of the look lines
         Array<double> input0, input1, filtered0, filtered1, magnitude0, magnitude1;
-        Array<double> target0, target1, limit0, limit1, reduction0, reduction1, gain0, gain1;
+        Array<double> target0, target1, limit0, limit1, reduction0, reduction1;
+        Array<double> gain0, gain1;
     };
 
     // The stages of a block, in the order processSlice runs them.

@@ -24,6 +24,10 @@ ChannelSettings makeSettings (int ratio, int revision, double grLimit = 0.0)
     return s;
 }
 
+// The detector computes its level in float: within this of the double formula, which the curve's
+// slope (at most 1) carries into every reduction below.
+constexpr double levelPrecisionDb = 1.0e-5;
+
 double amplitudeOf (double levelDb) { return std::pow (10.0, levelDb / 20.0); }
 
 /** The reduction the static curve and the limit promise for a steady detector value. */
@@ -153,7 +157,7 @@ TEST_P (SteadyLevel, DcSettlesToTheStaticCurveFromBelowAndAbove)
     EXPECT_NEAR (up.gainReductionDb, promisedReduction (x, settings), 1.0e-6);
 
     const auto staticReduction = staticCurveGainReduction (20.0 * std::log10 (x + 1.0e-9), c.ratio, c.revision);
-    EXPECT_NEAR (up.limitAmountDb, staticReduction - promisedReduction (x, settings), 1.0e-12);
+    EXPECT_NEAR (up.limitAmountDb, staticReduction - promisedReduction (x, settings), levelPrecisionDb);
 
     // From a louder passage the release brings it down to the same figure.
     ChannelModel falling;
@@ -262,7 +266,7 @@ TEST_P (Ballistics, ReleaseRecoversSixtyThreePercentAsTheBlendedFollowersSay)
     model.prepare (rate);
     model.setAttackRelease (1.0, knob);
     const auto held = run (model, settings, 1.0, (int) rate).gainReductionDb;
-    ASSERT_NEAR (held, promisedReduction (1.0, settings), 1.0e-9);
+    ASSERT_NEAR (held, promisedReduction (1.0, settings), levelPrecisionDb);
 
     const auto measured = crossingTimeMs (rate, held, held * std::exp (-1.0),
                                           [&] { return model.computeGainReduction (0.0, settings, false).gainReductionDb; });

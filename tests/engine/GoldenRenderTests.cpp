@@ -22,12 +22,12 @@ namespace
 using vorel::golden::GoldenCase;
 
 // The tolerances, here and nowhere else. A render must stay within maxAbsoluteDifference of the
-// reference at every sample AND have a signal-to-difference ratio of at least minimumSnrDb. While
-// the engine is the one that wrote the references, the comparison is bit-exact and the SNR floor
-// is off (minus infinity); a change that may move the last bits (a vectorised signal path) loosens
-// the first and raises the second together.
-constexpr float maxAbsoluteDifference = 0.0f;
-constexpr double minimumSnrDb = -std::numeric_limits<double>::infinity();
+// reference at every sample AND have a signal-to-difference ratio of at least minimumSnrDb. The
+// references come from the per-sample double engine; the vectorised one computes the level and
+// the saturator's curve with other (float or vector) arithmetic, which may move the last bits of
+// a sample, never more than this. Widening these to pass hides a real change of sound.
+constexpr float maxAbsoluteDifference = 2.0e-7f;
+constexpr double minimumSnrDb = 130.0;
 
 // What each case must show of itself, measured on the current engine: every non-bypassed case
 // reduces gain by at least this much at its loudest ...
