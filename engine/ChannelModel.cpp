@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace vorel
 {
@@ -15,6 +16,19 @@ namespace
     double clampKnob (double v) noexcept { return std::isfinite (v) ? std::clamp (v, 0.0, 1.0) : 0.5; }
 
     bool isUsableRate (double rate) noexcept { return std::isfinite (rate) && rate > 0.0; }
+
+    /** The detector with every filter out of the path: each sample as it is, a non-finite one as
+        silence. Written without a branch so it runs a vector at a time. */
+    void passFiniteSamples (const double* input, double* output, int numSamples) noexcept
+    {
+        constexpr auto largest = std::numeric_limits<double>::max();
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto x = input[i];
+            output[i] = (x >= -largest && x <= largest) ? x : 0.0;
+        }
+    }
 } // namespace
 
 void ChannelModel::prepare (double sampleRate) noexcept
@@ -93,6 +107,12 @@ void ChannelModel::filterDetector (const double* input, double* filtered, int nu
     auto& eq = oversampled ? oversampledEqualiser : equaliser;
     linkedFiltersRunning = false;
 
+    if (! hp.isEnabled() && ! eq.isAnyBandActive())
+    {
+        passFiniteSamples (input, filtered, numSamples);
+        return;
+    }
+
     for (int i = 0; i < numSamples; ++i)
     {
         // An overflow upstream (a huge sample through the oversampler) must not poison the filter
@@ -120,6 +140,13 @@ void ChannelModel::filterLinkedDetector (const double* input0, const double* inp
     auto& hp = oversampled ? oversampledHighPass : highPass;
     auto& eq = oversampled ? oversampledEqualiser : equaliser;
     prepareLinkedFilters (oversampled);
+
+    if (! hp.isEnabled() && ! eq.isAnyBandActive())
+    {
+        passFiniteSamples (input0, filtered0, numSamples);
+        passFiniteSamples (input1, filtered1, numSamples);
+        return;
+    }
 
     for (int i = 0; i < numSamples; ++i)
     {

@@ -93,6 +93,9 @@ struct OversamplingSwitch
         return samples;
     }
 
+    /** True when no fade runs: every nextGain of the block is 1. */
+    bool isSettled() const noexcept { return state == idle; }
+
     /** One sample of the fade; returns the gain for that sample. */
     float nextGain (float step) noexcept
     {

@@ -58,6 +58,16 @@ public:
     void copyState (int from, int to) noexcept { states[(std::size_t) to] = states[(std::size_t) from]; }
 
     bool isBandActive (int band) const noexcept { return active[(std::size_t) band]; }
+
+    /** True when at least one band is in the path. */
+    bool isAnyBandActive() const noexcept
+    {
+        for (const auto a : active)
+            if (a)
+                return true;
+
+        return false;
+    }
     const BiquadCoefficients& getBandCoefficients (int band) const noexcept { return coefficients[(std::size_t) band]; }
 
 private:

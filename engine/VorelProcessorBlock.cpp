@@ -279,17 +279,29 @@ void VorelProcessor::trimAndEncodeInput (Block& block) noexcept
     auto& main = block.main;
     const auto N = block.numSamples, K = block.numChannels;
 
-    for (int n = 0; n < N; ++n)
+    if (inputTrimSmoother.isSmoothing())
     {
-        const auto t = inputTrimSmoother.getNextValue();
-
-        for (int c = 0; c < K; ++c)
-            main.getWritePointer (c)[n] *= t;
-
-        if (block.midSide)
+        for (int n = 0; n < N; ++n)
         {
-            auto* l = main.getWritePointer (0);
-            auto* r = main.getWritePointer (1);
+            const auto t = inputTrimSmoother.getNextValue();
+
+            for (int c = 0; c < K; ++c)
+                main.getWritePointer (c)[n] *= t;
+        }
+    }
+    else if (const auto t = inputTrimSmoother.getTargetValue(); t != 1.0f)
+    {
+        for (int c = 0; c < K; ++c)
+            juce::FloatVectorOperations::multiply (main.getWritePointer (c), t, N);
+    }
+
+    if (block.midSide)
+    {
+        auto* l = main.getWritePointer (0);
+        auto* r = main.getWritePointer (1);
+
+        for (int n = 0; n < N; ++n)
+        {
             const auto left = l[n], right = r[n];
             l[n] = (left + right) * 0.5f;
             r[n] = (left - right) * 0.5f;
@@ -634,14 +646,75 @@ void VorelProcessor::detectAndSaturateOversampled (Block& block, float* x0, floa
 
 void VorelProcessor::finishOutput (Block& block) noexcept
 {
-    // The oversampling fade, DC blocker, mix, output trim and decoding, and the output meters, in
-    // one pass.
+    // The oversampling fade, DC blocker, mix, output trim and decoding, and the output meters.
     const auto N = block.numSamples, K = block.numChannels;
     auto* out0 = block.main.getWritePointer (0);
     auto* out1 = K > 1 ? block.main.getWritePointer (1) : nullptr;
     const auto* dry0 = dryBuffer.getReadPointer (0);
     const auto* dry1 = dryBuffer.getReadPointer (1);
     const auto fadeStep = 1.0f / (float) OversamplingSwitch::fadeLength (block.sampleRate);
+    auto& mixB = block.dual ? modelB.mixSmoother : modelA.mixSmoother;
+
+    const auto settled = oversamplingSwitch.isSettled() && ! outputTrimSmoother.isSmoothing()
+                         && ! modelA.mixSmoother.isSmoothing() && ! modelB.mixSmoother.isSmoothing();
+
+    if (settled)
+    {
+        // Nothing glides: the same arithmetic as below with constant gains, the DC blocker's
+        // recurrence on both channels in one loop, and the rest over whole arrays.
+        const auto mA = modelA.mixSmoother.getTargetValue();
+        const auto mB = mixB.getTargetValue();
+        const auto gain = outputTrimSmoother.getTargetValue() * 1.0f;
+
+        if (K > 1)
+        {
+            for (int n = 0; n < N; ++n)
+            {
+                const auto y0 = (float) modelA.dcBlocker.processSample ((double) out0[n]);
+                const auto y1 = (float) modelB.dcBlocker.processSample ((double) out1[n]);
+                out0[n] = (1.0f - mA) * dry0[n] + y0 * mA;
+                out1[n] = (1.0f - mB) * dry1[n] + y1 * mB;
+            }
+        }
+        else
+        {
+            for (int n = 0; n < N; ++n)
+                out0[n] = (1.0f - mA) * dry0[n] + (float) modelA.dcBlocker.processSample ((double) out0[n]) * mA;
+        }
+
+        if (block.midSide)
+        {
+            for (int n = 0; n < N; ++n)
+            {
+                const auto mid = out0[n], side = out1[n];
+                out0[n] = (mid + side) * gain;
+                out1[n] = (mid - side) * gain;
+            }
+        }
+        else if (gain != 1.0f)
+        {
+            for (int c = 0; c < K; ++c)
+                juce::FloatVectorOperations::multiply (block.main.getWritePointer (c), gain, N);
+        }
+
+        for (int c = 0; c < K; ++c)
+        {
+            const auto* out = block.main.getReadPointer (c);
+            double peak = 0.0, squares = 0.0;
+
+            for (int n = 0; n < N; ++n)
+            {
+                const auto v = (double) out[n];
+                peak = std::max (peak, std::abs (v));
+                squares += v * v;
+            }
+
+            block.outputPeak[(size_t) c] = peak;
+            block.outputSquares[(size_t) c] = squares;
+        }
+
+        return;
+    }
 
     for (int n = 0; n < N; ++n)
     {
