@@ -3,8 +3,8 @@
 #include "FiniteCheck.h"
 
 #include <algorithm>
-
 #include <cmath>
+#include <cstring>
 
 namespace vorel
 {
@@ -68,6 +68,54 @@ void LookDelayLines::setBlockDelays (int aheadSamples, int behindSamples) noexce
     ahead = newAhead;
     behind = newBehind;
     crossfadeLeft = crossfadeLength;
+}
+
+void LookDelayLines::processBlock (const float* d0, const float* d1, const float* s0, const float* s1,
+                                   float* e0, float* e1, float* t0, float* t1, int numSamples) noexcept
+{
+    int i = 0;
+
+    // The blend's share changes every frame: the crossfade's frames go one at a time.
+    for (; i < numSamples && crossfadeLeft > 0; ++i)
+        process (d0[i], d1[i], s0[i], s1[i], e0[i], e1[i], t0[i], t1[i]);
+
+    const auto n = numSamples - i;
+
+    if (n <= 0)
+        return;
+
+    delaySegment (detector[0], d0 + i, e0 + i, behind, n);
+    delaySegment (detector[1], d1 + i, e1 + i, behind, n);
+    delaySegment (audio[0], s0 + i, t0 + i, ahead, n);
+    delaySegment (audio[1], s1 + i, t1 + i, ahead, n);
+    writeIndex = (writeIndex + n) & mask;
+}
+
+void LookDelayLines::delaySegment (std::vector<float>& line, const float* in, float* out, int delay, int n) const noexcept
+{
+    // Frame j reads what frame j - delay wrote. For j < delay that is a value already in the line,
+    // and no frame before j of this stretch has overwritten it (that would need delay >= lineSize),
+    // so all of them are read first; the rest come straight from the input. Only then is the
+    // stretch written, which keeps any delay up to the mask right for any length.
+    auto* data = line.data();
+    const auto fromLine = std::min (delay, n);
+
+    if (fromLine > 0)
+    {
+        const auto start = (writeIndex - delay) & mask;
+        const auto first = std::min (fromLine, lineSize - start);
+        std::memcpy (out, data + start, (size_t) first * sizeof (float));
+        std::memcpy (out + first, data, (size_t) (fromLine - first) * sizeof (float));
+    }
+
+    std::memcpy (out + fromLine, in, (size_t) (n - fromLine) * sizeof (float));
+
+    // A stretch longer than the line leaves only its last lineSize frames there.
+    const auto kept = std::min (n, lineSize);
+    const auto start = (writeIndex + n - kept) & mask;
+    const auto first = std::min (kept, lineSize - start);
+    std::memcpy (data + start, in + (n - kept), (size_t) first * sizeof (float));
+    std::memcpy (data, in + (n - kept) + first, (size_t) (kept - first) * sizeof (float));
 }
 
 bool LookDelayLines::isFinite() const noexcept

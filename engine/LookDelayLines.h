@@ -50,6 +50,12 @@ public:
         writeIndex = (w + 1) & mask;
     }
 
+    /** The same as process() called frame by frame, bit for bit, outputs and lines alike. Inputs
+        may be the same arrays (detector taken from the audio, or one channel for both); outputs
+        never share memory with inputs. Outside a crossfade it moves whole ring segments. */
+    void processBlock (const float* d0, const float* d1, const float* s0, const float* s1,
+                       float* e0, float* e1, float* t0, float* t1, int numSamples) noexcept;
+
     /** Latches the delays for one block (they may change between blocks from another call). A
         change starts a crossfade from the delays in use; one that comes while a crossfade runs
         waits for it to end and is taken at a later block. */
@@ -81,6 +87,10 @@ private:
         t1 += (audio[1][ra] - t1) * oldShare;
         --crossfadeLeft;
     }
+
+    /** One line outside a crossfade: reads n frames at `delay` and writes the n inputs, the
+        write index left where it was. */
+    void delaySegment (std::vector<float>& line, const float* in, float* out, int delay, int n) const noexcept;
 
     std::array<std::vector<float>, 2> detector, audio;
     int lineSize = 0, mask = 0, writeIndex = 0;

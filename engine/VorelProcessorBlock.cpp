@@ -345,25 +345,22 @@ void VorelProcessor::readDelayedInputs (Block& block, int start, int length) noe
         s.outputGain1[(size_t) i] = block.dual ? p : o;
     }
 
-    for (int i = 0; i < length; ++i)
+    if (block.external && block.midSide)
     {
-        double d0 = out0[i], d1 = out1[i];
-
-        if (block.external)
+        // Mid and side are formed in double and rounded once, frame by frame.
+        for (int i = 0; i < length; ++i)
         {
-            d0 = sc0[i];
-            d1 = sc1[i];
-
-            if (block.midSide)
-            {
-                const auto m = (d0 + d1) * 0.5, side = (d0 - d1) * 0.5;
-                d0 = m;
-                d1 = side;
-            }
+            const double d0 = sc0[i], d1 = sc1[i];
+            const auto m = (d0 + d1) * 0.5, side = (d0 - d1) * 0.5;
+            lookLines.process ((float) m, (float) side, out0[i], out1[i], s.detector0[(size_t) i],
+                               s.detector1[(size_t) i], s.audio0[(size_t) i], s.audio1[(size_t) i]);
         }
-
-        lookLines.process ((float) d0, (float) d1, out0[i], out1[i], s.detector0[(size_t) i], s.detector1[(size_t) i],
-                           s.audio0[(size_t) i], s.audio1[(size_t) i]);
+    }
+    else
+    {
+        // Otherwise the detector takes the input floats as they are, so whole stretches move at once.
+        lookLines.processBlock (block.external ? sc0 : out0, block.external ? sc1 : out1, out0, out1, s.detector0.data(),
+                                s.detector1.data(), s.audio0.data(), s.audio1.data(), length);
     }
 
     for (int i = 0; i < length; ++i)

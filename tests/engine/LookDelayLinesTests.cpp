@@ -1,0 +1,209 @@
+#include "LookDelayLines.h"
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+// The block form of the look lines against the frame-by-frame form: every output equal, and the
+// two objects still equal afterwards (lines, write index, crossfade), for delays up to the mask,
+// blocks shorter and longer than the line, a crossfade starting between blocks and inputs that
+// share arrays the way the processor passes them.
+
+namespace vorel
+{
+namespace
+{
+
+constexpr double fs = 48000.0; // a 1024-sample line and a 240-sample crossfade
+
+enum class Sharing
+{
+    none,            // four separate inputs
+    detectorIsAudio, // d0 == s0, d1 == s1
+    oneChannel       // all four the same array
+};
+
+struct Inputs
+{
+    std::vector<float> a, b, c, d; // backing arrays; the pointers below pick from them
+    const float* d0;
+    const float* d1;
+    const float* s0;
+    const float* s1;
+};
+
+Inputs makeInputs (int length, Sharing sharing, unsigned seed)
+{
+    Inputs in;
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+
+    for (auto* v : { &in.a, &in.b, &in.c, &in.d })
+    {
+        v->resize ((size_t) length);
+        std::generate (v->begin(), v->end(), [&] { return dist (rng); });
+    }
+
+    in.d0 = in.a.data();
+    in.d1 = sharing == Sharing::oneChannel ? in.a.data() : in.b.data();
+    in.s0 = sharing == Sharing::none ? in.c.data() : in.a.data();
+    in.s1 = sharing == Sharing::none ? in.d.data() : in.d1;
+    return in;
+}
+
+struct Outputs
+{
+    explicit Outputs (int length) : e0 ((size_t) length), e1 ((size_t) length), t0 ((size_t) length), t1 ((size_t) length) {}
+    std::vector<float> e0, e1, t0, t1;
+};
+
+/** First index where the two differ (compared with ==), -1 when none does. */
+int firstMismatch (const std::vector<float>& x, const std::vector<float>& y)
+{
+    for (size_t i = 0; i < x.size(); ++i)
+        if (! (x[i] == y[i]))
+            return (int) i;
+
+    return -1;
+}
+
+void expectSame (const Outputs& block, const Outputs& frames, const std::string& what)
+{
+    EXPECT_EQ (firstMismatch (block.e0, frames.e0), -1) << what << ": detector 0";
+    EXPECT_EQ (firstMismatch (block.e1, frames.e1), -1) << what << ": detector 1";
+    EXPECT_EQ (firstMismatch (block.t0, frames.t0), -1) << what << ": audio 0";
+    EXPECT_EQ (firstMismatch (block.t1, frames.t1), -1) << what << ": audio 1";
+}
+
+void processFrames (LookDelayLines& lines, const Inputs& in, Outputs& out, int start, int n)
+{
+    for (int i = start; i < start + n; ++i)
+        lines.process (in.d0[i], in.d1[i], in.s0[i], in.s1[i], out.e0[(size_t) i], out.e1[(size_t) i],
+                       out.t0[(size_t) i], out.t1[(size_t) i]);
+}
+
+using Case = std::tuple<int /* delay, -1 for the mask */, int /* block length */, Sharing>;
+
+class LookLinesBlock : public ::testing::TestWithParam<Case>
+{
+};
+
+TEST_P (LookLinesBlock, EqualsFrameByFrameThroughACrossfadeAndAfter)
+{
+    const auto [delayParam, blockLength, sharing] = GetParam();
+
+    LookDelayLines block, frames;
+    block.prepare (fs);
+    frames.prepare (fs);
+    const auto size = block.size();
+    ASSERT_EQ (size, 1024);
+    const auto mask = size - 1;
+    const auto delay = delayParam < 0 ? mask : delayParam;
+    const auto other = mask - delay; // never equal to delay: the change below always fades
+
+    // Long enough to fill the line several times; the delays change after one line and a bit,
+    // which lands between blocks, and again just after (that request waits out the crossfade).
+    const auto length = 4 * size + 13;
+    const auto firstChange = size + size / 5, secondChange = firstChange + 100;
+    const auto in = makeInputs (length, sharing, 17u + (unsigned) delay);
+    Outputs byBlock (length), byFrame (length);
+    bool sawCrossfade = false;
+
+    {
+        test::AllocationCounter counter;
+
+        for (int start = 0; start < length; start += blockLength)
+        {
+            const auto n = std::min (blockLength, length - start);
+            const auto ahead = start < firstChange ? delay : (start < secondChange ? other : delay);
+            const auto behind = start < firstChange ? other : (start < secondChange ? delay : delay / 2);
+            block.setBlockDelays (ahead, behind);
+            frames.setBlockDelays (ahead, behind);
+            sawCrossfade = sawCrossfade || block.isCrossfading();
+
+            block.processBlock (in.d0 + start, in.d1 + start, in.s0 + start, in.s1 + start, byBlock.e0.data() + start,
+                                byBlock.e1.data() + start, byBlock.t0.data() + start, byBlock.t1.data() + start, n);
+            processFrames (frames, in, byFrame, start, n);
+            ASSERT_EQ (block.isCrossfading(), frames.isCrossfading()) << "block at " << start;
+        }
+
+        if (test::allocationCountingAvailable)
+        {
+            EXPECT_EQ (counter.count(), 0u);
+        }
+    }
+
+    EXPECT_TRUE (sawCrossfade);
+    expectSame (byBlock, byFrame, "during");
+
+    // Both continue frame by frame through one more change: any difference left in the lines, the
+    // write index or the crossfade shows up here.
+    const auto tail = makeInputs (2 * size, Sharing::none, 99u);
+    Outputs tailBlock (2 * size), tailFrames (2 * size);
+    block.setBlockDelays (other, other);
+    frames.setBlockDelays (other, other);
+    processFrames (block, tail, tailBlock, 0, 2 * size);
+    processFrames (frames, tail, tailFrames, 0, 2 * size);
+    expectSame (tailBlock, tailFrames, "after");
+}
+
+std::string caseName (const ::testing::TestParamInfo<Case>& info)
+{
+    const auto delay = std::get<0> (info.param);
+    const auto sharing = std::get<2> (info.param);
+    return (delay < 0 ? std::string ("mask") : "delay" + std::to_string (delay)) + "_block"
+           + std::to_string (std::get<1> (info.param))
+           + (sharing == Sharing::none ? "_separate" : sharing == Sharing::detectorIsAudio ? "_detectorIsAudio" : "_oneChannel");
+}
+
+INSTANTIATE_TEST_SUITE_P (DelaysBlocksAndSharing, LookLinesBlock,
+                          ::testing::Combine (::testing::Values (0, 1, 37, 1024 - 256, -1),
+                                              ::testing::Values (1, 7, 256, 1000, 1500),
+                                              ::testing::Values (Sharing::none, Sharing::detectorIsAudio,
+                                                                 Sharing::oneChannel)),
+                          caseName);
+
+// A block that starts inside a crossfade and outlasts it: the first frames blend, the rest are
+// copied, and the seam between the two is where an off-by-one would sit.
+TEST (LookLinesBlockSeam, BlockOutlastingACrossfadeMatchesAtTheSeam)
+{
+    LookDelayLines block, frames;
+    block.prepare (fs);
+    frames.prepare (fs);
+    const auto fade = LookDelayLines::crossfadeLengthFor (fs);
+    const auto length = 3 * block.size();
+    const auto in = makeInputs (length, Sharing::none, 5u);
+    Outputs byBlock (length), byFrame (length);
+
+    for (auto* lines : { &block, &frames })
+        lines->setBlockDelays (300, 10);
+
+    block.processBlock (in.d0, in.d1, in.s0, in.s1, byBlock.e0.data(), byBlock.e1.data(), byBlock.t0.data(),
+                        byBlock.t1.data(), 1500);
+    processFrames (frames, in, byFrame, 0, 1500);
+
+    for (auto* lines : { &block, &frames })
+        lines->setBlockDelays (20, 600);
+
+    ASSERT_TRUE (block.isCrossfading());
+    const auto n = length - 1500;
+    ASSERT_GT (n, fade);
+    block.processBlock (in.d0 + 1500, in.d1 + 1500, in.s0 + 1500, in.s1 + 1500, byBlock.e0.data() + 1500,
+                        byBlock.e1.data() + 1500, byBlock.t0.data() + 1500, byBlock.t1.data() + 1500, n);
+    processFrames (frames, in, byFrame, 1500, n);
+    EXPECT_FALSE (block.isCrossfading());
+    expectSame (byBlock, byFrame, "seam");
+
+    // The crossfade really blended: inside it the audio is neither the old nor the new delay alone.
+    const auto mid = 1500 + fade / 2;
+    EXPECT_NE (byBlock.t0[(size_t) mid], in.s0[mid - 20]);
+    EXPECT_NE (byBlock.t0[(size_t) mid], in.s0[mid - 300]);
+}
+
+} // namespace
+} // namespace vorel
