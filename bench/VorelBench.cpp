@@ -123,11 +123,13 @@ double best (int repeats, const std::function<double()>& run)
 // ---- kernels ----------------------------------------------------------------------------------
 
 using ArrayKernel = std::function<void (const float*, float*, int)>;
+using DoubleArrayKernel = std::function<void (const double*, double*, int)>;
 
 /** Best time per sample of kernel over a 4096-sample array. */
-double nsPerSample (const ArrayKernel& kernel, const std::vector<float>& input, int repeats)
+template <typename Kernel, typename T>
+double nsPerSample (const Kernel& kernel, const std::vector<T>& input, int repeats)
 {
-    std::vector<float> out (input.size());
+    std::vector<T> out (input.size());
     const auto n = (int) input.size();
     double best = 1e30;
 
@@ -181,6 +183,31 @@ double gainErrorUlps (const ArrayKernel& kernel)
     {
         const auto exact = std::pow (10.0, -(double) dB[i] / 20.0);
         worst = std::max (worst, std::abs (gain[i] - exact) / std::ldexp (1.0, std::ilogb (exact) - 23));
+    }
+
+    return worst;
+}
+
+/** Worst error of a double gain kernel in double ulps of std::exp (-dB * ln 10 / 20), the
+    product rounded to double as the engine's scalar path computed it. */
+double doubleGainErrorUlps (const DoubleArrayKernel& kernel)
+{
+    std::vector<double> dB;
+
+    for (double r = -100.0; r <= 200.0; r += 0.00113)
+        dB.push_back (r);
+
+    for (double r = -760.0; r <= 750.0; r += 0.0371)
+        dB.push_back (r);
+
+    std::vector<double> gain (dB.size());
+    kernel (dB.data(), gain.data(), (int) dB.size());
+    double worst = 0.0;
+
+    for (size_t i = 0; i < dB.size(); ++i)
+    {
+        const auto exact = std::exp (-dB[i] * 0.11512925464970229);
+        worst = std::max (worst, std::abs (gain[i] - exact) / std::ldexp (1.0, std::ilogb (exact) - 52));
     }
 
     return worst;
@@ -240,12 +267,14 @@ void runKernelBench (double referenceNsPerFrame, int repeats)
     using vorel::bench::Doubles;
 
     std::vector<float> magnitudes (4096), reductions (4096), samples (4096);
+    std::vector<double> doubleReductions (4096);
 
     for (size_t i = 0; i < 4096; ++i)
     {
         const auto phase = 0.0123 * (double) i;
         magnitudes[i] = (float) std::pow (10.0, -6.0 + 6.0 * (0.5 + 0.5 * std::sin (phase)));
         reductions[i] = (float) (20.0 + 20.0 * std::sin (0.7 * phase));
+        doubleReductions[i] = 20.0 + 20.0 * std::sin (0.7 * phase);
         samples[i] = (float) (1.2 * std::sin (phase) * std::sin (0.05 * phase + 0.4));
     }
 
@@ -264,8 +293,18 @@ void runKernelBench (double referenceNsPerFrame, int repeats)
             out[i] = (float) std::exp (-(double) in[i] * 0.11512925464970229);
     };
     const ArrayKernel gainXsimd = [] (const float* in, float* out, int n)
-    { forEach (in, out, n, [] (Floats r) { return gainOf (r, [] (Floats x) { return xsimd::exp2 (x); }); }); };
-    const ArrayKernel gainOwn = vorel::gainsOfReductionDb;
+    { forEach (in, out, n, [] (Floats r) { return vorel::bench::floatGainOf (r, [] (Floats x) { return xsimd::exp2 (x); }); }); };
+    const ArrayKernel gainOwn = [] (const float* in, float* out, int n)
+    { forEach (in, out, n, [] (Floats r) { return vorel::bench::floatGainOf (r, vorel::bench::exp2OfFraction); }); };
+
+    const DoubleArrayKernel gainDoubleScalar = [] (const double* in, double* out, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = std::exp (-in[i] * 0.11512925464970229);
+    };
+    const DoubleArrayKernel gainDoubleXsimd = [] (const double* in, double* out, int n)
+    { forEach (in, out, n, [] (Doubles r) { return gainOf (r, [] (Doubles x) { return xsimd::exp (x); }); }); };
+    const DoubleArrayKernel gainDoubleOwn = vorel::gainsOfReductionDb;
 
     const SaturatorKernel saturatorScalar = [] (vorel::Saturator& s, const float* in, float* out, int n)
     {
@@ -311,9 +350,12 @@ void runKernelBench (double referenceNsPerFrame, int repeats)
         { "level: std::log10, double", nsPerSample (levelScalar, magnitudes, repeats), levelError (levelScalar), "dB" },
         { "level: xsimd log2, float", nsPerSample (levelXsimd, magnitudes, repeats), levelError (levelXsimd), "dB" },
         { "level: own log2, float (engine)", nsPerSample (levelOwn, magnitudes, repeats), levelError (levelOwn), "dB" },
-        { "gain: std::exp, double", nsPerSample (gainScalar, reductions, repeats), gainErrorUlps (gainScalar), "ulp" },
+        { "gain: std::exp to float", nsPerSample (gainScalar, reductions, repeats), gainErrorUlps (gainScalar), "ulp" },
         { "gain: xsimd exp2, float", nsPerSample (gainXsimd, reductions, repeats), gainErrorUlps (gainXsimd), "ulp" },
-        { "gain: own exp2, float (engine)", nsPerSample (gainOwn, reductions, repeats), gainErrorUlps (gainOwn), "ulp" },
+        { "gain: own exp2, float (before)", nsPerSample (gainOwn, reductions, repeats), gainErrorUlps (gainOwn), "ulp" },
+        { "gain: std::exp, double", nsPerSample (gainDoubleScalar, doubleReductions, repeats), doubleGainErrorUlps (gainDoubleScalar), "d-ulp" },
+        { "gain: xsimd exp, 2x double", nsPerSample (gainDoubleXsimd, doubleReductions, repeats), doubleGainErrorUlps (gainDoubleXsimd), "d-ulp" },
+        { "gain: own exp, 2x double (engine)", nsPerSample (gainDoubleOwn, doubleReductions, repeats), doubleGainErrorUlps (gainDoubleOwn), "d-ulp" },
         { "saturator: tanhOf, double", nsPerSample (onSaturator (saturatorScalar), samples, repeats), saturatorError (saturatorScalar), "abs" },
         { "saturator: xsimd tanh, 2x double (eng.)", nsPerSample (onSaturator (saturatorXsimd), samples, repeats), saturatorError (saturatorXsimd), "abs" },
         { "saturator: own exp-tanh, 2x double", nsPerSample (onSaturator (saturatorOwn), samples, repeats), saturatorError (saturatorOwn), "abs" },
@@ -330,8 +372,9 @@ void runKernelBench (double referenceNsPerFrame, int repeats)
                   << std::setw (10) << row.ns << std::setw (14) << row.ns / referenceNsPerFrame << std::scientific
                   << std::setprecision (2) << std::setw (12) << row.error << " " << row.unit << "\n";
 
-    std::cout << std::fixed << std::setprecision (2) << "  xsimd / own: level " << rows[1].ns / rows[2].ns << ", gain "
-              << rows[4].ns / rows[5].ns << ", saturator " << rows[7].ns / rows[8].ns << "\n";
+    std::cout << std::fixed << std::setprecision (2) << "  xsimd / own: level " << rows[1].ns / rows[2].ns << ", float gain "
+              << rows[4].ns / rows[5].ns << ", double gain " << rows[7].ns / rows[8].ns << ", saturator "
+              << rows[10].ns / rows[11].ns << "\n";
 }
 
 // ---- oversamplers alone -----------------------------------------------------------------------

@@ -11,10 +11,10 @@ void levelsDb (const float* magnitude, float* levelDb, int numSamples) noexcept
     forEach (magnitude, levelDb, numSamples, [] (Floats m) { return levelOf (m, log2OfMantissa); });
 }
 
-void gainsOfReductionDb (const float* reductionDb, float* gain, int numSamples) noexcept
+void gainsOfReductionDb (const double* reductionDb, double* gain, int numSamples) noexcept
 {
     using namespace vectormath;
-    forEach (reductionDb, gain, numSamples, [] (Floats r) { return gainOf (r, exp2OfFraction); });
+    forEach (reductionDb, gain, numSamples, [] (Doubles r) { return gainOf (r, expOfGainNepers); });
 }
 
 } // namespace vorel

@@ -3,11 +3,11 @@
 namespace vorel
 {
 
-/** Array kernels for the per-sample transcendental work of the detector and the gain stage, in
-    float, four samples at a time (SSE2 through xsimd; the log2 and exp2 are short polynomials of
-    our own, see VectorMathBatch.h). Any length and any alignment: the tail
-    that does not fill a vector goes through the same vector code, padded, so it gives bit for bit
-    what a full vector would. The input and
+/** Array kernels for the per-sample transcendental work of the detector and the gain stage, one
+    SSE2 vector at a time through xsimd: the level in float, four samples a vector, the gain in
+    double, two a vector; the log2 and exp are short polynomials of our own (VectorMathBatch.h
+    says why). Any length and any alignment: the tail that does not fill a vector goes through
+    the same vector code, padded, so it gives bit for bit what a full vector would. The input and
     output arrays may be the same array; otherwise they must not overlap. */
 
 /** levelDb[i] = 20 * log10 (magnitude[i] + 1e-9): the detector's level, -180 dB for silence.
@@ -18,12 +18,15 @@ namespace vorel
     as the model treats non-finite detector input: never a NaN, never an infinity. */
 void levelsDb (const float* magnitude, float* levelDb, int numSamples) noexcept;
 
-/** gain[i] = 10^(-reductionDb[i] / 20): a gain reduction in dB as a linear gain, within about
-    two float ulps of the exact value while the gain is a normal float (reductions from -760 to
-    +750 dB).
+/** gain[i] = 10^(-reductionDb[i] / 20), computed as exp (-reductionDb[i] * 0.11512925464970229)
+    (the product rounded to double, as a scalar double path would), within two double ulps of
+    std::exp of that product for reductions from -770 to +6000 dB. Double because the gain stage
+    multiplies in double and rounds once to float: a gain off by even a float ulp moves that
+    rounding in many samples.
 
-    Always finite: a reduction above about 903 dB gives 0, one below -770 dB (a gain above 3.2e38,
-    which in float would overflow) is held there, and a NaN reads as no reduction (gain 1). */
-void gainsOfReductionDb (const float* reductionDb, float* gain, int numSamples) noexcept;
+    Always finite: a reduction above 6470 dB gives 0 (above about 6150 dB the gain is a denormal,
+    0 under flush-to-zero), one below -770 dB (a gain above 3.2e38, beyond what a float sample
+    could carry) is held there, and a NaN reads as no reduction (gain 1). */
+void gainsOfReductionDb (const double* reductionDb, double* gain, int numSamples) noexcept;
 
 } // namespace vorel

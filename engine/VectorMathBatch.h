@@ -1,10 +1,18 @@
 #pragma once
 
 // The vector bodies of the VectorMath kernels, one SSE2 vector at a time. The transcendental
-// call is a parameter so that the benchmark can time the same kernel with xsimd's log2 and exp2
-// in place of the two below, which the engine uses: after the kernels' own argument reduction
-// they need only a short polynomial, and at the same accuracy xsimd's (which reduce, and check
-// for specials, again) measured 2.1 to 2.7 times (log2) and 1.6 to 1.8 times (exp2) slower.
+// call is a parameter so that the benchmark can time the same kernel with another function in
+// its place.
+//
+// The level's log2 is a polynomial of our own (log2OfMantissa below): after the kernel's own
+// argument reduction it needs only a short series, and at the same accuracy xsimd's log2 (which
+// reduces, and checks for specials, again) measured 2.1 to 2.7 times slower.
+//
+// The gain's exp, in double lanes, is our own too (expOfGainNepers below): xsimd's double exp
+// at the same accuracy (1 double ulp) measured 1.6 to 2.0 times slower on SSE2, where it
+// converts k to int64 for its ldexp without an instruction for it; ours stays in double
+// arithmetic and evaluates its degree 13 polynomial in independent pieces. Note that glibc's
+// scalar exp, table-driven, is as fast as either on SSE2 (3.4 against 3.7 ns a sample).
 
 #include <xsimd/xsimd.hpp>
 
@@ -16,7 +24,8 @@ namespace vorel::vectormath
 
 using Floats = xsimd::batch<float>;
 using Ints = xsimd::batch<std::int32_t>;
-constexpr int width = (int) Floats::size;
+using Doubles = xsimd::batch<double>;
+using Int64s = xsimd::batch<std::int64_t>;
 
 /** log2 of a mantissa in [sqrt 0.5, sqrt 2): ln m = 2 atanh s with s = (m - 1) / (m + 1),
     |s| <= 0.172, as its odd series to s^9 (the next term is below 1e-9 relative). */
@@ -26,20 +35,6 @@ inline Floats log2OfMantissa (Floats m) noexcept
     const auto s2 = s * s;
     const auto series = Floats (1.0f) + s2 * (Floats (1.0f / 3.0f) + s2 * (Floats (0.2f) + s2 * (Floats (1.0f / 7.0f) + s2 * Floats (1.0f / 9.0f))));
     return s * series * Floats (2.8853900817779268f); // 2 / ln 2
-}
-
-/** 2^f for |f| <= 0.5: e^(f ln 2) as its Taylor polynomial to degree 7 (remainder below 6e-9). */
-inline Floats exp2OfFraction (Floats f) noexcept
-{
-    const auto x = f * Floats (0.6931471805599453f);
-    auto p = Floats (1.0f / 5040.0f);
-    p = p * x + Floats (1.0f / 720.0f);
-    p = p * x + Floats (1.0f / 120.0f);
-    p = p * x + Floats (1.0f / 24.0f);
-    p = p * x + Floats (1.0f / 6.0f);
-    p = p * x + Floats (0.5f);
-    p = p * x + Floats (1.0f);
-    return p * x + Floats (1.0f);
 }
 
 // 20 log10 (2), split so that its high part times any float exponent (at most 9 bits) is
@@ -70,45 +65,73 @@ inline Floats levelOf (Floats magnitude, Log2OfMantissa log2OfMantissa) noexcept
            + (octaves * Floats (dbPerOctaveLow) + log2OfMantissa (mantissa) * Floats ((float) dbPerOctave));
 }
 
-/** 10^(-reductionDb / 20), with exp2OfFraction (f) for |f| <= 0.5. exp2 of -dB / 6.02 in one
-    float would carry that product's rounding, up to 2^-19 relative at 200 dB (16 ulps); taking
-    the whole octaves out first (exactly, Cody-Waite) leaves exp2 a small, precise argument. */
-template <typename Exp2OfFraction>
-inline Floats gainOf (Floats reductionDb, Exp2OfFraction exp2OfFraction) noexcept
+/** e^x for x in [-749, 89] (what the gain's clamp passes). x = k ln 2 + r with |r| <= ln 2 / 2,
+    ln 2 split so that k times its high part is exact; e^r as its Taylor polynomial to degree 13
+    (remainder below 5e-18 relative); 2^k in two normal factors, since k reaches -1080. */
+inline Doubles expOfGainNepers (Doubles x) noexcept
 {
-    const auto finite = xsimd::select (reductionDb == reductionDb, reductionDb, Floats (0.0f));
-    const auto dB = xsimd::min (xsimd::max (finite, Floats (-770.0f)), Floats (1000.0f));
+    const Doubles ln2High (6.93147180369123816490e-01), ln2Low (1.90821492927058770002e-10);
+    // Rounding to an integer by adding and taking away 1.5 * 2^52 (SSE2 has no round for doubles).
+    const Doubles shifter (6755399441055744.0);
+    const auto k = (x * Doubles (1.4426950408889634) + shifter) - shifter;
+    const auto r = (x - k * ln2High) - k * ln2Low;
 
-    const auto octaves = xsimd::nearbyint (dB * Floats (octavesPerDb)); // -128..166
-    const auto remainderDb = (dB - octaves * Floats (dbPerOctaveHigh)) - octaves * Floats (dbPerOctaveLow);
-    const auto fraction = exp2OfFraction (remainderDb * Floats (-octavesPerDb));
+    // Estrin's scheme: the polynomial's pieces are independent, which a Horner chain of 13
+    // multiply-adds is not (that measured 1.5 times slower). 1 + r is added last, to the rest.
+    const auto c = [] (double v) { return Doubles (v); };
+    const auto r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
+    const auto low = r2 * (c (0.5) + r * c (1.0 / 6.0)) + r4 * ((c (1.0 / 24.0) + r * c (1.0 / 120.0)) + r2 * (c (1.0 / 720.0) + r * c (1.0 / 5040.0)));
+    const auto high = (c (1.0 / 40320.0) + r * c (1.0 / 362880.0)) + r2 * (c (1.0 / 3628800.0) + r * c (1.0 / 39916800.0))
+                      + r4 * (c (1.0 / 479001600.0) + r * c (1.0 / 6227020800.0));
+    const auto p = c (1.0) + (r + (low + r8 * high));
 
-    // 2^-octaves in two normal factors, since -octaves may reach 128 or -166.
-    const auto shift = -xsimd::to_int (octaves);
-    const auto half = shift >> 1;
-    const auto scaleA = xsimd::bitwise_cast<Floats> ((half + Ints (127)) << 23);
-    const auto scaleB = xsimd::bitwise_cast<Floats> ((shift - half + Ints (127)) << 23);
-    return fraction * scaleA * scaleB;
+    // 2^k without an int64 conversion (SSE2 has none): k + 2^52 + 1023 holds k + 1023 in its
+    // low mantissa bits, which a shift moves into the exponent field. kA is k / 2 rounded either
+    // way; both halves stay within the normal exponents.
+    const auto kA = (k * Doubles (0.5) + shifter) - shifter;
+    const auto kB = k - kA;
+    const Doubles magic (4503599627371519.0); // 2^52 + 1023
+    const auto scaleA = xsimd::bitwise_cast<Doubles> (xsimd::bitwise_cast<Int64s> (kA + magic) << 52);
+    const auto scaleB = xsimd::bitwise_cast<Doubles> (xsimd::bitwise_cast<Int64s> (kB + magic) << 52);
+    return p * scaleA * scaleB;
 }
 
-/** out[i] = kernel (in[i]) for any length and alignment. The tail goes through the same vector
-    code, so it gives bit for bit what a full vector would. */
-template <typename Kernel>
-inline void forEach (const float* in, float* out, int numSamples, Kernel kernel) noexcept
+// ln 10 / 20: the gain is exp (-dB * nepersPerDb), the product rounded to double first, exactly
+// as the engine's double per-sample path computed it, so that the two agree to the exp's rounding.
+constexpr double nepersPerDb = 0.11512925464970229;
+
+/** 10^(-reductionDb / 20) as exp (-reductionDb * nepersPerDb), with exp any double exp that is
+    finite and accurate on [-749, 89] (expOfGainNepers in the engine). The clamp keeps the gain
+    at most 3.2e38 (-770 dB, as far as a float gain could go) and sends a reduction above 6500 dB
+    (exp below -748) to 0; a NaN reads as no reduction. */
+template <typename Exp>
+inline Doubles gainOf (Doubles reductionDb, Exp exp) noexcept
 {
+    const auto finite = xsimd::select (reductionDb == reductionDb, reductionDb, Doubles (0.0));
+    const auto dB = xsimd::min (xsimd::max (finite, Doubles (-770.0)), Doubles (6500.0));
+    return exp (dB * Doubles (-nepersPerDb));
+}
+
+/** out[i] = kernel (in[i]) for any length and alignment, T float or double. The tail goes
+    through the same vector code, so it gives bit for bit what a full vector would. */
+template <typename T, typename Kernel>
+inline void forEach (const T* in, T* out, int numSamples, Kernel kernel) noexcept
+{
+    using Batch = xsimd::batch<T>;
+    constexpr int width = (int) Batch::size;
     int i = 0;
 
     for (; i + width <= numSamples; i += width)
-        kernel (Floats::load_unaligned (in + i)).store_unaligned (out + i);
+        kernel (Batch::load_unaligned (in + i)).store_unaligned (out + i);
 
     if (i < numSamples)
     {
-        alignas (16) float lanes[width] = {};
+        alignas (16) T lanes[width] = {};
 
         for (int k = 0; k < numSamples - i; ++k)
             lanes[k] = in[i + k];
 
-        kernel (Floats::load_aligned (lanes)).store_aligned (lanes);
+        kernel (Batch::load_aligned (lanes)).store_aligned (lanes);
 
         for (int k = 0; k < numSamples - i; ++k)
             out[i + k] = lanes[k];

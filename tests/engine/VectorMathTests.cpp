@@ -1,4 +1,4 @@
-// The float array kernels against double-precision references, over dense sweeps. Each accuracy
+// The array kernels against double-precision references, over dense sweeps. Each accuracy
 // test prints the worst error it measured, so a change of kernel shows its figure in the log.
 
 #include "Saturator.h"
@@ -10,6 +10,7 @@
 #include <cstring>
 #include <iostream>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace vorel
@@ -74,71 +75,120 @@ TEST (VectorLevels, NonFiniteAndNegativeMagnitudesReadAsSilence)
     EXPECT_NEAR (dB[8], referenceLevelDb (m[8]), 1.0e-4);
 }
 
-/** Relative error in units of the float spacing at the exact value. */
-double floatUlps (float value, double exact)
+/** The gain the engine's scalar double path computed: the product rounded to double, then exp. */
+double referenceGain (double dB) { return std::exp (-dB * 0.11512925464970229); }
+
+/** Relative error in units of the double spacing at the exact value. */
+double doubleUlps (double value, double exact)
 {
-    const auto ulp = std::ldexp (1.0, std::ilogb (exact) - 23);
-    return std::abs ((double) value - exact) / ulp;
+    const auto ulp = std::ldexp (1.0, std::ilogb (exact) - 52);
+    return std::abs (value - exact) / ulp;
 }
 
-TEST (VectorGains, WithinTwoFloatUlpsOfTheExactGain)
+TEST (VectorGains, WithinTwoDoubleUlpsOfTheScalarDoubleGain)
 {
     struct Range
     {
         double from, to, step;
     };
 
-    // Dense over the model's range, coarser out to where float gains stop being normal.
-    for (const auto range : { Range { -100.0, 200.0, 0.00071 }, Range { -760.0, 750.0, 0.0371 } })
+    // Dense over the model's range, coarser out to where a float gain would stop being normal,
+    // and beyond that to where the double gain nears the bottom of its normal range.
+    for (const auto range : { Range { -100.0, 200.0, 0.00071 }, Range { -770.0, 750.0, 0.0371 }, Range { 750.0, 6000.0, 0.731 } })
     {
-        std::vector<float> dB;
+        std::vector<double> dB;
 
         for (auto r = range.from; r <= range.to; r += range.step)
-            dB.push_back ((float) r);
+            dB.push_back (r);
 
         for (int e = -100; e <= 200; e += 20)
-            dB.push_back ((float) e); // exact decades
+            dB.push_back (e); // exact decades
 
-        std::vector<float> gain (dB.size());
+        std::vector<double> gain (dB.size());
         gainsOfReductionDb (dB.data(), gain.data(), (int) dB.size());
 
-        double worst = 0.0;
-        float worstAt = 0.0f;
+        double worst = 0.0, worstAt = 0.0;
 
         for (size_t i = 0; i < dB.size(); ++i)
         {
-            const auto ulps = floatUlps (gain[i], std::pow (10.0, -(double) dB[i] / 20.0));
+            const auto ulps = doubleUlps (gain[i], referenceGain (dB[i]));
 
             if (ulps > worst)
                 worst = ulps, worstAt = dB[i];
         }
 
-        std::cout << "[ gain ] " << range.from << ".." << range.to << " dB: max error " << worst << " ulp (at "
+        std::cout << "[ gain ] " << range.from << ".." << range.to << " dB: max error " << worst << " double ulp (at "
                   << worstAt << " dB)\n";
         EXPECT_LE (worst, 2.0);
     }
+
+    // No reduction is unity exactly, and the constant is ln 10 / 20: whole decades land on the
+    // powers of ten (to the product's rounding, a few 1e-16 relative).
+    double decade[] = { 0.0, 20.0, -20.0, 60.0, -140.0 };
+    gainsOfReductionDb (decade, decade, 5);
+    EXPECT_EQ (decade[0], 1.0);
+
+    for (const auto& [i, power] : { std::pair { 1, 0.1 }, std::pair { 2, 10.0 }, std::pair { 3, 1.0e-3 }, std::pair { 4, 1.0e7 } })
+        EXPECT_NEAR (decade[i] / power, 1.0, 1.0e-15) << i;
 }
 
 TEST (VectorGains, StayFiniteForAnyReduction)
 {
-    const std::vector<float> dB { 1.0e4f, 905.0f, inf, -1.0e4f, -800.0f, -inf, std::numeric_limits<float>::max(),
-                                  -std::numeric_limits<float>::max(), nan, 0.0f, -0.0f };
-    std::vector<float> gain (dB.size());
+    constexpr double dinf = std::numeric_limits<double>::infinity();
+    constexpr double dnan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double dmax = std::numeric_limits<double>::max();
+
+    struct Case
+    {
+        double dB;
+        enum { zero, held, one } expect;
+    };
+
+    const std::vector<Case> cases { { 1.0e4, Case::zero }, { 6500.0, Case::zero }, { 7000.0, Case::zero }, { dinf, Case::zero },
+                                    { dmax, Case::zero }, { -1.0e4, Case::held }, { -800.0, Case::held }, { -771.0, Case::held },
+                                    { -dinf, Case::held }, { -dmax, Case::held }, { dnan, Case::one }, { -dnan, Case::one },
+                                    { 0.0, Case::one }, { -0.0, Case::one } };
+
+    std::vector<double> dB, gain (cases.size());
+
+    for (const auto& c : cases)
+        dB.push_back (c.dB);
+
     gainsOfReductionDb (dB.data(), gain.data(), (int) dB.size());
+    const auto heldAt = referenceGain (-770.0); // about 3.2e38
 
-    for (size_t i = 0; i < dB.size(); ++i)
-        EXPECT_TRUE (std::isfinite (gain[i])) << dB[i];
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        ASSERT_TRUE (std::isfinite (gain[i])) << dB[i];
 
-    for (const size_t i : { 0, 1, 2, 6 })
-        EXPECT_EQ (gain[i], 0.0f) << dB[i];
+        switch (cases[i].expect)
+        {
+            case Case::zero: EXPECT_EQ (gain[i], 0.0) << dB[i]; break;
+            case Case::held: EXPECT_NEAR (gain[i], heldAt, heldAt * 1.0e-15) << dB[i]; break;
+            case Case::one: EXPECT_EQ (gain[i], 1.0) << dB[i]; break;
+        }
+    }
 
-    // Gains beyond float's range are held at the largest the kernel gives, about 3.2e38.
-    for (const size_t i : { 3, 4, 5, 7 })
-        EXPECT_GT (gain[i], 3.0e38f) << dB[i];
+    // Between the accurate range and 0 the gain only falls, finite and not negative.
+    std::vector<double> deep;
 
-    EXPECT_EQ (gain[8], 1.0f);
-    EXPECT_EQ (gain[9], 1.0f);
-    EXPECT_EQ (gain[10], 1.0f);
+    for (double r = 5900.0; r <= 6600.0; r += 0.0137)
+        deep.push_back (r);
+
+    std::vector<double> deepGain (deep.size());
+    gainsOfReductionDb (deep.data(), deepGain.data(), (int) deep.size());
+
+    for (size_t i = 0; i < deep.size(); ++i)
+    {
+        ASSERT_TRUE (std::isfinite (deepGain[i]) && deepGain[i] >= 0.0) << deep[i];
+
+        if (i > 0)
+        {
+            ASSERT_LE (deepGain[i], deepGain[i - 1]) << deep[i];
+        }
+    }
+
+    EXPECT_EQ (deepGain.back(), 0.0);
 }
 
 // Any length and any alignment: the tail goes through the same vector code, so a sub-array run
@@ -153,43 +203,70 @@ void saturate (const float* in, float* out, int n)
     s.processBlock (out, n);
 }
 
+/** Runs kernel over sub-arrays of input at odd offsets and lengths, and in place, against one
+    run over the whole array. */
+template <typename T, typename ArrayKernel>
+void expectSameSamplesForAnyLayout (ArrayKernel kernel, const std::vector<T>& input)
+{
+    std::vector<T> whole (input.size());
+    kernel (input.data(), whole.data(), (int) input.size());
+
+    for (const int offset : { 1, 2, 3, 5 })
+        for (const int length : { 0, 1, 2, 3, 5, 7, 63, 64, 65, 1001 })
+        {
+            std::vector<T> out (input.size() + 1, T (12345));
+            kernel (input.data() + offset, out.data() + 1, length);
+
+            for (int i = 0; i < length; ++i)
+                ASSERT_EQ (out[(size_t) i + 1], whole[(size_t) (offset + i)]) << "offset " << offset << " length " << length << " i " << i;
+
+            // Nothing written past the end.
+            EXPECT_EQ (out[(size_t) length + 1], T (12345));
+            EXPECT_EQ (out[0], T (12345));
+        }
+
+    // In place, from an odd address.
+    auto inPlace = input;
+    kernel (inPlace.data() + 1, inPlace.data() + 1, 1001);
+
+    for (int i = 0; i < 1001; ++i)
+        ASSERT_EQ (inPlace[(size_t) i + 1], whole[(size_t) i + 1]) << i;
+}
+
+/** Signed values up to +-3 decaying in cycles: levels and saturator inputs. */
+std::vector<double> layoutSignal()
+{
+    std::vector<double> x (1100);
+
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = 3.0 * std::sin (0.37 * (double) i) * std::exp (-0.01 * (double) (i % 97));
+
+    return x;
+}
+
 class VectorKernelLayout : public testing::TestWithParam<Kernel>
 {
 };
 
 TEST_P (VectorKernelLayout, OddLengthsAndUnalignedPointersGiveTheSameSamples)
 {
-    std::vector<float> input (1100);
-
-    for (size_t i = 0; i < input.size(); ++i)
-        input[i] = (float) (3.0 * std::sin (0.37 * (double) i) * std::exp (-0.01 * (double) (i % 97)));
-
-    std::vector<float> whole (input.size());
-    GetParam() (input.data(), whole.data(), (int) input.size());
-
-    for (const int offset : { 1, 2, 3, 5 })
-        for (const int length : { 0, 1, 2, 3, 5, 7, 63, 64, 65, 1001 })
-        {
-            std::vector<float> out (input.size() + 1, 12345.0f);
-            GetParam() (input.data() + offset, out.data() + 1, length);
-
-            for (int i = 0; i < length; ++i)
-                ASSERT_EQ (out[(size_t) i + 1], whole[(size_t) (offset + i)]) << "offset " << offset << " length " << length << " i " << i;
-
-            // Nothing written past the end.
-            EXPECT_EQ (out[(size_t) length + 1], 12345.0f);
-            EXPECT_EQ (out[0], 12345.0f);
-        }
-
-    // In place, from an odd address.
-    auto inPlace = input;
-    GetParam() (inPlace.data() + 1, inPlace.data() + 1, 1001);
-
-    for (int i = 0; i < 1001; ++i)
-        ASSERT_EQ (inPlace[(size_t) i + 1], whole[(size_t) i + 1]) << i;
+    const auto x = layoutSignal();
+    expectSameSamplesForAnyLayout (GetParam(), std::vector<float> (x.begin(), x.end()));
 }
 
-INSTANTIATE_TEST_SUITE_P (Kernels, VectorKernelLayout, testing::Values (Kernel { levelsDb }, Kernel { gainsOfReductionDb }, Kernel { saturate }));
+INSTANTIATE_TEST_SUITE_P (Kernels, VectorKernelLayout, testing::Values (Kernel { levelsDb }, Kernel { saturate }));
+
+// Two lanes a vector: odd lengths leave a one-sample tail, which must match its full-vector value.
+TEST (VectorGainLayout, OddLengthsAndUnalignedPointersGiveTheSameSamples)
+{
+    auto reductions = layoutSignal();
+
+    for (auto& r : reductions)
+        r *= 20.0; // +-60 dB, with a fine fractional part
+
+    reductions[7] = std::numeric_limits<double>::quiet_NaN(); // a special in a tail lane
+    expectSameSamplesForAnyLayout (gainsOfReductionDb, reductions);
+}
 
 // The block saturator against the double per-sample one: within one float rounding of the output
 // range (half a float spacing at 2..4 is 1.2e-7), inside and outside +-2.
