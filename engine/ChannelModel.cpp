@@ -188,18 +188,23 @@ void ChannelModel::staticGainReduction (const double* magnitude, double* target,
 void ChannelModel::followBallistics (const double* target, double* gainReductionDb, int numSamples) noexcept
 {
     auto f1 = follower1, f2 = follower2, reduction = gainReduction;
+    const auto attack = attackCoefficient, release1 = releaseCoefficient1, release2 = releaseCoefficient2;
+    const auto blend = releaseBlend;
 
     for (int i = 0; i < numSamples; ++i)
     {
         // Both followers attack together; on release the fast one recovers quickly while the slow
         // one holds what dense material built up, and the blend sets how much of each is heard.
+        // Each follower's next value is worked out for attack and for release before the
+        // comparison with the last reduction picks one: the recurrence then waits only on that.
         const auto t = target[i];
+        const auto d1 = f1 - t, d2 = f2 - t;
+        const auto attack1 = d1 * attack + t, release1Next = d1 * release1 + t;
+        const auto attack2 = d2 * attack + t, release2Next = d2 * release2 + t;
         const auto attacking = t > reduction;
-        const auto k1 = attacking ? attackCoefficient : releaseCoefficient1;
-        const auto k2 = attacking ? attackCoefficient : releaseCoefficient2;
-        f1 = (f1 - t) * k1 + t;
-        f2 = (f2 - t) * k2 + t;
-        reduction = (f1 - f2) * releaseBlend + f2;
+        f1 = attacking ? attack1 : release1Next;
+        f2 = attacking ? attack2 : release2Next;
+        reduction = (f1 - f2) * blend + f2;
         gainReductionDb[i] = reduction;
     }
 

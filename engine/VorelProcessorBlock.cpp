@@ -9,6 +9,7 @@
 #include "FiniteCheck.h"
 #include "VectorMath.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vorel
@@ -25,6 +26,19 @@ juce::AudioBuffer<float> channelView (juce::AudioBuffer<float>& buffer, int firs
 {
     count = juce::jlimit (0, juce::jmax (0, buffer.getNumChannels() - first), count);
     return { buffer.getArrayOfWritePointers() + (count > 0 ? first : 0), count, numSamples };
+}
+
+/** A smoother's next values, as doubles; a settled one fills its constant. */
+void fillSmoothed (juce::SmoothedValue<float>& smoother, double* values, int length) noexcept
+{
+    if (! smoother.isSmoothing())
+    {
+        std::fill_n (values, length, (double) smoother.getTargetValue());
+        return;
+    }
+
+    for (int i = 0; i < length; ++i)
+        values[i] = smoother.getNextValue();
 }
 
 /** True when a sample had to be replaced. */
@@ -333,16 +347,21 @@ void VorelProcessor::readDelayedInputs (Block& block, int start, int length) noe
     const auto* sc1 = block.external ? block.sidechain.getReadPointer (block.sidechain.getNumChannels() > 1 ? 1 : 0) + start
                                      : nullptr;
 
-    for (int i = 0; i < length; ++i)
+    fillSmoothed (modelA.inputGainSmoother, s.inputGain0.data(), length);
+    fillSmoothed (modelA.outputGainSmoother, s.outputGain0.data(), length);
+
+    if (block.dual)
     {
-        const double a = modelA.inputGainSmoother.getNextValue();
-        const double o = modelA.outputGainSmoother.getNextValue();
-        const double b = modelB.inputGainSmoother.getNextValue();
-        const double p = modelB.outputGainSmoother.getNextValue();
-        s.inputGain0[(size_t) i] = a;
-        s.outputGain0[(size_t) i] = o;
-        s.inputGain1[(size_t) i] = block.dual ? b : a;
-        s.outputGain1[(size_t) i] = block.dual ? p : o;
+        fillSmoothed (modelB.inputGainSmoother, s.inputGain1.data(), length);
+        fillSmoothed (modelB.outputGainSmoother, s.outputGain1.data(), length);
+    }
+    else
+    {
+        // Set B's smoothers still move with their targets while unused.
+        fillSmoothed (modelB.inputGainSmoother, s.inputGain1.data(), length);
+        fillSmoothed (modelB.outputGainSmoother, s.outputGain1.data(), length);
+        std::copy_n (s.inputGain0.begin(), (size_t) length, s.inputGain1.begin());
+        std::copy_n (s.outputGain0.begin(), (size_t) length, s.outputGain1.begin());
     }
 
     if (block.external && block.midSide)
@@ -502,22 +521,15 @@ void VorelProcessor::playFilteredDetector (Block& block, int start, int length) 
 
 void VorelProcessor::computeGains (const Block& block, int length) noexcept
 {
-    // 10^(-dB/20) in float, four at a time.
+    // 10^(-dB/20), two at a time. In double: the gained audio is rounded to float once, and a
+    // gain off by a float ulp would flip that rounding in many samples.
     auto& s = scratch;
-    const auto n = (size_t) length;
-
-    for (size_t i = 0; i < n; ++i)
-        s.gain0[i] = std::exp (-s.reduction0[i] * 0.11512925464970229);
+    gainsOfReductionDb (s.reduction0.data(), s.gain0.data(), length);
 
     if (block.dual)
-    {
-        for (size_t i = 0; i < n; ++i)
-            s.gain1[i] = std::exp (-s.reduction1[i] * 0.11512925464970229);
-    }
+        gainsOfReductionDb (s.reduction1.data(), s.gain1.data(), length);
     else
-    {
-        std::copy_n (s.gain0.begin(), n, s.gain1.begin());
-    }
+        std::copy_n (s.gain0.begin(), (size_t) length, s.gain1.begin());
 }
 
 void VorelProcessor::applyGains (Block& block, int start, int length) noexcept
