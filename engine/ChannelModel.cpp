@@ -53,8 +53,14 @@ void ChannelModel::prepare (double sampleRate) noexcept
 
 void ChannelModel::setAttackRelease (double newAttackKnob, double newReleaseKnob) noexcept
 {
-    attackKnob = clampKnob (newAttackKnob);
-    releaseKnob = clampKnob (newReleaseKnob);
+    const auto attack = clampKnob (newAttackKnob), release = clampKnob (newReleaseKnob);
+
+    // Called every block: the three exponentials are only worked out again when a knob moved.
+    if (timeConstantsCurrent && attack == attackKnob && release == releaseKnob)
+        return;
+
+    attackKnob = attack;
+    releaseKnob = release;
     updateTimeConstants();
 }
 
@@ -72,6 +78,7 @@ void ChannelModel::updateTimeConstants() noexcept
     const auto coefficientFor = [this] (double timeMs) { return std::exp (-1.0 / (timeMs * 0.001 * detectorRate)); };
     const auto release = releaseShape (releaseKnob);
 
+    timeConstantsCurrent = true;
     attackCoefficient = coefficientFor (attackTimeMs (attackKnob));
     releaseCoefficient1 = coefficientFor (release.fastMs);
     releaseCoefficient2 = coefficientFor (release.slowMs);

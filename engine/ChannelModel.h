@@ -128,6 +128,7 @@ private:
     double follower1 = 0.0;
     double follower2 = 0.0;
     bool linkedFiltersRunning = false; // whether channel 1's filter memory follows the signal
+    bool timeConstantsCurrent = false; // the coefficients follow the knobs and the detector rate
 };
 
 } // namespace vorel

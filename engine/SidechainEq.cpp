@@ -43,10 +43,14 @@ void SidechainEq::updateBand (int band, double frequency, double gainDb, double 
         return;
 
     const auto& range = eqBandRanges[b];
-    coefficients[b] = designEqBand (band, sampleRate,
-                                    std::clamp (frequency, range.minimum, range.maximum),
-                                    std::clamp (gainDb, -12.0, 12.0),
-                                    q);
+    const Design design { sampleRate, std::clamp (frequency, range.minimum, range.maximum), std::clamp (gainDb, -12.0, 12.0), q };
+
+    // Called every block: a band is only designed again when its design would change.
+    if (! (wasActive && design.sameAs (designed[b])))
+    {
+        coefficients[b] = designEqBand (band, design.sampleRate, design.frequency, design.gainDb, design.q);
+        designed[b] = design;
+    }
 
     if (! wasActive)
         for (auto& channel : states)

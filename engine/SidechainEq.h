@@ -73,7 +73,21 @@ public:
 private:
     void updateBand (int band, double frequency, double gainDb, double q) noexcept;
 
+    /** What a band's coefficients were designed from (a q that is NaN selects the default). */
+    struct Design
+    {
+        double sampleRate = 0.0, frequency = 0.0, gainDb = 0.0, q = 0.0;
+
+        bool sameAs (const Design& other) const noexcept
+        {
+            const auto same = [] (double a, double b) { return a == b || (a != a && b != b); };
+            return same (sampleRate, other.sampleRate) && same (frequency, other.frequency)
+                   && same (gainDb, other.gainDb) && same (q, other.q);
+        }
+    };
+
     double sampleRate = 48000.0;
+    std::array<Design, numBands> designed {};
     std::array<BiquadCoefficients, numBands> coefficients {};
     std::array<bool, numBands> active {};
     std::array<std::array<BiquadState, numBands>, numChannels> states {};

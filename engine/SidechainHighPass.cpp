@@ -20,6 +20,13 @@ void SidechainHighPass::setCutoff (double sampleRate, double frequency) noexcept
     // Callers already keep the cutoff below Nyquist; holding it there protects the design anyway.
     frequency = std::min (frequency, 0.49 * sampleRate);
 
+    // Called every block: the design (a sine and a cosine) is only redone when it would change.
+    if (wasEnabled && frequency == designedFrequency && sampleRate == designedRate)
+        return;
+
+    designedFrequency = frequency;
+    designedRate = sampleRate;
+
     const auto w0 = 2.0 * 3.141592653589793 * frequency / sampleRate;
     const auto cosW0 = std::cos (w0);
     const auto alpha = std::sin (w0) / 1.41421356;

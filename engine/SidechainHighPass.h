@@ -56,6 +56,7 @@ private:
     BiquadCoefficients coefficients;
     std::array<BiquadState, numChannels> states {};
     bool enabled = false;
+    double designedFrequency = 0.0, designedRate = 0.0; // what the coefficients were designed for
 };
 
 } // namespace vorel

@@ -17,9 +17,7 @@ namespace vorel
 
 namespace
 {
-// A level that overflowed reads as silence rather than put an infinity on the meters.
-inline double dbOf (double v) noexcept { return 20.0 * std::log10 ((std::isfinite (v) ? v : 0.0) + 1e-9); }
-inline float gainFromDb (float dB) noexcept { return (float) std::pow (10.0, (double) dB / 20.0); }
+inline float gainFromDb (float dB) noexcept { return dB == 0.0f ? 1.0f : (float) std::pow (10.0, (double) dB / 20.0); }
 
 /** A view of some channels of the host buffer, without allocating. */
 juce::AudioBuffer<float> channelView (juce::AudioBuffer<float>& buffer, int first, int count, int numSamples)
@@ -779,13 +777,26 @@ void VorelProcessor::publishBlockResults (const Block& block) noexcept
     const auto N = block.numSamples;
     const auto& maxima = block.maxima;
 
+    // The eight meter levels in dB, one vector call (an overflowed level reads as silence).
+    std::array<float, 8> levels;
+
+    for (size_t slot = 0; slot < 2; ++slot)
+    {
+        levels[slot * 4 + 0] = (float) block.inputPeak[slot];
+        levels[slot * 4 + 1] = (float) block.outputPeak[slot];
+        levels[slot * 4 + 2] = (float) block.inputRms[slot];
+        levels[slot * 4 + 3] = (float) std::sqrt (block.outputSquares[slot] / std::max (N, 1));
+    }
+
+    levelsDb (levels.data(), levels.data(), (int) levels.size());
+
     for (size_t slot = 0; slot < 2; ++slot)
     {
         auto& m = meters.channels[slot];
-        m.inputPeakDb.exchange ((float) dbOf (block.inputPeak[slot]), std::memory_order_relaxed);
-        m.outputPeakDb.exchange ((float) dbOf (block.outputPeak[slot]), std::memory_order_relaxed);
-        m.inputRmsDb.exchange ((float) dbOf (block.inputRms[slot]), std::memory_order_relaxed);
-        m.outputRmsDb.exchange ((float) dbOf (std::sqrt (block.outputSquares[slot] / std::max (N, 1))), std::memory_order_relaxed);
+        m.inputPeakDb.exchange (levels[slot * 4 + 0], std::memory_order_relaxed);
+        m.outputPeakDb.exchange (levels[slot * 4 + 1], std::memory_order_relaxed);
+        m.inputRmsDb.exchange (levels[slot * 4 + 2], std::memory_order_relaxed);
+        m.outputRmsDb.exchange (levels[slot * 4 + 3], std::memory_order_relaxed);
         m.gainReductionDb.exchange ((float) maxima.gainReduction[slot], std::memory_order_relaxed);
         m.limitAmountDb.exchange ((float) maxima.limitAmount[slot], std::memory_order_relaxed);
     }
