@@ -29,4 +29,15 @@ void levelsDb (const float* magnitude, float* levelDb, int numSamples) noexcept;
     could carry) is held there, and a NaN reads as no reduction (gain 1). */
 void gainsOfReductionDb (const double* reductionDb, double* gain, int numSamples) noexcept;
 
+/** The largest magnitude and the sum of squares of a run of samples, in double, for the meters.
+    The squares are summed in four interleaved partial sums (a single running sum would make every
+    sample wait on the one before). The meters read scrubbed audio; a non-finite sample makes the
+    sum of squares non-finite, which the meters show as silence. */
+struct PeakAndSquares
+{
+    double peak = 0.0, squares = 0.0;
+};
+
+PeakAndSquares peakAndSquares (const float* samples, int numSamples) noexcept;
+
 } // namespace vorel

@@ -330,8 +330,9 @@ void VorelProcessor::copyDryAndMeterInput (Block& block) noexcept
     for (int c = 0; c < block.numChannels; ++c)
     {
         juce::FloatVectorOperations::copy (dryBuffer.getWritePointer (c), block.main.getReadPointer (c), block.numSamples);
-        block.inputPeak[(size_t) c] = (double) dryBuffer.getMagnitude (c, 0, block.numSamples);
-        block.inputRms[(size_t) c] = (double) dryBuffer.getRMSLevel (c, 0, block.numSamples);
+        const auto measured = peakAndSquares (block.main.getReadPointer (c), block.numSamples);
+        block.inputPeak[(size_t) c] = measured.peak;
+        block.inputRms[(size_t) c] = std::sqrt (measured.squares / block.numSamples);
     }
 }
 
@@ -706,18 +707,9 @@ void VorelProcessor::finishOutput (Block& block) noexcept
 
         for (int c = 0; c < K; ++c)
         {
-            const auto* out = block.main.getReadPointer (c);
-            double peak = 0.0, squares = 0.0;
-
-            for (int n = 0; n < N; ++n)
-            {
-                const auto v = (double) out[n];
-                peak = std::max (peak, std::abs (v));
-                squares += v * v;
-            }
-
-            block.outputPeak[(size_t) c] = peak;
-            block.outputSquares[(size_t) c] = squares;
+            const auto measured = peakAndSquares (block.main.getReadPointer (c), N);
+            block.outputPeak[(size_t) c] = measured.peak;
+            block.outputSquares[(size_t) c] = measured.squares;
         }
 
         return;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iostream>
@@ -375,5 +376,43 @@ TEST_P (VectorSaturatorRamp, AGlideMidStreamMatchesPerSampleProcessing)
 
 INSTANTIATE_TEST_SUITE_P (BlockSizes, VectorSaturatorRamp, testing::Values (1, 3, 64, 1000));
 
+} // namespace
+} // namespace vorel
+
+namespace vorel
+{
+namespace
+{
+// The meters' peak and sum of squares against a plain double loop, for lengths around the
+// vector width and an odd start.
+TEST (VectorMeters, PeakAndSquaresMatchADoubleLoop)
+{
+    std::vector<float> samples (1031);
+
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = (float) (std::sin (0.731 * (double) i) * (1.0 + (double) (i % 13)) * 0.1);
+
+    samples[517] = -3.5f; // the peak, negative
+
+    for (const int offset : { 0, 1, 3 })
+        for (const int length : { 0, 1, 3, 4, 5, 8, 9, 1000, 1028 })
+        {
+            double peak = 0.0, squares = 0.0;
+
+            for (int i = 0; i < length; ++i)
+            {
+                const auto v = (double) samples[(size_t) (offset + i)];
+                peak = std::max (peak, std::abs (v));
+                squares += v * v;
+            }
+
+            const auto measured = peakAndSquares (samples.data() + offset, length);
+            EXPECT_EQ (measured.peak, peak) << offset << " " << length;
+            EXPECT_NEAR (measured.squares, squares, 1.0e-12 * std::max (1.0, squares)) << offset << " " << length;
+        }
+
+    samples[9] = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_FALSE (std::isfinite (peakAndSquares (samples.data(), 16).squares));
+}
 } // namespace
 } // namespace vorel
