@@ -8,6 +8,7 @@
 // reader can see that each render does work.
 
 #include "GoldenCases.h"
+#include "render/TestSignal.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -16,25 +17,6 @@
 
 namespace
 {
-bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)
-{
-    file.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-
-    if (! stream->openedOk())
-        return false;
-
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), 32, {}, 0));
-
-    if (writer == nullptr)
-        return false;
-
-    stream.release(); // the writer owns it now
-    return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-}
-
 double peakDb (const juce::AudioBuffer<float>& audio)
 {
     float peak = 0.0f;
@@ -73,7 +55,7 @@ int main (int argc, char** argv)
         const auto render = vorel::golden::renderGoldenCase (goldenCase);
         const auto file = directory.getChildFile (juce::String (goldenCase.name) + ".wav");
 
-        if (! writeWav (file, render.output, vorel::golden::goldenSampleRate))
+        if (! vorel::tools::writeWavFile (file, render.output, vorel::golden::goldenSampleRate, 32))
         {
             std::fprintf (stderr, "cannot write %s\n", file.getFullPathName().toRawUTF8());
             return 1;

@@ -81,25 +81,6 @@ bool readWav (const juce::File& file, juce::AudioBuffer<float>& buffer, double& 
     return true;
 }
 
-bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate)
-{
-    file.deleteFile();
-    auto stream = file.createOutputStream();
-
-    if (stream == nullptr)
-        return false;
-
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), sampleRate, (unsigned int) buffer.getNumChannels(), 24, {}, 0));
-
-    if (writer == nullptr)
-        return false;
-
-    stream.release(); // the writer owns it now
-    return writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
-}
-
 void printLevels (const char* what, const juce::AudioBuffer<float>& buffer)
 {
     float peak = 0.0f, rms = 0.0f;
@@ -206,7 +187,7 @@ int run (const Options& options)
 
     plugin->releaseResources();
 
-    if (! writeWav (options.output, output, sampleRate))
+    if (! vorel::tools::writeWavFile (options.output, output, sampleRate, 24))
     {
         std::cerr << "cannot write " << options.output.getFullPathName() << "\n";
         return 1;
