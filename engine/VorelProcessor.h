@@ -160,14 +160,6 @@ private:
     struct BlockMaxima
     {
         std::array<double, 2> gainReduction {}, limitAmount {};
-
-        void include (const DetectorOutput& a, const DetectorOutput& b) noexcept
-        {
-            gainReduction[0] = std::max (gainReduction[0], a.gainReductionDb);
-            gainReduction[1] = std::max (gainReduction[1], b.gainReductionDb);
-            limitAmount[0] = std::max (limitAmount[0], a.limitAmountDb);
-            limitAmount[1] = std::max (limitAmount[1], b.limitAmountDb);
-        }
     };
 
     /** One block as the stages see it: views of the host buffer, the settings read once, and
