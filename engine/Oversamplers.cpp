@@ -35,7 +35,6 @@ void OversamplerSet::prepare (int index, int maximumBlockSize)
 {
     auto& oversampler = byIndex[(size_t) index];
     oversampler.prepare (index, maximumBlockSize);
-    isPrepared[(size_t) index] = true;
     latency[(size_t) index].store (oversampler.getLatencyInSamples());
 }
 

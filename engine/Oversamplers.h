@@ -27,12 +27,13 @@ struct OversamplerSet
 {
     std::array<HalfBandOversampler, numOversamplingIndices> byIndex; // [0] is never used
     std::array<std::atomic<float>, numOversamplingIndices> latency {}; // samples at the base rate
-    std::array<bool, numOversamplingIndices> isPrepared {};
 
+    /** Index i's oversampler once prepared (it then has i stages), else nullptr. */
     HalfBandOversampler* get (int index) noexcept
     {
-        return index > 0 && index < numOversamplingIndices && isPrepared[(size_t) index] ? &byIndex[(size_t) index]
-                                                                                         : nullptr;
+        return index > 0 && index < numOversamplingIndices && byIndex[(size_t) index].getStages() == index
+                   ? &byIndex[(size_t) index]
+                   : nullptr;
     }
 
     /** Sizes one index's oversampler for blocks up to maximumBlockSize (allocates). */

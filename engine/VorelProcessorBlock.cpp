@@ -349,16 +349,13 @@ void VorelProcessor::readDelayedInputs (Block& block, int start, int length) noe
     fillSmoothed (modelA.inputGainSmoother, s.inputGain0.data(), length);
     fillSmoothed (modelA.outputGainSmoother, s.outputGain0.data(), length);
 
-    if (block.dual)
+    fillSmoothed (modelB.inputGainSmoother, s.inputGain1.data(), length);
+    fillSmoothed (modelB.outputGainSmoother, s.outputGain1.data(), length);
+
+    // Set B's smoothers move with their targets even while unused; outside dual operation both
+    // channels take set A's gains.
+    if (! block.dual)
     {
-        fillSmoothed (modelB.inputGainSmoother, s.inputGain1.data(), length);
-        fillSmoothed (modelB.outputGainSmoother, s.outputGain1.data(), length);
-    }
-    else
-    {
-        // Set B's smoothers still move with their targets while unused.
-        fillSmoothed (modelB.inputGainSmoother, s.inputGain1.data(), length);
-        fillSmoothed (modelB.outputGainSmoother, s.outputGain1.data(), length);
         std::copy_n (s.inputGain0.begin(), (size_t) length, s.inputGain1.begin());
         std::copy_n (s.outputGain0.begin(), (size_t) length, s.outputGain1.begin());
     }
@@ -469,8 +466,6 @@ void VorelProcessor::detect (Block& block, int length, bool oversampled) noexcep
 
     ChannelModel::staticGainReduction (s.magnitude0.data(), s.target0.data(), s.limit0.data(), length, block.settingsA);
     modelA.followBallistics (s.target0.data(), s.reduction0.data(), length);
-    std::copy_n (s.reduction0.begin(), n, s.reduction1.begin());
-    std::copy_n (s.limit0.begin(), n, s.limit1.begin());
 }
 
 void VorelProcessor::captureAndMeasure (Block& block, int start, int length, int captureEvery) noexcept
@@ -496,8 +491,20 @@ void VorelProcessor::captureAndMeasure (Block& block, int start, int length, int
     for (size_t i = 0; i < (size_t) length; ++i)
     {
         m.gainReduction[0] = std::max (m.gainReduction[0], s.reduction0[i]);
-        m.gainReduction[1] = std::max (m.gainReduction[1], s.reduction1[i]);
         m.limitAmount[0] = std::max (m.limitAmount[0], s.limit0[i]);
+    }
+
+    // One detector serves both channels unless they run as two.
+    if (! block.dual)
+    {
+        m.gainReduction[1] = m.gainReduction[0];
+        m.limitAmount[1] = m.limitAmount[0];
+        return;
+    }
+
+    for (size_t i = 0; i < (size_t) length; ++i)
+    {
+        m.gainReduction[1] = std::max (m.gainReduction[1], s.reduction1[i]);
         m.limitAmount[1] = std::max (m.limitAmount[1], s.limit1[i]);
     }
 }
@@ -672,7 +679,7 @@ void VorelProcessor::finishOutput (Block& block) noexcept
         // recurrence on both channels in one loop, and the rest over whole arrays.
         const auto mA = modelA.mixSmoother.getTargetValue();
         const auto mB = mixB.getTargetValue();
-        const auto gain = outputTrimSmoother.getTargetValue() * 1.0f;
+        const auto gain = outputTrimSmoother.getTargetValue(); // the fade's gain is 1
 
         if (K > 1)
         {
