@@ -17,6 +17,7 @@
 #include "OwnKernels.h"
 #include "Oversamplers.h"
 #include "Saturator.h"
+#include "VectorKernels.h"
 #include "VectorMath.h"
 #include "VectorMathBatch.h"
 #include "VorelProcessor.h"
@@ -285,7 +286,11 @@ void runKernelBench (double referenceNsPerFrame, int repeats)
     };
     const ArrayKernel levelXsimd = [] (const float* in, float* out, int n)
     { forEach (in, out, n, [] (Floats m) { return levelOf (m, [] (Floats x) { return xsimd::log2 (x); }); }); };
-    const ArrayKernel levelOwn = vorel::levelsDb;
+    const auto& sse2 = vorel::sse2VectorKernels();
+    // Without AVX2 on this processor its rows time the baseline again.
+    const auto& avx2 = vorel::avx2VectorKernels() != nullptr ? *vorel::avx2VectorKernels() : sse2;
+    const ArrayKernel levelOwn = sse2.levelsDb;
+    const ArrayKernel levelOwnAvx2 = avx2.levelsDb;
 
     const ArrayKernel gainScalar = [] (const float* in, float* out, int n)
     {
@@ -304,18 +309,24 @@ void runKernelBench (double referenceNsPerFrame, int repeats)
     };
     const DoubleArrayKernel gainDoubleXsimd = [] (const double* in, double* out, int n)
     { forEach (in, out, n, [] (Doubles r) { return gainOf (r, [] (Doubles x) { return xsimd::exp (x); }); }); };
-    const DoubleArrayKernel gainDoubleOwn = vorel::gainsOfReductionDb;
+    const DoubleArrayKernel gainDoubleOwn = sse2.gainsOfReductionDb;
+    const DoubleArrayKernel gainDoubleOwnAvx2 = avx2.gainsOfReductionDb;
 
     const SaturatorKernel saturatorScalar = [] (vorel::Saturator& s, const float* in, float* out, int n)
     {
         for (int i = 0; i < n; ++i)
             out[i] = (float) s.processSample (in[i]);
     };
-    const SaturatorKernel saturatorXsimd = [] (vorel::Saturator& s, const float* in, float* out, int n)
+    const auto settled = [] (const vorel::VectorKernels& kernels) -> SaturatorKernel
     {
-        std::copy (in, in + n, out);
-        s.processBlock (out, n);
+        return [&kernels] (vorel::Saturator& s, const float* in, float* out, int n)
+        {
+            std::copy (in, in + n, out);
+            kernels.saturateSettled (out, n, s.getPreGain(), s.getPreGain() * vorel::Saturator::tanhOf (s.getBias()));
+        };
     };
+    const SaturatorKernel saturatorXsimd = settled (sse2);
+    const SaturatorKernel saturatorXsimdAvx2 = settled (avx2);
     const SaturatorKernel saturatorOwn = doubleLanes (vorel::bench::ownSaturatorShape);
     // The same formula in float lanes: the speed it would buy, and the accuracy it costs.
     const SaturatorKernel saturatorXsimdFloat = [] (vorel::Saturator& s, const float* in, float* out, int n)
@@ -349,17 +360,21 @@ void runKernelBench (double referenceNsPerFrame, int repeats)
     std::vector<Row> rows {
         { "level: std::log10, double", nsPerSample (levelScalar, magnitudes, repeats), levelError (levelScalar), "dB" },
         { "level: xsimd log2, float", nsPerSample (levelXsimd, magnitudes, repeats), levelError (levelXsimd), "dB" },
-        { "level: own log2, float (engine)", nsPerSample (levelOwn, magnitudes, repeats), levelError (levelOwn), "dB" },
+        { "level: own log2, 4x float (sse2)", nsPerSample (levelOwn, magnitudes, repeats), levelError (levelOwn), "dB" },
         { "gain: std::exp to float", nsPerSample (gainScalar, reductions, repeats), gainErrorUlps (gainScalar), "ulp" },
         { "gain: xsimd exp2, float", nsPerSample (gainXsimd, reductions, repeats), gainErrorUlps (gainXsimd), "ulp" },
         { "gain: own exp2, float (before)", nsPerSample (gainOwn, reductions, repeats), gainErrorUlps (gainOwn), "ulp" },
         { "gain: std::exp, double", nsPerSample (gainDoubleScalar, doubleReductions, repeats), doubleGainErrorUlps (gainDoubleScalar), "d-ulp" },
         { "gain: xsimd exp, 2x double", nsPerSample (gainDoubleXsimd, doubleReductions, repeats), doubleGainErrorUlps (gainDoubleXsimd), "d-ulp" },
-        { "gain: own exp, 2x double (engine)", nsPerSample (gainDoubleOwn, doubleReductions, repeats), doubleGainErrorUlps (gainDoubleOwn), "d-ulp" },
+        { "gain: own exp, 2x double (sse2)", nsPerSample (gainDoubleOwn, doubleReductions, repeats), doubleGainErrorUlps (gainDoubleOwn), "d-ulp" },
         { "saturator: tanhOf, double", nsPerSample (onSaturator (saturatorScalar), samples, repeats), saturatorError (saturatorScalar), "abs" },
-        { "saturator: xsimd tanh, 2x double (eng.)", nsPerSample (onSaturator (saturatorXsimd), samples, repeats), saturatorError (saturatorXsimd), "abs" },
+        { "saturator: xsimd tanh, 2x double (sse2)", nsPerSample (onSaturator (saturatorXsimd), samples, repeats), saturatorError (saturatorXsimd), "abs" },
         { "saturator: own exp-tanh, 2x double", nsPerSample (onSaturator (saturatorOwn), samples, repeats), saturatorError (saturatorOwn), "abs" },
         { "saturator: xsimd tanh, 4x float", nsPerSample (onSaturator (saturatorXsimdFloat), samples, repeats), saturatorError (saturatorXsimdFloat), "abs" },
+        // The engine's kernels where the processor has AVX2: the same bits, twice the lanes.
+        { "level: own log2, 8x float (avx2)", nsPerSample (levelOwnAvx2, magnitudes, repeats), levelError (levelOwnAvx2), "dB" },
+        { "gain: own exp, 4x double (avx2)", nsPerSample (gainDoubleOwnAvx2, doubleReductions, repeats), doubleGainErrorUlps (gainDoubleOwnAvx2), "d-ulp" },
+        { "saturator: xsimd tanh, 4x double (avx2)", nsPerSample (onSaturator (saturatorXsimdAvx2), samples, repeats), saturatorError (saturatorXsimdAvx2), "abs" },
     };
 
     std::cout << "\nkernels, per sample over 4096 samples (reference loop " << std::fixed << std::setprecision (2)
@@ -482,7 +497,8 @@ int main (int argc, char** argv)
           [] (auto& p, int block) { p.options.osMode.store ((block / 40) % 4); } },
     };
 
-    std::cout << "Vorel processBlock on " << seconds << " s of stereo audio at 48 kHz (best of " << repeats << ")\n";
+    std::cout << "Vorel processBlock on " << seconds << " s of stereo audio at 48 kHz (best of " << repeats << "), "
+              << vorel::vectorKernels().name << " kernels\n";
 
     if (only.isEmpty() || juce::String ("kernel").contains (only))
     {

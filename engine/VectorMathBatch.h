@@ -1,8 +1,10 @@
 #pragma once
 
-// The vector bodies of the VectorMath kernels, one SSE2 vector at a time. The transcendental
-// call is a parameter so that the benchmark can time the same kernel with another function in
-// its place.
+// The vector bodies of the VectorMath kernels, written once for any xsimd architecture: the
+// engine instantiates them for SSE2 and, where the processor has it, AVX2 (VectorKernels.h).
+// Every lane is worked out on its own, by the same operations in the same order at any width,
+// so both give bit for bit the same results. The transcendental call is a parameter so that the
+// benchmark can time the same kernel with another function in its place.
 //
 // The level's log2 is a polynomial of our own (log2OfMantissa below): after the kernel's own
 // argument reduction it needs only a short series, and at the same accuracy xsimd's log2 (which
@@ -22,15 +24,22 @@
 namespace vorel::vectormath
 {
 
-using Floats = xsimd::batch<float>;
-using Ints = xsimd::batch<std::int32_t>;
-using Doubles = xsimd::batch<double>;
-using Int64s = xsimd::batch<std::int64_t>;
+template <typename Arch>
+using FloatsOf = xsimd::batch<float, Arch>;
+template <typename Arch>
+using DoublesOf = xsimd::batch<double, Arch>;
+
+// The baseline every x86_64 processor runs, and the width the benchmark's own kernels use.
+using Floats = FloatsOf<xsimd::sse2>;
+using Ints = xsimd::batch<std::int32_t, xsimd::sse2>;
+using Doubles = DoublesOf<xsimd::sse2>;
 
 /** log2 of a mantissa in [sqrt 0.5, sqrt 2): ln m = 2 atanh s with s = (m - 1) / (m + 1),
     |s| <= 0.172, as its odd series to s^9 (the next term is below 1e-9 relative). */
-inline Floats log2OfMantissa (Floats m) noexcept
+template <typename Arch>
+inline FloatsOf<Arch> log2OfMantissa (FloatsOf<Arch> m) noexcept
 {
+    using Floats = FloatsOf<Arch>;
     const auto s = (m - Floats (1.0f)) / (m + Floats (1.0f));
     const auto s2 = s * s;
     const auto series = Floats (1.0f) + s2 * (Floats (1.0f / 3.0f) + s2 * (Floats (0.2f) + s2 * (Floats (1.0f / 7.0f) + s2 * Floats (1.0f / 9.0f))));
@@ -47,9 +56,11 @@ constexpr float octavesPerDb = (float) (1.0 / dbPerOctave);
 /** 20 log10 (magnitude + 1e-9), with log2OfMantissa (m) for m in [sqrt 0.5, sqrt 2).
     A float log2 of the whole value would round to 2^-19 at -180 dB (1.1e-5 dB once scaled);
     splitting off the exponent leaves only the mantissa's log, which is near 0 and precise. */
-template <typename Log2OfMantissa>
-inline Floats levelOf (Floats magnitude, Log2OfMantissa log2OfMantissa) noexcept
+template <typename Arch, typename Log2OfMantissa>
+inline FloatsOf<Arch> levelOf (FloatsOf<Arch> magnitude, Log2OfMantissa log2OfMantissa) noexcept
 {
+    using Floats = FloatsOf<Arch>;
+    using Ints = xsimd::batch<std::int32_t, Arch>;
     const Floats zero (0.0f), infinity (std::numeric_limits<float>::infinity());
     // Written so that a NaN fails both comparisons and reads as silence.
     const auto m = xsimd::select ((magnitude > zero) & (magnitude < infinity), magnitude, zero);
@@ -68,8 +79,11 @@ inline Floats levelOf (Floats magnitude, Log2OfMantissa log2OfMantissa) noexcept
 /** e^x for x in [-749, 89] (what the gain's clamp passes). x = k ln 2 + r with |r| <= ln 2 / 2,
     ln 2 split so that k times its high part is exact; e^r as its Taylor polynomial to degree 13
     (remainder below 5e-18 relative); 2^k in two normal factors, since k reaches -1080. */
-inline Doubles expOfGainNepers (Doubles x) noexcept
+template <typename Arch>
+inline DoublesOf<Arch> expOfGainNepers (DoublesOf<Arch> x) noexcept
 {
+    using Doubles = DoublesOf<Arch>;
+    using Int64s = xsimd::batch<std::int64_t, Arch>;
     const Doubles ln2High (6.93147180369123816490e-01), ln2Low (1.90821492927058770002e-10);
     // Rounding to an integer by adding and taking away 1.5 * 2^52 (SSE2 has no round for doubles).
     const Doubles shifter (6755399441055744.0);
@@ -104,20 +118,77 @@ constexpr double nepersPerDb = 0.11512925464970229;
     finite and accurate on [-749, 89] (expOfGainNepers in the engine). The clamp keeps the gain
     at most 3.2e38 (-770 dB, as far as a float gain could go) and sends a reduction above 6500 dB
     (exp below -748) to 0; a NaN reads as no reduction. */
-template <typename Exp>
-inline Doubles gainOf (Doubles reductionDb, Exp exp) noexcept
+template <typename Arch, typename Exp>
+inline DoublesOf<Arch> gainOf (DoublesOf<Arch> reductionDb, Exp exp) noexcept
 {
+    using Doubles = DoublesOf<Arch>;
     const auto finite = xsimd::select (reductionDb == reductionDb, reductionDb, Doubles (0.0));
     const auto dB = xsimd::min (xsimd::max (finite, Doubles (-770.0)), Doubles (6500.0));
     return exp (dB * Doubles (-nepersPerDb));
 }
 
+/*  The saturator's settled curve. With tanh (d + b) = (tanh d + tanh b) / (1 + tanh d tanh b)
+    the biased curve (tanh (d + b) - tanh b) postGain becomes tanh d (1 - tanh^2 b) postGain /
+    (1 + tanh d tanh b), and since postGain = cosh^2 b / preGain,
+
+        y = tanh d / (preGain (1 + tanh d tanh b)),    d = x preGain:
+
+    one tanh and one division instead of a difference of two numbers near 0.7 magnified by a post
+    gain of up to 40.
+
+    The lanes are double. In float lanes the same formula costs under half as much but lands up
+    to 1.2e-6 from the double curve (5 float ulps near full scale): six roundings and the tanh's
+    own 1.3 ulps, magnified by 1 + tanh d tanh b, which falls to 0.28 for negative d with the
+    bias on. In double the result is the double curve rounded once to float. */
+
+/** y = tanh d / (k0 + k1 tanh d), d = x k0, for |d| < 0.625. There tanh d is d + d s p(s) / q(s)
+    (s = d^2, the rational xsimd's tanh uses on that range); put over one denominator the curve
+    then costs a single division instead of two. */
+template <typename Arch>
+inline DoublesOf<Arch> saturatorShapeOfSmall (DoublesOf<Arch> d, DoublesOf<Arch> k0, DoublesOf<Arch> k1) noexcept
+{
+    using Doubles = DoublesOf<Arch>;
+    const auto s = d * d;
+    const auto p = (Doubles (-9.64399179425052238628E-1) * s + Doubles (-9.92877231001918586564E1)) * s
+                   + Doubles (-1.61468768441708447952E3);
+    const auto q = ((s + Doubles (1.12811678491632931402E2)) * s + Doubles (2.23548839060100448583E3)) * s
+                   + Doubles (4.84406305325125486048E3);
+    const auto numerator = d * (q + s * p); // tanh d times q
+    return numerator / (k0 * q + k1 * numerator);
+}
+
+/** The settled curve for x in every lane, k0 = preGain, k1 = preGain tanh b. Each lane takes the
+    form its own |d| calls for, whatever its neighbours hold, so any vector width gives the same
+    bits; a vector whose lanes are all small (most of them, at sensible drive) skips the tanh. */
+template <typename Arch>
+inline DoublesOf<Arch> saturatorShapeOf (DoublesOf<Arch> x, DoublesOf<Arch> k0, DoublesOf<Arch> k1) noexcept
+{
+    using Doubles = DoublesOf<Arch>;
+    const auto d = x * k0;
+    const auto small = xsimd::abs (d) < Doubles (0.625);
+    Doubles y;
+
+    if (xsimd::all (small))
+    {
+        y = saturatorShapeOfSmall<Arch> (d, k0, k1);
+    }
+    else
+    {
+        const auto t = xsimd::tanh (d);
+        y = xsimd::select (small, saturatorShapeOfSmall<Arch> (d, k0, k1), t / (k0 + k1 * t));
+    }
+
+    // tanh settles infinities; only a NaN gets through, and it must not reach the mix.
+    const Doubles limit (4.0);
+    return xsimd::select (y == y, xsimd::min (xsimd::max (y, -limit), limit), Doubles (0.0));
+}
+
 /** out[i] = kernel (in[i]) for any length and alignment, T float or double. The tail goes
     through the same vector code, so it gives bit for bit what a full vector would. */
-template <typename T, typename Kernel>
+template <typename Arch = xsimd::sse2, typename T, typename Kernel>
 inline void forEach (const T* in, T* out, int numSamples, Kernel kernel) noexcept
 {
-    using Batch = xsimd::batch<T>;
+    using Batch = xsimd::batch<T, Arch>;
     constexpr int width = (int) Batch::size;
     int i = 0;
 
@@ -126,7 +197,7 @@ inline void forEach (const T* in, T* out, int numSamples, Kernel kernel) noexcep
 
     if (i < numSamples)
     {
-        alignas (16) T lanes[width] = {};
+        alignas (Arch::alignment()) T lanes[width] = {};
 
         for (int k = 0; k < numSamples - i; ++k)
             lanes[k] = in[i + k];
