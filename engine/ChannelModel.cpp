@@ -167,7 +167,7 @@ void ChannelModel::filterLinkedDetector (const double* input0, const double* inp
 void ChannelModel::staticGainReduction (const double* magnitude, double* target, double* limitAmount, int numSamples,
                                         const ChannelSettings& settings) noexcept
 {
-    const auto& curve = staticCurveFor (settings.ratio, settings.revision);
+    const auto curve = curveConstantsFor (staticCurveFor (settings.ratio, settings.revision), settings.grLimit);
     constexpr int stretch = 256;
     std::array<float, stretch> levels;
 
@@ -178,17 +178,10 @@ void ChannelModel::staticGainReduction (const double* magnitude, double* target,
         for (int i = 0; i < n; ++i)
             levels[(size_t) i] = (float) magnitude[start + i];
 
-        // 20 log10 (magnitude + 1e-9) in float, four at a time; the floor keeps silence finite
-        // at -180 dB.
+        // 20 log10 (magnitude + 1e-9) in float, a vector at a time; the floor keeps silence
+        // finite at -180 dB.
         levelsDb (levels.data(), levels.data(), n);
-
-        for (int i = 0; i < n; ++i)
-        {
-            const auto staticReduction = staticCurveGainReduction ((double) levels[(size_t) i], curve);
-            const auto limited = limitedGainReduction (staticReduction, settings.grLimit);
-            target[start + i] = limited;
-            limitAmount[start + i] = staticReduction - limited;
-        }
+        staticGainReductions (levels.data(), target + start, limitAmount + start, n, curve);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "Biquad.h"
 #include "ModelTables.h"
+#include "VectorMath.h"
 
 #include <algorithm>
 #include <array>
@@ -78,6 +79,29 @@ inline double limitedGainReduction (double gainReductionDb, double grLimit) noex
     const auto ceiling = 20.0 - std::clamp (grLimit, 0.0, 100.0) / 100.0 * 20.0;
     const auto slope = 0.08 * std::clamp (ceiling * 0.5, 0.0, 1.0);
     return softLimitGainReduction (gainReductionDb, ceiling, 4.0, slope);
+}
+
+/** The constants the vector kernel staticGainReductions (VectorMath.h) runs the two functions
+    above on, worked out here in the same operations, so that it gives their bits. */
+inline CurveConstants curveConstantsFor (const StaticCurve& curve, double grLimit) noexcept
+{
+    CurveConstants c;
+    c.thresholdDb = curve.thresholdDb;
+    c.halfKneeDb = curve.kneeDb * 0.5;
+    c.twiceKneeDb = 2.0 * curve.kneeDb;
+    c.slope = 1.0 - 1.0 / curve.ratio;
+    c.limited = grLimit > 0.5;
+
+    if (c.limited)
+    {
+        constexpr double knee = 4.0;
+        c.ceiling = 20.0 - std::clamp (grLimit, 0.0, 100.0) / 100.0 * 20.0;
+        c.limitSlope = 0.08 * std::clamp (c.ceiling * 0.5, 0.0, 1.0);
+        c.kneeStart = c.ceiling - knee * 0.5;
+        c.kneeCurvature = (c.limitSlope - 1.0) / (2.0 * knee);
+    }
+
+    return c;
 }
 
 //==============================================================================

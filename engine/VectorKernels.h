@@ -16,6 +16,8 @@ struct VectorKernels
     void (*levelsDb) (const float* magnitude, float* levelDb, int numSamples) noexcept;
     void (*gainsOfReductionDb) (const double* reductionDb, double* gain, int numSamples) noexcept;
     PeakAndSquares (*peakAndSquares) (const float* samples, int numSamples) noexcept;
+    void (*staticGainReductions) (const float* levelDb, double* target, double* limitAmount, int numSamples,
+                                  const CurveConstants& curve) noexcept;
 
     /** samples[i] = tanh d / (k0 + k1 tanh d) with d = samples[i] k0, in double, rounded once to
         float: the saturator's settled curve (k0 its pre gain, k1 its pre gain times tanh bias). */

@@ -120,7 +120,48 @@ struct ArrayKernels
         return result;
     }
 
-    static constexpr VectorKernels table { Arch::name(), levelsDb, gainsOfReductionDb, peakAndSquares, saturateSettled };
+    static void staticGainReductions (const float* levelDb, double* target, double* limitAmount, int numSamples,
+                                      const CurveConstants& curve) noexcept
+    {
+        using Floats = FloatsOf<Arch>;
+        constexpr int floats = (int) Floats::size;
+        int i = 0;
+
+        // A vector of floats is two vectors of doubles.
+        const auto curveOfFloats = [&] (const float* levels, double* targets, double* limits)
+        {
+            for (int half = 0; half < 2; ++half)
+            {
+                const auto reduction = staticGainReductionOf<Arch> (Lanes::load (levels + half * width), curve);
+                const auto limited = curve.limited ? limitedGainReductionOf<Arch> (reduction, curve) : reduction;
+                limited.store_unaligned (targets + half * width);
+                (reduction - limited).store_unaligned (limits + half * width);
+            }
+        };
+
+        for (; i + floats <= numSamples; i += floats)
+            curveOfFloats (levelDb + i, target + i, limitAmount + i);
+
+        if (i < numSamples)
+        {
+            alignas (Arch::alignment()) float levels[floats] = {};
+            alignas (Arch::alignment()) double targets[floats], limits[floats];
+
+            for (int k = 0; k < numSamples - i; ++k)
+                levels[k] = levelDb[i + k];
+
+            curveOfFloats (levels, targets, limits);
+
+            for (int k = 0; k < numSamples - i; ++k)
+            {
+                target[i + k] = targets[k];
+                limitAmount[i + k] = limits[k];
+            }
+        }
+    }
+
+    static constexpr VectorKernels table { Arch::name(), levelsDb, gainsOfReductionDb, peakAndSquares, staticGainReductions,
+                                           saturateSettled };
 };
 
 } // namespace vorel::vectormath

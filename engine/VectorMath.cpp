@@ -47,4 +47,10 @@ PeakAndSquares peakAndSquares (const float* samples, int numSamples) noexcept
     return vectorKernels().peakAndSquares (samples, numSamples);
 }
 
+void staticGainReductions (const float* levelDb, double* target, double* limitAmount, int numSamples,
+                           const CurveConstants& curve) noexcept
+{
+    vectorKernels().staticGainReductions (levelDb, target, limitAmount, numSamples, curve);
+}
+
 } // namespace vorel

@@ -40,4 +40,20 @@ struct PeakAndSquares
 
 PeakAndSquares peakAndSquares (const float* samples, int numSamples) noexcept;
 
+/** The constants of a static curve and of the GR limit's ceiling, worked out once a block by
+    curveConstantsFor (ModelCurves.h) the way the scalar curve functions work them out. */
+struct CurveConstants
+{
+    double thresholdDb = 0.0, halfKneeDb = 0.0, twiceKneeDb = 0.0, slope = 0.0; // slope = 1 - 1 / ratio
+    bool limited = false;
+    double ceiling = 0.0, kneeStart = 0.0, limitSlope = 0.0, kneeCurvature = 0.0;
+};
+
+/** For each detector level in dB: target[i] the gain reduction the static curve asks for after
+    the GR limit's ceiling, limitAmount[i] what the ceiling took off; bit for bit what
+    staticCurveGainReduction and limitedGainReduction give, without a branch per sample (a level
+    that hovers around the knee would mislead the branch predictor every few samples). */
+void staticGainReductions (const float* levelDb, double* target, double* limitAmount, int numSamples,
+                           const CurveConstants& curve) noexcept;
+
 } // namespace vorel

@@ -16,6 +16,8 @@
 // arithmetic and evaluates its degree 13 polynomial in independent pieces. Note that glibc's
 // scalar exp, table-driven, is as fast as either on SSE2 (3.4 against 3.7 ns a sample).
 
+#include "VectorMath.h"
+
 #include <xsimd/xsimd.hpp>
 
 #include <cstdint>
@@ -181,6 +183,39 @@ inline DoublesOf<Arch> saturatorShapeOf (DoublesOf<Arch> x, DoublesOf<Arch> k0, 
     // tanh settles infinities; only a NaN gets through, and it must not reach the mix.
     const Doubles limit (4.0);
     return xsimd::select (y == y, xsimd::min (xsimd::max (y, -limit), limit), Doubles (0.0));
+}
+
+/** staticCurveGainReduction (ModelCurves.h) lane by lane: the same operations in the same order,
+    each branch worked out where some lane takes it and selected per lane. */
+template <typename Arch>
+inline DoublesOf<Arch> staticGainReductionOf (DoublesOf<Arch> levelDb, const CurveConstants& curve) noexcept
+{
+    using Doubles = DoublesOf<Arch>;
+    const Doubles halfKnee (curve.halfKneeDb);
+    const auto excess = (levelDb + Doubles (9.0)) - Doubles (curve.thresholdDb);
+    const auto below = excess <= -halfKnee;
+    const auto inKnee = excess < halfKnee;
+    auto shaped = excess;
+
+    // A hard knee (width 0) never has a lane in it, so never divides by 0.
+    if (xsimd::any (inKnee & ! below))
+        shaped = xsimd::select (inKnee, ((excess + halfKnee) * (excess + halfKnee)) / Doubles (curve.twiceKneeDb), excess);
+
+    return xsimd::select (below, Doubles (0.0), Doubles (curve.slope) * shaped);
+}
+
+/** limitedGainReduction (ModelCurves.h) with the ceiling on, lane by lane. */
+template <typename Arch>
+inline DoublesOf<Arch> limitedGainReductionOf (DoublesOf<Arch> x, const CurveConstants& curve) noexcept
+{
+    using Doubles = DoublesOf<Arch>;
+    const Doubles zero (0.0), kneeStart (curve.kneeStart), ceiling (curve.ceiling);
+    // std::max (v, 0.0) keeps v unless v < 0 (so -0 stays -0, as in the scalar function).
+    const auto floored = [zero] (Doubles v) { return xsimd::select (v < zero, zero, v); };
+    const auto d = x - kneeStart;
+    const auto above = floored (ceiling + (x - ceiling) * Doubles (curve.limitSlope));
+    const auto inKnee = floored ((kneeStart + d) + (Doubles (curve.kneeCurvature) * d) * d);
+    return xsimd::select (x <= kneeStart, floored (x), xsimd::select (d >= Doubles (4.0), above, inKnee));
 }
 
 /** out[i] = kernel (in[i]) for any length and alignment, T float or double. The tail goes

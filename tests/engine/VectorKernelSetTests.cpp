@@ -131,6 +131,40 @@ TEST_F (VectorKernelSets, SaturatedSamplesAreTheSameForEveryDriveAndBias)
     }
 }
 
+TEST_F (VectorKernelSets, CurveReductionsAreTheSame)
+{
+    // Levels around a soft knee and the GR limit's knee, and far either side.
+    std::vector<float> levels;
+
+    for (int i = 0; i < 6000; ++i)
+        levels.push_back ((float) (-40.0 + 30.0 * std::sin (0.0137 * i) + (i % 7) * 0.5));
+
+    CurveConstants soft;
+    soft.thresholdDb = -12.0;
+    soft.halfKneeDb = 3.0;
+    soft.twiceKneeDb = 12.0;
+    soft.slope = 0.75;
+    auto limited = soft;
+    limited.limited = true;
+    limited.ceiling = 6.0;
+    limited.kneeStart = 4.0;
+    limited.limitSlope = 0.08 * 1.0;
+    limited.kneeCurvature = (0.08 - 1.0) / 8.0;
+    auto hard = soft;
+    hard.halfKneeDb = hard.twiceKneeDb = 0.0;
+
+    for (const auto& curve : { soft, limited, hard })
+        for (int offset = 0; offset < 8; ++offset)
+            for (const int length : { 0, 1, 2, 3, 5, 7, 8, 9, 15, 17, 31, 256, 5990 })
+            {
+                std::vector<double> targetA (length), targetB (length), limitA (length), limitB (length);
+                baseline().staticGainReductions (levels.data() + offset, targetA.data(), limitA.data(), length, curve);
+                wide().staticGainReductions (levels.data() + offset, targetB.data(), limitB.data(), length, curve);
+                ASSERT_TRUE (sameBits (targetA, targetB)) << offset << ", " << length;
+                ASSERT_TRUE (sameBits (limitA, limitB)) << offset << ", " << length;
+            }
+}
+
 TEST_F (VectorKernelSets, MeterSumsAreTheSame)
 {
     const auto samples = hostileSweep<float> (1.5);

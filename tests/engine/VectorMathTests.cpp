@@ -1,6 +1,7 @@
 // The array kernels against double-precision references, over dense sweeps. Each accuracy
 // test prints the worst error it measured, so a change of kernel shows its figure in the log.
 
+#include "ModelCurves.h"
 #include "Saturator.h"
 #include "VectorMath.h"
 
@@ -414,5 +415,44 @@ TEST (VectorMeters, PeakAndSquaresMatchADoubleLoop)
     samples[9] = std::numeric_limits<float>::quiet_NaN();
     EXPECT_FALSE (std::isfinite (peakAndSquares (samples.data(), 16).squares));
 }
+} // namespace
+} // namespace vorel
+
+namespace vorel
+{
+namespace
+{
+
+// The detector's curve kernel against the scalar curve functions the editor and the per-sample
+// path call: every curve of the table, the GR limit off, at its edge and across its travel, for
+// levels from silence to far over the top in steps finer than a float's spacing near the knees.
+TEST (StaticGainReductions, GiveTheScalarCurvesBitForBit)
+{
+    std::vector<float> levels;
+
+    for (double dB = -200.0; dB <= 60.0; dB += 0.00731)
+        levels.push_back ((float) dB);
+
+    for (int ratio = 0; ratio < numRatios; ++ratio)
+        for (int revision = 0; revision < numRevisions; ++revision)
+            for (const double grLimit : { 0.0, 0.5, 0.51, 10.0, 45.0, 90.0, 95.0, 100.0, 250.0 })
+            {
+                const auto& curve = staticCurveFor (ratio, revision);
+                std::vector<double> target (levels.size()), limit (levels.size());
+                staticGainReductions (levels.data(), target.data(), limit.data(), (int) levels.size(),
+                                      curveConstantsFor (curve, grLimit));
+
+                for (size_t i = 0; i < levels.size(); ++i)
+                {
+                    const auto reduction = staticCurveGainReduction ((double) levels[i], curve);
+                    const auto limited = limitedGainReduction (reduction, grLimit);
+                    ASSERT_EQ (std::memcmp (&target[i], &limited, sizeof (double)), 0)
+                        << "ratio " << ratio << ", revision " << revision << ", limit " << grLimit << ", level "
+                        << levels[i] << ": " << target[i] << " against " << limited;
+                    ASSERT_EQ (limit[i], reduction - limited) << levels[i];
+                }
+            }
+}
+
 } // namespace
 } // namespace vorel
