@@ -1,5 +1,7 @@
 #include "HalfBandOversampler.h"
 
+#include "VectorKernels.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
@@ -64,7 +66,7 @@ float structureLatency (Structure& structure)
 // direct one on the even and the delayed one on the odd phase. Count > 0 fixes the number of
 // sections at compile time so the sections unroll and their memories stay in registers.
 template <int Count>
-void upKernel (const Batch* in, Batch* out, int numSamples, const Batch* alphas, Batch* memories, int count) noexcept
+void upKernel (const __m128* in, __m128* out, int numSamples, const __m128* alphas, __m128* memories, int count) noexcept
 {
     const int total = Count > 0 ? Count : count;
     const int direct = total - total / 2;
@@ -78,7 +80,7 @@ void upKernel (const Batch* in, Batch* out, int numSamples, const Batch* alphas,
 
     for (int i = 0; i < numSamples; ++i)
     {
-        auto input = in[i];
+        Batch input = in[i];
 
 #pragma GCC unroll 16
         for (int k = 0; k < direct; ++k)
@@ -107,14 +109,14 @@ void upKernel (const Batch* in, Batch* out, int numSamples, const Batch* alphas,
 }
 
 template <int Count>
-void downKernel (const Batch* in, Batch* out, int numSamples, const Batch* alphas, Batch* memories, int count,
-                 Batch& delay) noexcept
+void downKernel (const __m128* in, __m128* out, int numSamples, const __m128* alphas, __m128* memories, int count,
+                 __m128& delay) noexcept
 {
     const int total = Count > 0 ? Count : count;
     const int direct = total - total / 2;
     const Batch half (0.5f);
     Batch a[16], m[16];
-    auto d = delay;
+    Batch d = delay;
 
     for (int k = 0; k < total; ++k)
     {
@@ -124,7 +126,7 @@ void downKernel (const Batch* in, Batch* out, int numSamples, const Batch* alpha
 
     for (int i = 0; i < numSamples; ++i)
     {
-        auto input = in[2 * i];
+        Batch input = in[2 * i];
 
 #pragma GCC unroll 16
         for (int k = 0; k < direct; ++k)
@@ -155,41 +157,6 @@ void downKernel (const Batch* in, Batch* out, int numSamples, const Batch* alpha
     delay = d;
 }
 
-using UpKernel = void (*) (const Batch*, Batch*, int, const Batch*, Batch*, int) noexcept;
-using DownKernel = void (*) (const Batch*, Batch*, int, const Batch*, Batch*, int, Batch&) noexcept;
-
-UpKernel upKernelFor (int count) noexcept
-{
-    switch (count)
-    {
-        case 1: return upKernel<1>;
-        case 2: return upKernel<2>;
-        case 3: return upKernel<3>;
-        case 4: return upKernel<4>;
-        case 5: return upKernel<5>;
-        case 6: return upKernel<6>;
-        case 7: return upKernel<7>;
-        case 8: return upKernel<8>;
-        default: return upKernel<0>;
-    }
-}
-
-DownKernel downKernelFor (int count) noexcept
-{
-    switch (count)
-    {
-        case 1: return downKernel<1>;
-        case 2: return downKernel<2>;
-        case 3: return downKernel<3>;
-        case 4: return downKernel<4>;
-        case 5: return downKernel<5>;
-        case 6: return downKernel<6>;
-        case 7: return downKernel<7>;
-        case 8: return downKernel<8>;
-        default: return downKernel<0>;
-    }
-}
-
 // The framework snaps every allpass memory within +-1e-8 to zero at the end of each call (and,
 // as its test is written, a NaN too): the same select here, lane by lane.
 void snapToZero (Batch* memories, int count) noexcept
@@ -198,6 +165,26 @@ void snapToZero (Batch* memories, int count) noexcept
 
     for (int k = 0; k < count; ++k)
         memories[k] = xsimd::select ((memories[k] < below) | (memories[k] > above), memories[k], zero);
+}
+
+// The kernels see the batches as the registers they wrap (__m128 may alias anything).
+static_assert (sizeof (Batch) == sizeof (__m128));
+
+template <typename Batches>
+auto* registers (Batches& batches) noexcept
+{
+    return reinterpret_cast<__m128*> (batches.data());
+}
+
+template <typename Batches>
+const auto* registers (const Batches& batches) noexcept
+{
+    return reinterpret_cast<const __m128*> (batches.data());
+}
+
+__m128* registers (Batch* batch) noexcept
+{
+    return reinterpret_cast<__m128*> (batch);
 }
 
 // x - x is 0 for a finite x and NaN otherwise, so the sum marks every lane that saw one.
@@ -293,6 +280,38 @@ void reinterleaveFirstTwo (const float* lane0, const float* lane1, Batch* inOut,
 
 } // namespace
 
+HalfBandUpKernel sse2HalfBandUpKernel (int count) noexcept
+{
+    switch (count)
+    {
+        case 1: return upKernel<1>;
+        case 2: return upKernel<2>;
+        case 3: return upKernel<3>;
+        case 4: return upKernel<4>;
+        case 5: return upKernel<5>;
+        case 6: return upKernel<6>;
+        case 7: return upKernel<7>;
+        case 8: return upKernel<8>;
+        default: return upKernel<0>;
+    }
+}
+
+HalfBandDownKernel sse2HalfBandDownKernel (int count) noexcept
+{
+    switch (count)
+    {
+        case 1: return downKernel<1>;
+        case 2: return downKernel<2>;
+        case 3: return downKernel<3>;
+        case 4: return downKernel<4>;
+        case 5: return downKernel<5>;
+        case 6: return downKernel<6>;
+        case 7: return downKernel<7>;
+        case 8: return downKernel<8>;
+        default: return downKernel<0>;
+    }
+}
+
 std::vector<HalfBandStageDesign> halfBandStageDesigns (int stages)
 {
     if (stages == 2)
@@ -348,6 +367,14 @@ void HalfBandOversampler::prepare (int stages, int maximumBlockSize)
         fill (stage.up, design.transitionUp, design.stopbandDbUp);
         fill (stage.down, design.transitionDown, design.stopbandDbDown);
 
+        // The wide loops where the engine runs its AVX2 kernels, else (or for a design they do
+        // not cover) the baseline ones: the same bits either way.
+        const auto wide = &vectorKernels() == avx2VectorKernels();
+        const auto wideUp = wide ? avx2HalfBandUpKernel (stage.up.count) : nullptr;
+        const auto wideDown = wide ? avx2HalfBandDownKernel (stage.down.count) : nullptr;
+        stage.upKernel = wideUp != nullptr ? wideUp : sse2HalfBandUpKernel (stage.up.count);
+        stage.downKernel = wideDown != nullptr ? wideDown : sse2HalfBandDownKernel (stage.down.count);
+
         order *= 2.0f;
         latency += stageLatency / order;
     }
@@ -394,8 +421,8 @@ void HalfBandOversampler::processUp (const float* wetLeft, const float* wetRight
     for (int s = 0; s < numStages; ++s)
     {
         auto& up = stageFilters[(size_t) s].up;
-        upKernelFor (up.count) (levels[(size_t) s].data(), levels[(size_t) s + 1].data(), numSamples << s,
-                                up.coefficients.data(), up.state.data(), up.count);
+        stageFilters[(size_t) s].upKernel (registers (levels[(size_t) s]), registers (levels[(size_t) s + 1]), numSamples << s,
+                                           registers (up.coefficients), registers (up.state), up.count);
         snapToZero (up.state.data(), up.count);
     }
 
@@ -416,9 +443,9 @@ void HalfBandOversampler::processDown (float* wetLeft, float* wetRight, float* d
     for (int s = numStages - 1; s >= 0; --s)
     {
         auto& stage = stageFilters[(size_t) s];
-        downKernelFor (stage.down.count) (levels[(size_t) s + 1].data(), levels[(size_t) s].data(), numSamples << s,
-                                          stage.down.coefficients.data(), stage.down.state.data(), stage.down.count,
-                                          stage.delayDown);
+        stage.downKernel (registers (levels[(size_t) s + 1]), registers (levels[(size_t) s]), numSamples << s,
+                          registers (stage.down.coefficients), registers (stage.down.state), stage.down.count,
+                          *registers (&stage.delayDown));
         snapToZero (stage.down.state.data(), stage.down.count);
         accumulateNonFinite (delaySum, stage.delayDown);
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HalfBandKernels.h"
+
 #include <xsimd/xsimd.hpp>
 
 #include <array>
@@ -24,7 +26,8 @@ std::vector<HalfBandStageDesign> halfBandStageDesigns (int stages);
     framework's polyphase IIR stage arithmetic, operation for operation (same coefficients, same
     state, the same snapping of tiny filter memories to zero at the end of every call), so each
     lane's output is bit for bit what juce::dsp::Oversampling<float> (fractional latency) gives
-    for one channel of the same design.
+    for one channel of the same design. Where the processor runs AVX2 the direct and the delayed
+    path of each stage run side by side in one AVX register (HalfBandKernels.h), with the same bits.
 
     The wet lanes go up, the caller works on them at the high rate (wet (0), wet (1)), and both
     pairs come down together; the dry lanes go up and down untouched only to carry the same delay.
@@ -90,6 +93,8 @@ private:
     {
         Direction up, down;
         Batch delayDown = Batch (0.0f);
+        HalfBandUpKernel upKernel = nullptr;
+        HalfBandDownKernel downKernel = nullptr;
     };
 
     std::array<Stage, maxStages> stageFilters {};
