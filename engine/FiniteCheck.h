@@ -13,16 +13,24 @@ inline bool allFinite (const float* data, int numSamples) noexcept
 {
     using Batch = xsimd::batch<float>;
     constexpr int width = (int) Batch::size;
-    Batch sum (0.0f);
+    // Four sums, so that each addition waits on the one four vectors back, not on the last.
+    Batch sums[4] = { Batch (0.0f), Batch (0.0f), Batch (0.0f), Batch (0.0f) };
     int i = 0;
+
+    for (; i + 4 * width <= numSamples; i += 4 * width)
+        for (int k = 0; k < 4; ++k)
+        {
+            const auto x = Batch::load_unaligned (data + i + k * width);
+            sums[k] += x - x;
+        }
 
     for (; i + width <= numSamples; i += width)
     {
         const auto x = Batch::load_unaligned (data + i);
-        sum += x - x;
+        sums[0] += x - x;
     }
 
-    if (xsimd::any (sum != Batch (0.0f)))
+    if (xsimd::any (((sums[0] + sums[1]) + (sums[2] + sums[3])) != Batch (0.0f)))
         return false;
 
     for (; i < numSamples; ++i)

@@ -1,6 +1,7 @@
 // The array kernels against double-precision references, over dense sweeps. Each accuracy
 // test prints the worst error it measured, so a change of kernel shows its figure in the log.
 
+#include "FiniteCheck.h"
 #include "ModelCurves.h"
 #include "Saturator.h"
 #include "VectorMath.h"
@@ -452,6 +453,42 @@ TEST (StaticGainReductions, GiveTheScalarCurvesBitForBit)
                     ASSERT_EQ (limit[i], reduction - limited) << levels[i];
                 }
             }
+}
+
+} // namespace
+} // namespace vorel
+
+namespace vorel
+{
+namespace
+{
+
+// The input and output scrub's check: one NaN or infinity anywhere, in any lane of the four
+// interleaved sums or in the tail, and the block is not finite.
+TEST (FiniteCheck, FindsOneNonFiniteSampleAtAnyPositionOfAnyLength)
+{
+    for (int length = 0; length <= 70; ++length)
+    {
+        std::vector<float> block ((size_t) length, 0.5f);
+        ASSERT_TRUE (allFinite (block.data(), length)) << length;
+
+        for (int at = 0; at < length; ++at)
+            for (const float bad : { nan, inf, -inf })
+            {
+                auto damaged = block;
+                damaged[(size_t) at] = bad;
+                ASSERT_FALSE (allFinite (damaged.data(), length)) << length << ", " << at;
+                ASSERT_TRUE (scrubNonFinite (damaged.data(), length));
+                ASSERT_EQ (damaged[(size_t) at], 0.0f);
+                ASSERT_TRUE (allFinite (damaged.data(), length));
+            }
+    }
+
+    // The largest finite values stay finite: x - x is 0 for them too.
+    std::vector<float> loud (67, std::numeric_limits<float>::max());
+    loud[3] = -loud[3];
+    EXPECT_TRUE (allFinite (loud.data(), (int) loud.size()));
+    EXPECT_FALSE (scrubNonFinite (loud.data(), (int) loud.size()));
 }
 
 } // namespace
