@@ -18,14 +18,18 @@ struct FloatsInDoubleLanes;
 template <>
 struct FloatsInDoubleLanes<xsimd::sse2>
 {
+    // Two floats move as the eight bytes of one double (x need not be aligned to eight).
     static DoublesOf<xsimd::sse2> load (const float* x) noexcept
     {
-        return _mm_cvtps_pd (_mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (x))));
+        double pair;
+        __builtin_memcpy (&pair, x, sizeof (pair));
+        return _mm_cvtps_pd (_mm_castpd_ps (_mm_set_sd (pair)));
     }
 
     static void store (float* x, DoublesOf<xsimd::sse2> v) noexcept
     {
-        _mm_store_sd (reinterpret_cast<double*> (x), _mm_castps_pd (_mm_cvtpd_ps (v)));
+        const auto pair = _mm_cvtsd_f64 (_mm_castps_pd (_mm_cvtpd_ps (v)));
+        __builtin_memcpy (x, &pair, sizeof (pair));
     }
 };
 
