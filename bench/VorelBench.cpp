@@ -3,7 +3,8 @@
 // plain double-precision feed-forward compressor loop timed in the same run, so the ratios hold
 // however fast or busy the machine is.
 //
-//   vorel_bench [--seconds S] [--repeats N] [--only TEXT]   (--only: settings whose name contains TEXT)
+//   vorel_bench [--seconds S] [--repeats N] [--only TEXT] [--block N]
+//   (--only: settings whose name contains TEXT; --block: that block size alone, instead of 512 and 64)
 //
 // The "kernel" section times the per-sample transcendental kernels over a 4096-sample array: the
 // double libm path, xsimd's functions and hand-written ones, each with its accuracy measured
@@ -447,6 +448,7 @@ int main (int argc, char** argv)
     double seconds = 60.0;
     int repeats = 3;
     juce::String only;
+    std::vector<int> blockSizes { 512, 64 };
 
     for (int i = 1; i + 1 < argc; i += 2)
     {
@@ -458,6 +460,8 @@ int main (int argc, char** argv)
             repeats = juce::jmax (1, juce::String (argv[i + 1]).getIntValue());
         else if (arg == "--only")
             only = argv[i + 1];
+        else if (arg == "--block")
+            blockSizes = { juce::jlimit (1, 8192, juce::String (argv[i + 1]).getIntValue()) };
     }
 
     const juce::ScopedJuceInitialiser_GUI juce;
@@ -509,7 +513,7 @@ int main (int argc, char** argv)
     const auto anySetting = std::any_of (settings.begin(), settings.end(), [&] (const Setting& setting)
                                          { return only.isEmpty() || juce::String (setting.name).contains (only); });
 
-    for (const int blockSize : { 512, 64 })
+    for (const int blockSize : blockSizes)
     {
         if (! anySetting)
             break;

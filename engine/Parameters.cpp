@@ -205,24 +205,4 @@ juce::String formatOneDecimal (float value, int)
     return juce::String (value, 1);
 }
 
-float finiteOr (float raw, float fallback) noexcept
-{
-    return std::isfinite (raw) ? raw : fallback;
-}
-
-int choiceIndex (float raw, int numChoices, int fallback) noexcept
-{
-    if (! std::isfinite (raw))
-        return fallback;
-
-    // Clamp before converting: a huge finite value must not overflow the int conversion.
-    const auto index = std::trunc (juce::jlimit (-1.0f, (float) numChoices, raw + 0.5f));
-    return juce::jlimit (0, numChoices - 1, (int) index);
-}
-
-bool switchIsOn (float raw) noexcept
-{
-    return raw > 0.5f; // NaN compares false: off, the switches' default
-}
-
 } // namespace vorel

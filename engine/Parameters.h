@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <cmath>
 
 namespace vorel
 {
@@ -124,8 +125,25 @@ juce::String formatOneDecimal (float value, int maximumLength);
 // Reading rules shared by the audio path and the editor. A value that is not finite (a damaged
 // state or preset can carry "nan") reads as the parameter's default, so nothing downstream sees
 // NaN and no float-to-int conversion is undefined.
-float finiteOr (float raw, float fallback) noexcept;
-int choiceIndex (float raw, int numChoices, int fallback) noexcept;
-bool switchIsOn (float raw) noexcept;
+// Inline: the audio path reads every parameter through them once a block.
+inline float finiteOr (float raw, float fallback) noexcept
+{
+    return std::isfinite (raw) ? raw : fallback;
+}
+
+inline int choiceIndex (float raw, int numChoices, int fallback) noexcept
+{
+    if (! std::isfinite (raw))
+        return fallback;
+
+    // Clamp before converting: a huge finite value must not overflow the int conversion.
+    const auto index = std::trunc (juce::jlimit (-1.0f, (float) numChoices, raw + 0.5f));
+    return juce::jlimit (0, numChoices - 1, (int) index);
+}
+
+inline bool switchIsOn (float raw) noexcept
+{
+    return raw > 0.5f; // NaN compares false: off, the switches' default
+}
 
 } // namespace vorel

@@ -789,19 +789,21 @@ void VorelProcessor::publishBlockResults (const Block& block) noexcept
 
     levelsDb (levels.data(), levels.data(), (int) levels.size());
 
+    // Plain stores: the meters only ever read the latest value (an exchange would be a locked
+    // instruction per field).
     for (size_t slot = 0; slot < 2; ++slot)
     {
         auto& m = meters.channels[slot];
-        m.inputPeakDb.exchange (levels[slot * 4 + 0], std::memory_order_relaxed);
-        m.outputPeakDb.exchange (levels[slot * 4 + 1], std::memory_order_relaxed);
-        m.inputRmsDb.exchange (levels[slot * 4 + 2], std::memory_order_relaxed);
-        m.outputRmsDb.exchange (levels[slot * 4 + 3], std::memory_order_relaxed);
-        m.gainReductionDb.exchange ((float) maxima.gainReduction[slot], std::memory_order_relaxed);
-        m.limitAmountDb.exchange ((float) maxima.limitAmount[slot], std::memory_order_relaxed);
+        m.inputPeakDb.store (levels[slot * 4 + 0], std::memory_order_relaxed);
+        m.outputPeakDb.store (levels[slot * 4 + 1], std::memory_order_relaxed);
+        m.inputRmsDb.store (levels[slot * 4 + 2], std::memory_order_relaxed);
+        m.outputRmsDb.store (levels[slot * 4 + 3], std::memory_order_relaxed);
+        m.gainReductionDb.store ((float) maxima.gainReduction[slot], std::memory_order_relaxed);
+        m.limitAmountDb.store ((float) maxima.limitAmount[slot], std::memory_order_relaxed);
     }
 
     const auto reported = block.bypass ? 0.0f : (float) std::max (maxima.gainReduction[0], maxima.gainReduction[1]);
-    hostGainReduction->exchange (reported);
+    hostGainReduction->store (reported, std::memory_order_release);
 
     if (compGrMeter != nullptr && std::abs (reported - lastCompGrMeterValue) > 0.005f)
     {
