@@ -51,7 +51,11 @@ void BypassDelayBuffers::apply (juce::AudioBuffer<float>& main, int mainChannels
 
     if (! firstBlockDone)
     {
+        // A processor prepared while bypassed (a session saved so, a new sample rate) starts on
+        // the bypass path: a fade from the processed signal would play 15 ms of processed audio
+        // on a bypassed track.
         currentDelay = target;
+        crossfade = goal;
         firstBlockDone = true;
     }
 

@@ -35,8 +35,6 @@ constexpr float minimumGainReductionDb = 3.0f;
 // ... and its output differs from the latency-aligned input by at least this much (RMS of the
 // difference relative to the input's RMS).
 constexpr double minimumChangeDb = -30.0;
-// The bypass crossfade: 15 ms at 48 kHz.
-constexpr int bypassFadeSamples = 720;
 
 struct GoldenFile
 {
@@ -182,9 +180,8 @@ TEST_P (GoldenRenderTest, DoesWhatItSays)
 
     if (goldenCase.bypassed)
     {
-        // The bypass path is the untouched input delayed by the reported latency. Even a processor
-        // that starts bypassed fades into it over its 15 ms crossfade, so only the fade's samples
-        // may hold processed audio; from there on the output is the delayed input, bit for bit.
+        // The bypass path is the untouched input delayed by the reported latency, and a processor
+        // that starts bypassed starts on it: every sample is the delayed input, bit for bit.
         EXPECT_GT (render.latencySamples, 0);
         int lastDifferent = -1;
 
@@ -199,8 +196,7 @@ TEST_P (GoldenRenderTest, DoesWhatItSays)
 
         std::cout << "[ golden   ] " << goldenCase.name << ": last sample differing from the input delayed by "
                   << render.latencySamples << " is " << lastDifferent << std::endl;
-        EXPECT_LE (lastDifferent, bypassFadeSamples) << goldenCase.name;
-        EXPECT_GT (change, -60.0) << goldenCase.name << ": the fade should start from the processed signal";
+        EXPECT_EQ (lastDifferent, -1) << goldenCase.name;
         return;
     }
 

@@ -236,12 +236,20 @@ TEST (NullTests, BypassWithoutLatencyIsBitExact)
     rig.prepare();
 
     const auto input = test::sine (2, 9600, 48000.0, 220.0, -1.0);
-    const auto output = rig.run (input);
 
-    // After prepareToPlay with bypass on, the first 15 ms fade from processed to bypassed.
-    for (int c = 0; c < 2; ++c)
-        for (int i = 720; i < input.getNumSamples(); ++i)
-            ASSERT_EQ (output.getSample (c, i), input.getSample (c, i)) << c << ":" << i;
+    // Prepared while bypassed, the processor starts on the bypass path: no processed audio, not
+    // even in the first block; and again after a second preparation mid-stream.
+    for (int preparation = 0; preparation < 2; ++preparation)
+    {
+        if (preparation > 0)
+            rig.prepare();
+
+        const auto output = rig.run (input);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < input.getNumSamples(); ++i)
+                ASSERT_EQ (output.getSample (c, i), input.getSample (c, i)) << preparation << ", " << c << ":" << i;
+    }
 }
 
 struct BypassCase
