@@ -12,6 +12,12 @@ bash "$root/tools/install-packages.sh"
 
 export XDG_CONFIG_HOME="${XDG_CONFIG_HOME:-$(mktemp -d)}"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+# The leak check does not scan thread-local storage as a root: with glibc 2.36, GCC 12's
+# LeakSanitizer records a garbage range for the dynamic TLS block of the dlopen'd plug-in (the
+# framework's one thread-local flag; seen "DTLS 7 at 0x2427-0x100003529") and its tracer crashes on
+# it at exit, in some builds and not others. Not scanning TLS can only add leak reports (for a
+# block held only from TLS), never hide one.
+export LSAN_OPTIONS="use_tls=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 
