@@ -285,8 +285,7 @@ TEST_F (PresetBarWindow, TheModeMenuOpensFromItsButtonAndAppliesTheChosenMode)
     ASSERT_NE (menu, nullptr) << "the menu never stayed open";
     test::writeSnapshot (test::snapshot (*menu), "window-channel-mode-menu");
 
-    // Down to the third item, "Dual Mono", and take it, once the menu's own opening messages are in.
-    ASSERT_TRUE (flushMessages());
+    // Down to the third item, "Dual Mono", and take it: the menu's own opening messages are in.
     for (int i = 0; i < 3; ++i)
         press (*menu, downKey);
     press (*menu, returnKey);

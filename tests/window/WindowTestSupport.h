@@ -75,8 +75,13 @@ inline juce::Component* openMenuWhenFocused (juce::Component& window, juce::Comp
 
         open();
 
-        if (pumpUntil ([] { return findDesktopComponentNamed ("menu") != nullptr; }, std::chrono::seconds (2)))
-            return findDesktopComponentNamed ("menu");
+        // Open means it came up and outlived its own opening messages: a window manager that
+        // takes the focus back just then closes it again, and it is opened once more. The caller
+        // gets it with nothing left in the queue to close it before its next step.
+        if (pumpUntil ([] { return findDesktopComponentNamed ("menu") != nullptr; }, std::chrono::seconds (2))
+            && flushMessages())
+            if (auto* menu = findDesktopComponentNamed ("menu"); menu != nullptr && menu->isShowing())
+                return menu;
     }
 
     return nullptr;
