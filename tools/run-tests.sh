@@ -16,8 +16,9 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 # LeakSanitizer records a garbage range for the dynamic TLS block of the dlopen'd plug-in (the
 # framework's one thread-local flag; seen "DTLS 7 at 0x2427-0x100003529") and its tracer crashes on
 # it at exit, in some builds and not others. Not scanning TLS can only add leak reports (for a
-# block held only from TLS), never hide one.
-export LSAN_OPTIONS="use_tls=0"
+# block held only from TLS), never hide one; the one such report, a list the dynamic loader
+# keeps for a dlopen'd plug-in, is suppressed in tools/lsan.supp.
+export LSAN_OPTIONS="use_tls=0:suppressions=$root/tools/lsan.supp"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 
