@@ -114,7 +114,7 @@ struct PresetBarWindow : public ::testing::Test
 
     void waitForNoDialog()
     {
-        EXPECT_TRUE (pumpUntil ([this] { return editor->getPresetDialog() == nullptr; }));
+        EXPECT_TRUE (pumpUntil ([this] { return editor->getPresetDialog() == nullptr; })) << test::describeKeyboardState();
     }
 
     /** Opens the name dialog through the preset menu's command, types the name and presses a key. */

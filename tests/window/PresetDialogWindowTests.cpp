@@ -141,7 +141,7 @@ TEST_P (PresetDialogWindow, ADialogOpenedFromTheBarTakesTypedTextAtOnce)
     writeDialogShot ("save-preset-dialog");
 
     x.key (*editor, "Return");
-    ASSERT_TRUE (waitForNoDialog());
+    ASSERT_TRUE (waitForNoDialog()) << test::describeKeyboardState();
     EXPECT_TRUE (folder.getChildFile ("Typed Name 2.vorelpreset").existsAsFile());
     EXPECT_EQ (editor->getPresetNameButton().getButtonText(), "Typed Name 2");
 
@@ -152,7 +152,7 @@ TEST_P (PresetDialogWindow, ADialogOpenedFromTheBarTakesTypedTextAtOnce)
     x.type (*editor, "Other");
     EXPECT_TRUE (pumpUntil ([&] { return rename->getTextEditorContents ("name") == "Other"; }));
     x.key (*editor, "Escape");
-    ASSERT_TRUE (waitForNoDialog());
+    ASSERT_TRUE (waitForNoDialog()) << test::describeKeyboardState();
     EXPECT_EQ (manager().currentName, "Typed Name 2");
     EXPECT_TRUE (folder.getChildFile ("Typed Name 2.vorelpreset").existsAsFile());
 }
@@ -179,7 +179,7 @@ TEST_P (PresetDialogWindow, AFailedSaveFromTheMenuShowsPresetNotChangedAndKeepsT
     EXPECT_EQ (manager().currentName, "Mine");
 
     x.key (*editor, "Return");
-    EXPECT_TRUE (waitForNoDialog());
+    EXPECT_TRUE (waitForNoDialog()) << test::describeKeyboardState();
 }
 
 INSTANTIATE_TEST_SUITE_P (Scales, PresetDialogWindow, ::testing::Values (100, 200),

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "window/XEventWaker.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <dlfcn.h>
@@ -24,5 +26,6 @@ int main (int argc, char** argv)
         return 1;
     }
 
+    const vorel::test::XEventWaker waker;
     return RUN_ALL_TESTS();
 }

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "support/MessageLoop.h"
+#include "window/XEventWaker.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <string>
+#include <typeinfo>
 
 namespace vorel::test
 {
@@ -19,6 +22,23 @@ inline juce::Component* findDesktopComponentNamed (const juce::String& name)
             return c;
 
     return nullptr;
+}
+
+/** Where keys would go now, for a test's failure message: the focused and the modal component,
+    and how many X events the framework holds unread. */
+inline std::string describeKeyboardState()
+{
+    const auto describe = [] (juce::Component* c) -> juce::String
+    {
+        return c == nullptr ? juce::String ("none") : juce::String (typeid (*c).name()) + " \"" + c->getName() + "\"";
+    };
+
+    juce::String s;
+    s << "focused: " << describe (juce::Component::getCurrentlyFocusedComponent())
+      << "; modal: " << describe (juce::Component::getCurrentlyModalComponent())
+      << " (" << juce::ModalComponentManager::getInstance()->getNumModalComponents() << " modal)"
+      << "; X events unread: " << XEventWaker::queuedEvents();
+    return s.toStdString();
 }
 
 /** Waits until the window manager has given the window the input focus and the target holds the

@@ -39,6 +39,12 @@ void XInput::type (juce::Component& inWindow, const juce::String& text)
         sendKey (inWindow, (unsigned long) c);
 }
 
+void XInput::sync()
+{
+    if (display != nullptr)
+        XSync (asDisplay (display), False);
+}
+
 void XInput::sendKey (juce::Component& inWindow, unsigned long keySym)
 {
     auto* d = asDisplay (display);

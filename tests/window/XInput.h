@@ -23,6 +23,10 @@ public:
     /** Each character as its key, with Shift where the character needs it. */
     void type (juce::Component& inWindow, const juce::String& text);
 
+    /** Returns once the server has handled every key sent so far, and so has passed them on to
+        the window's connection. */
+    void sync();
+
 private:
     void sendKey (juce::Component& inWindow, unsigned long keySym);
 
