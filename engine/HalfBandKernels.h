@@ -2,6 +2,8 @@
 
 #include <immintrin.h>
 
+#include <utility>
+
 namespace vorel
 {
 
@@ -13,6 +15,29 @@ using HalfBandUpKernel = void (*) (const __m128* in, __m128* out, int numSamples
                                    __m128* memories, int count) noexcept;
 using HalfBandDownKernel = void (*) (const __m128* in, __m128* out, int numSamples, const __m128* alphas,
                                      __m128* memories, int count, __m128& delay) noexcept;
+
+/** Kernels are unrolled for up to this many sections; longer designs take a generic loop. */
+constexpr int maxUnrolledSections = 8;
+
+namespace detail
+{
+template <typename Kernel, typename InstanceFor, int... n>
+Kernel unrolledKernelFor (int count, Kernel otherwise, InstanceFor instanceFor, std::integer_sequence<int, n...>) noexcept
+{
+    auto chosen = otherwise;
+    (void) ((count == n + 1 && (chosen = instanceFor (std::integral_constant<int, n + 1> {}), true)) || ...);
+    return chosen;
+}
+} // namespace detail
+
+/** instanceFor (std::integral_constant<int, count>) for 1 <= count <= maxUnrolledSections, else
+    `otherwise`. Each source that builds kernels passes a lambda naming its own instances, so
+    nothing of one instruction set's source is shared with another's. */
+template <typename Kernel, typename InstanceFor>
+Kernel unrolledKernelFor (int count, Kernel otherwise, InstanceFor instanceFor) noexcept
+{
+    return detail::unrolledKernelFor (count, otherwise, instanceFor, std::make_integer_sequence<int, maxUnrolledSections> {});
+}
 
 HalfBandUpKernel sse2HalfBandUpKernel (int count) noexcept;
 HalfBandDownKernel sse2HalfBandDownKernel (int count) noexcept;

@@ -106,34 +106,15 @@ void downKernel (const __m128* in, __m128* out, int numSamples, const __m128* al
 
 HalfBandUpKernel avx2HalfBandUpKernel (int count) noexcept
 {
-    switch (count)
-    {
-        case 1: return upKernel<1>;
-        case 2: return upKernel<2>;
-        case 3: return upKernel<3>;
-        case 4: return upKernel<4>;
-        case 5: return upKernel<5>;
-        case 6: return upKernel<6>;
-        case 7: return upKernel<7>;
-        case 8: return upKernel<8>;
-        default: return nullptr; // longer designs stay on the SSE2 loop
-    }
+    // Longer designs stay on the SSE2 loop.
+    return unrolledKernelFor (count, HalfBandUpKernel (nullptr),
+                              [] (auto n) { return HalfBandUpKernel (upKernel<decltype (n)::value>); });
 }
 
 HalfBandDownKernel avx2HalfBandDownKernel (int count) noexcept
 {
-    switch (count)
-    {
-        case 1: return downKernel<1>;
-        case 2: return downKernel<2>;
-        case 3: return downKernel<3>;
-        case 4: return downKernel<4>;
-        case 5: return downKernel<5>;
-        case 6: return downKernel<6>;
-        case 7: return downKernel<7>;
-        case 8: return downKernel<8>;
-        default: return nullptr;
-    }
+    return unrolledKernelFor (count, HalfBandDownKernel (nullptr),
+                              [] (auto n) { return HalfBandDownKernel (downKernel<decltype (n)::value>); });
 }
 
 #else

@@ -282,34 +282,14 @@ void reinterleaveFirstTwo (const float* lane0, const float* lane1, Batch* inOut,
 
 HalfBandUpKernel sse2HalfBandUpKernel (int count) noexcept
 {
-    switch (count)
-    {
-        case 1: return upKernel<1>;
-        case 2: return upKernel<2>;
-        case 3: return upKernel<3>;
-        case 4: return upKernel<4>;
-        case 5: return upKernel<5>;
-        case 6: return upKernel<6>;
-        case 7: return upKernel<7>;
-        case 8: return upKernel<8>;
-        default: return upKernel<0>;
-    }
+    return unrolledKernelFor (count, HalfBandUpKernel (upKernel<0>),
+                              [] (auto n) { return HalfBandUpKernel (upKernel<decltype (n)::value>); });
 }
 
 HalfBandDownKernel sse2HalfBandDownKernel (int count) noexcept
 {
-    switch (count)
-    {
-        case 1: return downKernel<1>;
-        case 2: return downKernel<2>;
-        case 3: return downKernel<3>;
-        case 4: return downKernel<4>;
-        case 5: return downKernel<5>;
-        case 6: return downKernel<6>;
-        case 7: return downKernel<7>;
-        case 8: return downKernel<8>;
-        default: return downKernel<0>;
-    }
+    return unrolledKernelFor (count, HalfBandDownKernel (downKernel<0>),
+                              [] (auto n) { return HalfBandDownKernel (downKernel<decltype (n)::value>); });
 }
 
 std::vector<HalfBandStageDesign> halfBandStageDesigns (int stages)
