@@ -67,18 +67,31 @@ inline double softLimitGainReduction (double x, double threshold, double knee, d
     return std::max (kneeStart + d + (slope - 1.0) / (2.0 * knee) * d * d, 0.0);
 }
 
-/** The GR LIMIT knob's ceiling applied to a gain reduction: the knob (0..100, off up to 0.5) sets
-    a ceiling from 20 dB down to 0 dB, above which the reduction grows ever more slowly. Returns the
-    gain reduction that remains. */
+/** The GR LIMIT knob's ceiling: the knob (0..100, on above 0.5) sets a ceiling from 20 dB down to
+    0 dB, above which the reduction grows with `slope`, through a knee grLimitKneeDb wide. */
+struct GrLimitCeiling
+{
+    double ceilingDb, slope;
+};
+
+constexpr double grLimitKneeDb = 4.0;
+
+inline GrLimitCeiling grLimitCeiling (double grLimit) noexcept
+{
+    // Full travel brings the ceiling to 0 dB with a flat slope: the knob then only amplifies.
+    const auto ceiling = 20.0 - std::clamp (grLimit, 0.0, 100.0) / 100.0 * 20.0;
+    return { ceiling, 0.08 * std::clamp (ceiling * 0.5, 0.0, 1.0) };
+}
+
+/** The GR LIMIT knob's ceiling applied to a gain reduction (off up to 0.5). Returns the gain
+    reduction that remains. */
 inline double limitedGainReduction (double gainReductionDb, double grLimit) noexcept
 {
     if (! (grLimit > 0.5))
         return gainReductionDb;
 
-    // Full travel brings the ceiling to 0 dB with a flat slope: the knob then only amplifies.
-    const auto ceiling = 20.0 - std::clamp (grLimit, 0.0, 100.0) / 100.0 * 20.0;
-    const auto slope = 0.08 * std::clamp (ceiling * 0.5, 0.0, 1.0);
-    return softLimitGainReduction (gainReductionDb, ceiling, 4.0, slope);
+    const auto limit = grLimitCeiling (grLimit);
+    return softLimitGainReduction (gainReductionDb, limit.ceilingDb, grLimitKneeDb, limit.slope);
 }
 
 /** The constants the vector kernel staticGainReductions (VectorMath.h) runs the two functions
@@ -94,11 +107,12 @@ inline CurveConstants curveConstantsFor (const StaticCurve& curve, double grLimi
 
     if (c.limited)
     {
-        constexpr double knee = 4.0;
-        c.ceiling = 20.0 - std::clamp (grLimit, 0.0, 100.0) / 100.0 * 20.0;
-        c.limitSlope = 0.08 * std::clamp (c.ceiling * 0.5, 0.0, 1.0);
-        c.kneeStart = c.ceiling - knee * 0.5;
-        c.kneeCurvature = (c.limitSlope - 1.0) / (2.0 * knee);
+        const auto limit = grLimitCeiling (grLimit);
+        c.ceiling = limit.ceilingDb;
+        c.limitSlope = limit.slope;
+        c.kneeStart = c.ceiling - grLimitKneeDb * 0.5;
+        c.kneeCurvature = (c.limitSlope - 1.0) / (2.0 * grLimitKneeDb);
+        c.limitKneeDb = grLimitKneeDb;
     }
 
     return c;

@@ -1,6 +1,7 @@
 #include "Parameters.h"
 
 #include "HostParameters.h"
+#include "ModelCurves.h"
 
 #include <cmath>
 
@@ -192,7 +193,7 @@ juce::String grLimitToText (float value, int)
         return "Off";
 
     // The gain-reduction ceiling the knob sets: 20 dB just after "Off", down to 0 dB at full travel.
-    const auto ceiling = 20.0 - juce::jlimit (0.0, 100.0, (double) value) / 100.0 * 20.0;
+    const auto ceiling = grLimitCeiling ((double) value).ceilingDb;
 
     if (ceiling < 0.5)
         return "AMP";

@@ -46,7 +46,7 @@ struct CurveConstants
 {
     double thresholdDb = 0.0, halfKneeDb = 0.0, twiceKneeDb = 0.0, slope = 0.0; // slope = 1 - 1 / ratio
     bool limited = false;
-    double ceiling = 0.0, kneeStart = 0.0, limitSlope = 0.0, kneeCurvature = 0.0;
+    double ceiling = 0.0, kneeStart = 0.0, limitSlope = 0.0, kneeCurvature = 0.0, limitKneeDb = 0.0;
 };
 
 /** For each detector level in dB: target[i] the gain reduction the static curve asks for after

@@ -215,7 +215,7 @@ inline DoublesOf<Arch> limitedGainReductionOf (DoublesOf<Arch> x, const CurveCon
     const auto d = x - kneeStart;
     const auto above = floored (ceiling + (x - ceiling) * Doubles (curve.limitSlope));
     const auto inKnee = floored ((kneeStart + d) + (Doubles (curve.kneeCurvature) * d) * d);
-    return xsimd::select (x <= kneeStart, floored (x), xsimd::select (d >= Doubles (4.0), above, inKnee));
+    return xsimd::select (x <= kneeStart, floored (x), xsimd::select (d >= Doubles (curve.limitKneeDb), above, inKnee));
 }
 
 /** out[i] = kernel (in[i]) for any length and alignment, T float or double. The tail goes
