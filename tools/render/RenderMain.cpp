@@ -7,7 +7,7 @@
 
 #include "render/HostedComponent.h"
 #include "render/InputFile.h"
-#include "render/ParameterTextRule.h"
+#include "render/ParameterList.h"
 #include "render/RenderOptions.h"
 #include "render/TestSignal.h"
 
@@ -15,7 +15,6 @@
 
 #include <chrono>
 #include <iostream>
-#include <map>
 #include <new>
 
 namespace
@@ -51,62 +50,7 @@ void printLevels (const char* what, const juce::AudioBuffer<float>& buffer)
               << juce::Decibels::gainToDecibels (rms, -120.0f) << " dBFS\n";
 }
 
-/** The parameters by the name a host shows, and the rule for each one's texts. */
-class ParameterTexts
-{
-public:
-    ParameterTexts (juce::AudioPluginInstance& plugin, const juce::StringArray& readOnlyIds)
-    {
-        for (auto* parameter : plugin.getParameters())
-        {
-            order.push_back (parameter);
-            readOnly[parameter] = readOnlyIds.contains (parameterIdOf (*parameter));
-        }
-    }
-
-    ParameterTextRule* find (const juce::String& name)
-    {
-        for (auto* parameter : order)
-            if (parameter->getName (1024) == name)
-                return &ruleFor (*parameter);
-
-        return nullptr;
-    }
-
-    void list()
-    {
-        std::cout << "Parameters, set as --param \"NAME=TEXT\" (a unit dB, Hz or % may follow a number; the value\n"
-                     "now in brackets):\n";
-
-        for (auto* parameter : order)
-            std::cout << "  " << parameter->getName (1024) << ": " << ruleFor (*parameter).describeAccepted() << " ["
-                      << parameter->getCurrentValueAsText() << "]\n";
-    }
-
-private:
-    static juce::String parameterIdOf (juce::AudioProcessorParameter& parameter)
-    {
-        auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (&parameter);
-        return withId != nullptr ? withId->getParameterID() : juce::String();
-    }
-
-    ParameterTextRule& ruleFor (juce::AudioProcessorParameter& parameter)
-    {
-        // Made on first use: a number's range is found by asking the plug-in many texts.
-        auto& rule = rules[&parameter];
-
-        if (rule == nullptr)
-            rule = std::make_unique<ParameterTextRule> (parameter, readOnly[&parameter]);
-
-        return *rule;
-    }
-
-    std::vector<juce::AudioProcessorParameter*> order;
-    std::map<juce::AudioProcessorParameter*, bool> readOnly;
-    std::map<juce::AudioProcessorParameter*, std::unique_ptr<ParameterTextRule>> rules;
-};
-
-std::optional<juce::String> applySettings (ParameterTexts& texts, const juce::StringArray& settings)
+std::optional<juce::String> applySettings (ParameterList& parameters, const juce::StringArray& settings)
 {
     for (const auto& setting : settings)
     {
@@ -115,7 +59,7 @@ std::optional<juce::String> applySettings (ParameterTexts& texts, const juce::St
 
         const auto name = setting.upToFirstOccurrenceOf ("=", false, false).trim();
         const auto text = setting.fromFirstOccurrenceOf ("=", false, false).trim();
-        auto* rule = texts.find (name);
+        auto* rule = parameters.find (name);
 
         if (rule == nullptr)
             return "no parameter named \"" + name + "\" (see --list-params)";
@@ -176,12 +120,12 @@ int run (const RenderOptions& options)
     if (! readOnlyIds)
         return fail ("cannot ask the plug-in which parameters are read-only: " + failure);
 
-    ParameterTexts texts (*plugin, *readOnlyIds);
+    ParameterList parameters (*plugin, *readOnlyIds);
 
     if (options.action == RenderOptions::Action::listParameters)
     {
         std::cout << plugin->getName() << " " << types[0]->version << " by " << types[0]->manufacturerName << "\n";
-        texts.list();
+        parameters.print (std::cout);
         return 0;
     }
 
@@ -190,7 +134,7 @@ int run (const RenderOptions& options)
 
     // Set before activation: the plug-in takes them at once while it does not play, so it is
     // prepared, and reports its latency, with these settings.
-    if (auto refused = applySettings (texts, options.parameterSettings))
+    if (auto refused = applySettings (parameters, options.parameterSettings))
         return fail (*refused, commandLineMistake);
 
     plugin->prepareToPlay (sampleRate, options.blockSize);
