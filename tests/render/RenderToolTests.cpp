@@ -72,6 +72,23 @@ private:
         header.writeInt (16);
         root.getChildFile ("truncated.wav").replaceWithData (header.getData(), header.getDataSize());
 
+        // A whole header whose data chunk claims 100 million frames; ten are there.
+        juce::MemoryOutputStream liar;
+        liar.write ("RIFF", 4);
+        liar.writeInt (36 + 40);
+        liar.write ("WAVEfmt ", 8);
+        liar.writeInt (16);
+        liar.writeShort (1); // PCM
+        liar.writeShort (2);
+        liar.writeInt (48000);
+        liar.writeInt (48000 * 4);
+        liar.writeShort (4);
+        liar.writeShort (16);
+        liar.write ("data", 4);
+        liar.writeInt (400000000);
+        liar.writeRepeatedByte (0, 40);
+        root.getChildFile ("liar.wav").replaceWithData (liar.getData(), liar.getDataSize());
+
         writeImpulse (root.getChildFile ("short.wav"), 48000.0, 4800, 100);
         writeWav (root.getChildFile ("no-frames.wav"), juce::AudioBuffer<float> (2, 0), 48000.0, 16);
         writeImpulse (root.getChildFile ("slow-rate.wav"), 1000.0, 1000, 10);
@@ -174,6 +191,7 @@ INSTANTIATE_TEST_SUITE_P (
         BadInput { "EmptyFile", { "--in", "@/empty.wav" }, 1, "is not a WAV" },
         BadInput { "TruncatedHeader", { "--in", "@/truncated.wav" }, 1, "is not a WAV" },
         BadInput { "NoFrames", { "--in", "@/no-frames.wav" }, 1, "holds no audio" },
+        BadInput { "HeaderClaimsMoreThanTheFileHolds", { "--in", "@/liar.wav" }, 1, "claims 100000000 frames but holds only 84 bytes" },
         BadInput { "InputRateOutOfRange", { "--in", "@/slow-rate.wav" }, 1, "is at 1000 Hz" },
         BadInput { "MissingPlugin", { "--plugin", "@/none.vst3" }, 1, "no plug-in at" },
         BadInput { "FolderWithoutPlugin", { "--plugin", "@" }, 1, "no VST3 plug-in found" },

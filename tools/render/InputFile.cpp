@@ -33,6 +33,16 @@ std::optional<juce::String> readInputFile (const juce::File& file, InputAudio& r
     if (reader->numChannels < 1 || reader->lengthInSamples <= 0)
         return path + " holds no audio";
 
+    // An uncompressed file cannot hold more frames than its bytes carry; a header that says so
+    // would have the tool allocate, and render, audio that is not there.
+    const auto isUncompressed = reader->getFormatName() == juce::WavAudioFormat().getFormatName()
+                                || reader->getFormatName() == juce::AiffAudioFormat().getFormatName();
+    const auto claimedBytes = (double) reader->lengthInSamples * reader->numChannels * (reader->bitsPerSample / 8.0);
+
+    if (isUncompressed && claimedBytes > (double) file.getSize())
+        return path + " claims " + juce::String (reader->lengthInSamples) + " frames but holds only "
+               + juce::String (file.getSize()) + " bytes (a damaged or unfinished file)";
+
     if (reader->lengthInSamples > RenderOptions::maximumFrames)
         return path + " is longer than this tool holds (" + juce::String (RenderOptions::maximumFrames) + " frames)";
 
