@@ -13,9 +13,9 @@
 #      plug-in active and driven into compression and into a reference with it deactivated, saves
 #      the session and closes: every step must end cleanly (a host that dies on the way, on a heap
 #      check or otherwise, fails here);
-#   5. the renders are measured with sox: the impulse's delay through the plug-in is the latency
-#      read at once, the loud part is reduced, and the quiet-to-loud step comes out smaller than
-#      it went in.
+#   5. the latency read at once is the settled one, and the renders are measured with sox: the
+#      compensated impulse lands where the reference has it, the loud part is reduced, and the
+#      quiet-to-loud step comes out smaller than it went in.
 # The renders are bounces, not session exports: Ardour 7.3's headless export damages its own heap
 # in about a third of runs with no plug-in on the track at all (lua/render.lua says more).
 #
@@ -136,10 +136,6 @@ run_once() {
         atBounce=$(sed -n 's/^CHECK plugin_latency_at_bounce \([0-9]*\)$/\1/p' "$WORK/logs/render.log")
         after=$(sed -n 's/^CHECK plugin_latency_after_set \([0-9]*\)$/\1/p' "$WORK/logs/render.log")
         [ -n "$latency" ] && [ -n "$atBounce" ] || fail "Ardour read no latency"
-        [ "$latency" = "$after" ] || fail "latency changed from $latency to $after on a level change"
-        # The default 2x oversampling delays the signal by a few samples; Ardour must have read it.
-        [ "$latency" -gt 0 ] && [ "$latency" -lt 4800 ] || fail "Ardour read a latency of $latency samples"
-        echo "LATENCY: Ardour reads $latency samples"
 
         # One mono file per channel and render, as Ardour printed them.
         local -A rendered=()
@@ -151,18 +147,23 @@ run_once() {
             [ -s "${rendered[$kind]:-}" ] || fail "render $kind is missing"
         done
 
-        # The bounce moves the test render back by the figure Ardour held then; what is left of the
-        # impulse's offset is the rest of the plug-in's delay. The figure read at activation must be
-        # that delay (within a sample: the oversampler's delay is fractional, the figure rounded).
-        local c refAt testAt delay
+        # The figure read at activation, with no wait, must already be the plug-in's settled one: a
+        # host that bounces at once compensates with it.
+        [ "$latency" -gt 0 ] && [ "$latency" -lt 4800 ] || fail "Ardour read a latency of $latency samples at activation"
+        [ "$latency" = "$after" ] || fail "Ardour read $latency samples at activation, $after once settled"
+        echo "LATENCY: Ardour reads $latency samples at activation"
+
+        # Ardour moves the bounce back by the plug-in's figure, so the impulse must land where the
+        # reference has it: within a sample, since the oversampler's delay is fractional and the
+        # figure rounded. A stale figure leaves it late by the whole latency.
+        local c refAt testAt
         for c in 0 1; do
             refAt=$(impulse_at "${rendered[ref$c]}"); testAt=$(impulse_at "${rendered[test$c]}")
-            delay=$((atBounce + testAt - refAt))
-            echo "IMPULSE: ch$((c + 1)) at $refAt in the reference, $testAt in the test render bounced" \
-                 "with $atBounce samples compensated: the plug-in delays it $delay samples"
+            echo "IMPULSE: ch$((c + 1)) at $refAt in the reference, $testAt in the test render" \
+                 "(Ardour held $atBounce samples just before bouncing)"
             [ "$refAt" = "$IMPULSE_AT" ] || fail "the reference has the impulse at $refAt, not $IMPULSE_AT"
-            [ $((delay - latency)) -le 1 ] && [ $((latency - delay)) -le 1 ] \
-                || fail "Ardour read a latency of $latency at activation; the impulse is delayed $delay samples"
+            [ $((testAt - refAt)) -le 1 ] && [ $((refAt - testAt)) -le 1 ] \
+                || fail "the bounce is misaligned: the impulse comes out $((testAt - refAt)) samples late"
         done
 
         # Measure inside each half, clear of the step and its release.

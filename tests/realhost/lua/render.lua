@@ -60,8 +60,8 @@ local function do_bounce(label)
   print("CHECK bounce " .. label .. " true")
 end
 
--- The test render first, as an offline bounce right after insertion, with the figure Ardour
--- compensates it by; then the reference with the plug-in deactivated.
+-- The test render first, as an offline bounce right after insertion (with the figure Ardour
+-- holds just before it), then the reference with the plug-in deactivated.
 for label, value in pairs(wanted) do
   assert(ARDOUR.LuaAPI.set_processor_param(proc, indices[label], value), "set_processor_param failed")
   print(string.format("CHECK param_set %q %g", label, ARDOUR.LuaAPI.get_processor_param(proc, indices[label], true)))
