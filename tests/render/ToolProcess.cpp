@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 
@@ -28,8 +29,24 @@ std::vector<std::string> ToolRun::errorLines() const
     return lines;
 }
 
+namespace
+{
+/** Under LeakSanitizer a program lists the suppressions it used on stderr at exit, which is not a
+    message of the program's: keep stderr to what the tool says. A leak is still reported, and
+    still fails the run through its exit status and its lines on stderr. */
+void quietenSanitizerSummary()
+{
+    const char* current = std::getenv ("LSAN_OPTIONS");
+    std::string options = current != nullptr ? current : "";
+
+    if (options.find ("print_suppressions") == std::string::npos)
+        setenv ("LSAN_OPTIONS", (options.empty() ? options : options + ":").append ("print_suppressions=0").c_str(), 1);
+}
+} // namespace
+
 ToolRun runTool (const std::string& program, const std::vector<std::string>& arguments, int timeLimitSeconds)
 {
+    quietenSanitizerSummary();
     ToolRun run;
     int outPipe[2], errPipe[2];
 
