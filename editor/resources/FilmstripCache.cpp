@@ -158,6 +158,9 @@ bool readRows (png_structp png, png_infop info, PngSource& source, int expectedW
         return false;
 
     png_set_read_fn (png, &source, readFromMemory);
+#ifdef PNG_IGNORE_ADLER32
+    png_set_option (png, PNG_IGNORE_ADLER32, PNG_OPTION_ON); // our own bytes, compiled in
+#endif
     png_read_info (png, info);
 
     if (png_get_interlace_type (png, info) != PNG_INTERLACE_NONE || (int) png_get_image_width (png, info) != expectedWidth
@@ -188,9 +191,9 @@ bool readRows (png_structp png, png_infop info, PngSource& source, int expectedW
 class ReducingSink
 {
 public:
-    ReducingSink (juce::Image& target, int sourceWidth, int factor)
-        : bitmap (target, juce::Image::BitmapData::writeOnly), width (sourceWidth), blockSize (factor),
-          source ((size_t) sourceWidth * 4), sums ((size_t) (sourceWidth / factor) * 4, 0)
+    ReducingSink (juce::Image& target, int sourceWidth, int halvings)
+        : bitmap (target, juce::Image::BitmapData::writeOnly), width (sourceWidth), shift (halvings), blockSize (1 << halvings),
+          source ((size_t) sourceWidth * 4), sums ((size_t) (sourceWidth >> halvings) * 4, 0)
     {
     }
 
@@ -198,22 +201,26 @@ public:
 
     void rowDone (int y)
     {
-        for (int x = 0; x < width; ++x)
+        // Premultiplied as the framework premultiplies a decoded pixel, then summed per block.
+        const auto* pixel = source.data();
+        auto* sum = sums.data();
+
+        for (int x = 0; x < width; ++x, pixel += 4)
         {
-            auto pixel = *reinterpret_cast<const juce::PixelARGB*> (source.data() + (size_t) x * 4);
-            pixel.premultiply();
-            auto* sum = sums.data() + (size_t) (x / blockSize) * 4;
-            sum[0] += pixel.getBlue();
-            sum[1] += pixel.getGreen();
-            sum[2] += pixel.getRed();
-            sum[3] += pixel.getAlpha();
+            const juce::uint32 alpha = pixel[3];
+            const auto scaled = [alpha] (juce::uint32 c) { return alpha == 0xff ? c : (c * alpha + 0x7f) >> 8; };
+            auto* block = sum + (size_t) (x >> shift) * 4;
+            block[0] += scaled (pixel[0]);
+            block[1] += scaled (pixel[1]);
+            block[2] += scaled (pixel[2]);
+            block[3] += alpha;
         }
 
         if ((y + 1) % blockSize != 0)
             return;
 
         const auto area = (juce::uint32) (blockSize * blockSize);
-        auto* out = bitmap.getLinePointer (y / blockSize);
+        auto* out = bitmap.getLinePointer (y >> shift);
 
         for (size_t i = 0; i < sums.size(); ++i)
         {
@@ -224,7 +231,7 @@ public:
 
 private:
     juce::Image::BitmapData bitmap;
-    int width, blockSize;
+    int width, shift, blockSize;
     std::vector<unsigned char> source;
     std::vector<juce::uint32> sums;
 };
@@ -233,7 +240,7 @@ juce::Image decodeReduced (const Resource& resource, int width, int height, int 
 {
     const auto factor = 1 << halvings;
     juce::Image reduced (juce::Image::ARGB, width / factor, height / factor, false);
-    ReducingSink sink (reduced, width, factor);
+    ReducingSink sink (reduced, width, halvings);
     PngSource source { reinterpret_cast<const unsigned char*> (resource.data), (size_t) resource.numBytes, 0 };
 
     ++decodeCount;
