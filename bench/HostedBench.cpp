@@ -5,8 +5,9 @@
 // is what lies between the host's call and our processBlock.
 //
 // Every instance runs with its main buses only (stereo in and out, the sidechain off, as a host
-// has it while nothing is routed to it). Only the host's processBlock call is timed, on this
-// thread; the signal is copied in between runs, untimed.
+// has it while nothing is routed to it), or with every bus as loaded (--buses all: Vorel's
+// sidechain on and silent). Only the host's processBlock call is timed, on this thread; the
+// signal is copied in between runs, untimed.
 
 #include "HostedBench.h"
 
@@ -138,7 +139,7 @@ void fit (Subject& subject, const std::vector<double>& framesPerBlock)
 } // namespace
 
 int runHostedBench (const juce::AudioBuffer<float>& signal, int repeats, const std::vector<int>& blockSizes,
-                    const juce::String& only, const ReferenceTimer& reference)
+                    const juce::String& only, bool mainBusesOnly, const ReferenceTimer& reference)
 {
     auto vorel1x = loadBundle (bundleOf (VOREL_VST3_BINARY));
     auto vorel2x = loadBundle (bundleOf (VOREL_VST3_BINARY));
@@ -163,14 +164,17 @@ int runHostedBench (const juce::AudioBuffer<float>& signal, int repeats, const s
 
     for (auto& subject : subjects)
     {
-        subject.processor->disableNonMainBuses();
+        if (mainBusesOnly)
+            subject.processor->disableNonMainBuses();
+
         subject.skipped = only.isNotEmpty() && ! subject.name.contains (only);
     }
 
     const auto frames = (double) signal.getNumSamples();
     std::vector<double> framesPerBlock, referenceNs;
 
-    std::cout << "Through the framework's VST3 host, main buses only, " << frames / 48000.0
+    std::cout << "Through the framework's VST3 host, " << (mainBusesOnly ? "main buses only" : "every bus as loaded (a silent sidechain)")
+              << ", " << frames / 48000.0
               << " s of stereo music-like signal at 48 kHz, best of " << repeats << "; processBlock timed on one thread\n"
               << "(direct: VorelProcessor::processBlock called in this process, without host or client)\n\n"
               << "ns per frame (x reference loop at the same block size)\n  " << std::left << std::setw (7) << "block"

@@ -16,8 +16,9 @@ using ReferenceTimer = std::function<double (int blockSize)>;
     VST3 host, and Vorel's processor called directly, at each block size: time around the host's
     processBlock on this thread, per frame, and the fixed cost per block and cost per frame fitted
     over the block sizes, as ratios to the reference loop. `only`, when not empty, runs only the
-    subjects whose name contains it (for a profiler); the others read 0. */
+    subjects whose name contains it (for a profiler); the others read 0. Without mainBusesOnly
+    every bus stays as the plug-ins load (Vorel's sidechain enabled and fed silence). */
 int runHostedBench (const juce::AudioBuffer<float>& signal, int repeats, const std::vector<int>& blockSizes,
-                    const juce::String& only, const ReferenceTimer& reference);
+                    const juce::String& only, bool mainBusesOnly, const ReferenceTimer& reference);
 
 } // namespace vorel::bench

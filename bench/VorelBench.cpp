@@ -7,7 +7,7 @@
 //   (--only: settings whose name contains TEXT; --block: those block sizes, e.g. 64,512, instead of 512 and 64)
 //   vorel_bench --mode editor [--repeats N] [--scale PERCENT]
 //   (the first editor of a process: time to its first paint and the memory it adds; EditorOpenBench.cpp)
-//   vorel_bench --mode hosted [--seconds S] [--repeats N] [--block N,N...] [--only NAME]
+//   vorel_bench --mode hosted [--seconds S] [--repeats N] [--block N,N...] [--only NAME] [--buses main|all]
 //   (the built Vorel.vst3 and a trivial plug-in, both through the VST3 host; HostedBench.cpp)
 //
 // The "kernel" section times the per-sample transcendental kernels over a 4096-sample array: the
@@ -458,6 +458,7 @@ int main (int argc, char** argv)
     juce::String mode;
     std::vector<int> scales { 100, 200 };
     bool blockGiven = false;
+    juce::String buses = "main";
 
     for (int i = 1; i + 1 < argc; i += 2)
     {
@@ -468,6 +469,8 @@ int main (int argc, char** argv)
 
         if (arg == "--mode")
             mode = argv[i + 1];
+        else if (arg == "--buses")
+            buses = argv[i + 1];
         else if (arg == "--scale")
             scales = { juce::jlimit (100, 200, juce::String (argv[i + 1]).getIntValue()) };
         else if (arg == "--seconds")
@@ -501,7 +504,7 @@ int main (int argc, char** argv)
     if (mode == "hosted")
     {
         const auto hostedBlocks = blockGiven ? blockSizes : std::vector<int> { 16, 32, 64, 128, 512 };
-        return vorel::bench::runHostedBench (signal, repeats, hostedBlocks, only, [&] (int blockSize)
+        return vorel::bench::runHostedBench (signal, repeats, hostedBlocks, only, buses != "all", [&] (int blockSize)
                                              { return best (repeats, [&] { return timeReference (signal, blockSize); }); });
     }
 
