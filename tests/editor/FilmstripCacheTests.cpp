@@ -138,7 +138,9 @@ TEST_P (ReducedStrips, AreHalvedOnlyWhileTheFramesStayAsLargeAsDrawn)
     EXPECT_GE ((float) (reduced.image.getHeight() / frameCount), std::min (devicePixels, (float) (picture.getHeight() / frameCount)));
 
     if (halvings == 0)
+    {
         EXPECT_EQ (reduced.image.getPixelData(), picture.getPixelData());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Sizes, ReducedStrips,
