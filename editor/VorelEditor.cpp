@@ -36,7 +36,6 @@ VorelEditor::VorelEditor (VorelProcessor& p)
     content.addAndMakeVisible (settingsButton);
     settingsButton.onClick = [this] { onKebabClicked(); };
 
-    loadPanelImages();
     screwImage = FilmstripCacheImpl::getImage ("dornak_screw_hex.png");
 
     createRailLamps();
@@ -109,33 +108,27 @@ VorelEditor::~VorelEditor()
     presetDialog.reset();
 }
 
-void VorelEditor::loadPanelImages()
+// Ten panels, one shown at a time: each is decoded when it is first drawn (a revision or channel
+// layout seen for the first time), not with the window. A missing one takes the plain panel of
+// its width.
+const juce::Image& VorelEditor::panelImage (bool wide, int revision)
 {
-    const auto plainNarrow = FilmstripCacheImpl::getImage ("vorel_panel_bg_narrow.png");
-    const auto plainWide = FilmstripCacheImpl::getImage ("vorel_panel_bg_wide.png");
+    static const std::array<const char*, 5> suffixes { "_reva", "_revae", "", "_revf", "_revh" };
+    const auto index = (size_t) juce::jlimit (0, 4, revision);
+    auto& panel = (wide ? widePanels : narrowPanels)[index];
+    auto& loaded = (wide ? widePanelsLoaded : narrowPanelsLoaded)[index];
 
-    static const std::array<const char*, 5> suffixes { "_reva", "_revae", nullptr, "_revf", "_revh" };
-
-    for (size_t i = 0; i < suffixes.size(); ++i)
+    if (! loaded)
     {
-        if (suffixes[i] == nullptr)
-        {
-            narrowPanels[i] = plainNarrow;
-            widePanels[i] = plainWide;
-            continue;
-        }
+        loaded = true;
+        const juce::String stem (wide ? "vorel_panel_bg_wide" : "vorel_panel_bg_narrow");
+        panel = FilmstripCacheImpl::getImage (stem + suffixes[index] + ".png");
 
-        narrowPanels[i] = FilmstripCacheImpl::getImage (juce::String ("vorel_panel_bg_narrow") + suffixes[i] + ".png");
-        widePanels[i] = FilmstripCacheImpl::getImage (juce::String ("vorel_panel_bg_wide") + suffixes[i] + ".png");
+        if (panel.isNull())
+            panel = FilmstripCacheImpl::getImage (stem + ".png");
     }
 
-    for (size_t i = 0; i < suffixes.size(); ++i)
-    {
-        if (narrowPanels[i].isNull())
-            narrowPanels[i] = plainNarrow;
-        if (widePanels[i].isNull())
-            widePanels[i] = plainWide;
-    }
+    return panel;
 }
 
 void VorelEditor::createRailLamps()

@@ -193,7 +193,8 @@ private:
     std::unique_ptr<PresetManager> presetManager;
     std::unique_ptr<PresetDialog> presetDialog;
     int presetDialogSerial = 0; // tells a dialog's late result from the result of the dialog now held
-    std::array<juce::Image, 5> narrowPanels, widePanels;
+    std::array<juce::Image, 5> narrowPanels, widePanels; // by revision index, each decoded when first drawn
+    std::array<bool, 5> narrowPanelsLoaded {}, widePanelsLoaded {};
     juce::Image screwImage;
     std::array<std::unique_ptr<PowerLamp>, 3> railLamps;
     PowerToggle powerToggle;
@@ -217,7 +218,7 @@ private:
     std::atomic<std::uint32_t> pendingLinkedChanges { 0 };
     std::array<std::atomic<int>, 8> lastChangedSide {};
 
-    void loadPanelImages();
+    const juce::Image& panelImage (bool wide, int revision);
     void createRailLamps();
     void mirrorToPartner (const juce::String& parameterID);
     int stereoModeIndex() const;

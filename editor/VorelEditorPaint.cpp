@@ -41,7 +41,7 @@ void VorelEditor::paint (juce::Graphics& g)
     g.drawText ("OLVAN AUDIO", juce::Rectangle<int> (16, 0, 160, 56), juce::Justification::centredLeft, true);
 
     const auto revision = getRevisionIndex();
-    const auto& panel = twoStrips ? widePanels[(size_t) revision] : narrowPanels[(size_t) revision];
+    const auto& panel = panelImage (twoStrips, revision);
     if (panel.isValid())
     {
         g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);

@@ -56,6 +56,66 @@ TEST_P (EditorPanels, EachRevisionDrawsItsPanelAndPlates)
 INSTANTIATE_TEST_SUITE_P (FiveRevisions, EditorPanels, ::testing::Range (0, 5));
 
 //==============================================================================
+// The first editor of a process decodes only what it draws: the one panel of its revision and
+// width, and the knob strips only as large as its scale draws them.
+using EditorImages = EditorFixture;
+
+TEST_F (EditorImages, DecodesOnlyThePanelShownAndKnobStripsAtTheScaleDrawn)
+{
+    const auto cache = getSharedFilmstripCache();
+    juce::StringArray watched { "vorel_knob_silver.png", "tavil_knob_white.png", "vorel_knob_silver.png@2", "tavil_knob_white.png@2" };
+    for (auto width : { "narrow", "wide" })
+        for (auto suffix : { "", "_reva", "_revae", "_revf", "_revh" })
+            watched.add (juce::String ("vorel_panel_bg_") + width + suffix + ".png");
+
+    juce::StringArray heldBefore;
+    for (const auto& name : watched)
+        if (cache->holds (name))
+            heldBefore.add (name);
+
+    const auto newlyHeld = [&]
+    {
+        juce::StringArray held;
+        for (const auto& name : watched)
+            if (cache->holds (name) && ! heldBefore.contains (name))
+                held.add (name);
+        return held;
+    };
+    const auto expectNewlyHeld = [&] (juce::StringArray expected)
+    {
+        for (const auto& name : heldBefore)
+            expected.removeString (name);
+        expected.sort (false);
+        auto held = newlyHeld();
+        held.sort (false);
+        EXPECT_EQ (held.joinIntoString (" "), expected.joinIntoString (" "));
+    };
+
+    parameters.set ("revision", 1.0f); // "Rev AE"
+    auto& e = open (2);
+    expectNewlyHeld ({});
+
+    snapshot (e);
+    expectNewlyHeld ({ "vorel_panel_bg_wide_revae.png", "vorel_knob_silver.png@2", "tavil_knob_white.png@2" });
+
+    parameters.set ("revision", 3.0f); // "Rev F"
+    snapshot (e);
+    expectNewlyHeld ({ "vorel_panel_bg_wide_revae.png", "vorel_panel_bg_wide_revf.png", "vorel_knob_silver.png@2",
+                       "tavil_knob_white.png@2" });
+}
+
+TEST_F (EditorImages, AtTwoHundredPercentKnobsDrawFromTheFullStrips)
+{
+    processor().options.uiScale.store (200);
+    auto& e = open (2);
+    snapshot (e);
+
+    const auto cache = getSharedFilmstripCache();
+    EXPECT_TRUE (cache->holds ("vorel_knob_silver.png"));
+    EXPECT_TRUE (cache->holds ("tavil_knob_white.png"));
+}
+
+//==============================================================================
 using EditorPower = EditorFixture;
 
 TEST_F (EditorPower, BypassDarkensLampsMetersAndStripsAndPowerReturnsThem)
