@@ -55,7 +55,7 @@ VorelEditor::VorelEditor (VorelProcessor& p)
     applyRevisionAppearance();
     lastRevision = getRevisionIndex();
 
-    for (auto* button : { &presetNameButton, &previousPresetButton, &nextPresetButton })
+    for (auto* button : { static_cast<juce::TextButton*> (&presetNameButton), &previousPresetButton, &nextPresetButton })
     {
         button->setColour (juce::TextButton::buttonColourId, EditorPalette::buttonFill);
         button->setColour (juce::TextButton::buttonOnColourId, EditorPalette::buttonFill);

@@ -12,6 +12,7 @@
 #include "widgets/PolledParameterAttachment.h"
 #include "widgets/PowerToggle.h"
 #include "widgets/PresetDialog.h"
+#include "widgets/PresetNameButton.h"
 #include "widgets/TavilLookAndFeel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -186,7 +187,7 @@ private:
     std::unique_ptr<VorelBarMeters> barMeters;
     std::unique_ptr<DetentedKnob> inputTrimKnob, outputTrimKnob;
     ModeButton modeButton;
-    juce::TextButton presetNameButton { "Init" };
+    PresetNameButton presetNameButton { "Init" };
     juce::TextButton previousPresetButton { "<" };
     juce::TextButton nextPresetButton { ">" };
     KebabButton settingsButton;
@@ -232,7 +233,7 @@ private:
     void saveUnderName (const juce::String& name, bool userConfirmedReplace);
     void renameTo (const juce::String& name, bool userConfirmedReplace);
     void askToReplace (const juce::String& name, std::function<void (VorelEditor&)> onReplace);
-    void showPresetFailure (const juce::String& message);
+    void showPresetFailure (const juce::String& message, const juce::String& reason);
     void showSaveFailure (const juce::String& presetName);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorelEditor)

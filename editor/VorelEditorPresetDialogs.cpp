@@ -1,5 +1,9 @@
 #include "VorelEditor.h"
 
+#include "PresetFileIO.h"
+
+#include <cerrno>
+
 namespace vorel
 {
 
@@ -112,16 +116,19 @@ void VorelEditor::showDeletePresetDialog()
 
                           auto& manager = *editor.presetManager;
 
+                          const auto notDeleted = "The preset " + quotedName (targetName) + " could not be deleted.";
+
                           if (manager.isUserPreset() && manager.currentName == targetName)
                           {
                               if (manager.deleteCurrentPreset() == PresetFileResult::failed)
-                                  editor.showPresetFailure ("The preset " + quotedName (targetName) + " could not be deleted.");
+                                  editor.showPresetFailure (notDeleted, manager.lastFailureReason);
                               return;
                           }
 
                           // Another preset became current meanwhile: it stays current.
+                          errno = 0;
                           if (targetFile.existsAsFile() && (! targetFile.deleteFile() || targetFile.exists()))
-                              editor.showPresetFailure ("The preset " + quotedName (targetName) + " could not be deleted.");
+                              editor.showPresetFailure (notDeleted, describeFileError (errno, targetFile.getParentDirectory()));
                           manager.refreshPresetList();
                       });
 }
@@ -151,7 +158,8 @@ void VorelEditor::renameTo (const juce::String& name, bool userConfirmedReplace)
             askToReplace (name, [name] (VorelEditor& editor) { editor.renameTo (name, true); });
             return;
         case PresetFileResult::failed:
-            showPresetFailure ("The preset could not be renamed to " + quotedName (name.trim()) + ".");
+            showPresetFailure ("The preset could not be renamed to " + quotedName (name.trim()) + ".",
+                               presetManager->lastFailureReason);
             return;
         case PresetFileResult::done:
         case PresetFileResult::ignored:
@@ -163,7 +171,7 @@ void VorelEditor::askToReplace (const juce::String& name, std::function<void (Vo
 {
     const auto existing = presetManager->getFileForName (name).getFileNameWithoutExtension();
     auto dialog = std::make_unique<PresetDialog> (
-        "Replace Preset", "A preset named " + quotedName (existing) + " already exists. Replace it?",
+        "Replace Preset", "A preset named " + quotedName (existing) + " already exists.\nReplace it?",
         juce::MessageBoxIconType::WarningIcon);
 
     openPresetDialog (std::move (dialog), "Replace",
@@ -172,12 +180,14 @@ void VorelEditor::askToReplace (const juce::String& name, std::function<void (Vo
 
 void VorelEditor::showSaveFailure (const juce::String& name)
 {
-    showPresetFailure ("The preset " + quotedName (name) + " could not be saved.");
+    showPresetFailure ("The preset " + quotedName (name) + " could not be saved.", presetManager->lastFailureReason);
 }
 
-void VorelEditor::showPresetFailure (const juce::String& message)
+void VorelEditor::showPresetFailure (const juce::String& message, const juce::String& reason)
 {
-    auto dialog = std::make_unique<PresetDialog> ("Preset Not Changed", message, juce::MessageBoxIconType::WarningIcon);
+    // What failed, then on a line of its own why, in the user's words; the log has the details.
+    const auto text = reason.isEmpty() ? message : message + "\n" + reason;
+    auto dialog = std::make_unique<PresetDialog> ("Preset Not Changed", text, juce::MessageBoxIconType::WarningIcon);
     openPresetDialog (std::move (dialog), "OK", nullptr);
 }
 

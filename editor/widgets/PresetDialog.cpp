@@ -3,6 +3,8 @@
 #include "EditorFonts.h"
 #include "EditorPalette.h"
 
+#include <limits>
+
 namespace vorel
 {
 
@@ -25,11 +27,78 @@ juce::Font titleFont() { return makeFont (titleHeight, true); }
 juce::Font messageFont() { return makeFont (messageHeight, false); }
 juce::Font labelFont() { return makeFont (labelHeight, false); }
 
-/** The message broken into lines of at most width, top left at the origin. */
-juce::GlyphArrangement layOutMessage (const juce::String& text, float width)
+juce::GlyphArrangement wrapParagraph (const juce::String& text, float width)
 {
     juce::GlyphArrangement glyphs;
     glyphs.addJustifiedText (messageFont(), text, 0.0f, messageFont().getAscent(), width, juce::Justification::left);
+    return glyphs;
+}
+
+/** The lines of a laid-out text, top to bottom. */
+juce::StringArray linesOf (const juce::GlyphArrangement& glyphs)
+{
+    juce::StringArray lines;
+    auto baseline = std::numeric_limits<float>::lowest();
+
+    for (const auto& glyph : glyphs)
+    {
+        if (lines.isEmpty() || glyph.getBaselineY() > baseline + 0.5f)
+        {
+            lines.add ({});
+            baseline = glyph.getBaselineY();
+        }
+        lines.getReference (lines.size() - 1) += juce::String::charToString (glyph.getCharacter());
+    }
+
+    for (auto& line : lines)
+        line = line.trim();
+    return lines;
+}
+
+/** A paragraph broken into lines of at most width, top left at the origin. When the wrap leaves
+    a single word on the last line ("Replace" / "it?"), the lines are made a little narrower until
+    the line above hands it company, as long as that costs no extra line. */
+juce::GlyphArrangement layOutParagraph (const juce::String& text, float width)
+{
+    const auto loneLastWord = [] (const juce::StringArray& lines)
+    {
+        return lines.size() > 1 && ! lines[lines.size() - 1].containsChar (' ');
+    };
+
+    auto glyphs = wrapParagraph (text, width);
+    const auto lines = linesOf (glyphs);
+    if (! loneLastWord (lines))
+        return glyphs;
+
+    for (auto narrower = width - 2.0f; narrower > 0.5f * width; narrower -= 2.0f)
+    {
+        auto candidate = wrapParagraph (text, narrower);
+        const auto candidateLines = linesOf (candidate);
+        if (candidateLines.size() > lines.size())
+            break;
+        if (! loneLastWord (candidateLines))
+            return candidate;
+    }
+
+    return glyphs;
+}
+
+/** The message broken into lines of at most width, top left at the origin; each line break in
+    the text starts a paragraph. */
+juce::GlyphArrangement layOutMessage (const juce::String& text, float width)
+{
+    juce::GlyphArrangement glyphs;
+    auto y = 0.0f;
+
+    for (const auto& paragraph : juce::StringArray::fromLines (text))
+    {
+        auto part = layOutParagraph (paragraph, width);
+        const auto lineCount = juce::jmax (1, linesOf (part).size());
+        part.moveRangeOfGlyphs (0, -1, 0.0f, y);
+        glyphs.addGlyphArrangement (part);
+        y += (float) lineCount * messageFont().getHeight();
+    }
+
     return glyphs;
 }
 
@@ -156,6 +225,14 @@ juce::String PresetDialog::getTextEditorContents (const juce::String& name) cons
     if (auto* f = getTextEditor (name))
         return f->getText();
     return {};
+}
+
+juce::StringArray PresetDialog::getMessageLines() const
+{
+    juce::StringArray lines;
+    for (const auto& paragraph : juce::StringArray::fromLines (message))
+        lines.addArray (linesOf (layOutParagraph (paragraph, messageArea.getWidth())));
+    return lines;
 }
 
 juce::TextButton* PresetDialog::getButton (int index) const

@@ -34,6 +34,10 @@ public:
     juce::TextEditor* getTextEditor (const juce::String& name) const;
     juce::String getTextEditorContents (const juce::String& name) const;
     const juce::String& getMessage() const noexcept { return message; }
+
+    /** The message's lines as drawn: each line break in it starts a new line, and a wrap never
+        leaves one word alone on the last line of a paragraph when a narrower wrap avoids it. */
+    juce::StringArray getMessageLines() const;
     juce::MessageBoxIconType getIconType() const noexcept { return iconType; }
     int getNumButtons() const noexcept { return (int) buttons.size(); }
     juce::TextButton* getButton (int index) const;

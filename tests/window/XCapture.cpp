@@ -1,0 +1,51 @@
+#include "XCapture.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace vorel::test
+{
+
+juce::Image captureFromServer (juce::Component& component, juce::Rectangle<int> componentArea)
+{
+    auto* peer = component.getPeer();
+    if (peer == nullptr)
+        return {};
+
+    // An own connection: the framework's is shared with its event thread.
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return {};
+
+    const auto window = (::Window) peer->getNativeHandle();
+    const auto area = peer->getComponent().getLocalArea (&component, componentArea);
+
+    XSync (display, False);
+    auto* xImage = XGetImage (display, window, area.getX(), area.getY(), (unsigned) area.getWidth(),
+                              (unsigned) area.getHeight(), AllPlanes, ZPixmap);
+
+    juce::Image image;
+    if (xImage != nullptr)
+    {
+        image = juce::Image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+        const juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
+
+        for (int y = 0; y < area.getHeight(); ++y)
+        {
+            for (int x = 0; x < area.getWidth(); ++x)
+            {
+                const auto p = XGetPixel (xImage, x, y);
+                data.setPixelColour (x, y, juce::Colour ((juce::uint8) ((p & xImage->red_mask) >> 16),
+                                                         (juce::uint8) ((p & xImage->green_mask) >> 8),
+                                                         (juce::uint8) (p & xImage->blue_mask)));
+            }
+        }
+
+        XDestroyImage (xImage);
+    }
+
+    XCloseDisplay (display);
+    return image;
+}
+
+} // namespace vorel::test
