@@ -187,18 +187,21 @@ TEST_P (PresetDialogWindow, AFailedSaveFromTheMenuShowsPresetNotChangedAndKeepsT
     little between what the server shows and a fresh paint of the editor. */
 int staleRingPixels (VorelEditor& editor, juce::Rectangle<int> area, int width)
 {
-    const auto shown = test::captureFromServer (editor, area);
-    const auto fresh = editor.createComponentSnapshot (area, true, 1.0f);
+    auto onScreen = area;
+    const auto shown = test::captureFromServer (editor, onScreen);
+    const auto fresh = editor.createComponentSnapshot (onScreen, true, 1.0f);
     if (shown.isNull() || shown.getBounds() != fresh.getBounds())
         return area.getWidth() * area.getHeight();
 
     int stale = 0;
-    for (int y = 0; y < area.getHeight(); ++y)
+    for (int y = onScreen.getY(); y < onScreen.getBottom(); ++y)
     {
-        for (int x = 0; x < area.getWidth(); ++x)
+        for (int x = onScreen.getX(); x < onScreen.getRight(); ++x)
         {
-            const auto inRing = x < width || y < width || x >= area.getWidth() - width || y >= area.getHeight() - width;
-            if (inRing && ! test::closeTo (shown.getPixelAt (x, y), fresh.getPixelAt (x, y).withAlpha ((juce::uint8) 255), 6))
+            const auto inRing = ! area.reduced (width).contains (x, y);
+            const auto a = shown.getPixelAt (x - onScreen.getX(), y - onScreen.getY());
+            const auto b = fresh.getPixelAt (x - onScreen.getX(), y - onScreen.getY()).withAlpha ((juce::uint8) 255);
+            if (inRing && ! test::closeTo (a, b, 6))
                 ++stale;
         }
     }
@@ -224,8 +227,8 @@ TEST_P (PresetDialogWindow, TheAreaAClosingMenuUncoversShowsTheFieldAsItIsNow)
 
     if (GetParam() == 100)
     {
-        test::writeSnapshot (test::captureFromServer (*editor, editor->getLocalArea (save, save->getLocalBounds())),
-                             "save-preset-dialog-on-screen");
+        auto dialogArea = editor->getLocalArea (save, save->getLocalBounds());
+        test::writeSnapshot (test::captureFromServer (*editor, dialogArea), "save-preset-dialog-on-screen");
     }
 }
 

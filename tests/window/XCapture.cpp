@@ -6,7 +6,7 @@
 namespace vorel::test
 {
 
-juce::Image captureFromServer (juce::Component& component, juce::Rectangle<int> componentArea)
+juce::Image captureFromServer (juce::Component& component, juce::Rectangle<int>& componentArea)
 {
     auto* peer = component.getPeer();
     if (peer == nullptr)
@@ -18,9 +18,25 @@ juce::Image captureFromServer (juce::Component& component, juce::Rectangle<int> 
         return {};
 
     const auto window = (::Window) peer->getNativeHandle();
-    const auto area = peer->getComponent().getLocalArea (&component, componentArea);
+    auto area = peer->getComponent().getLocalArea (&component, componentArea);
 
+    // Reading a part of a window that is off the screen is an X error: cut the area to the screen.
+    int rootX = 0, rootY = 0;
+    ::Window child = 0;
     XSync (display, False);
+    XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &rootX, &rootY, &child);
+    const juce::Rectangle<int> screen (-rootX, -rootY, DisplayWidth (display, DefaultScreen (display)),
+                                       DisplayHeight (display, DefaultScreen (display)));
+    const auto visible = area.getIntersection (screen);
+    componentArea = componentArea.getIntersection (component.getLocalArea (&peer->getComponent(), visible));
+    area = peer->getComponent().getLocalArea (&component, componentArea);
+
+    if (area.isEmpty())
+    {
+        XCloseDisplay (display);
+        return {};
+    }
+
     auto* xImage = XGetImage (display, window, area.getX(), area.getY(), (unsigned) area.getWidth(),
                               (unsigned) area.getHeight(), AllPlanes, ZPixmap);
 
