@@ -138,6 +138,20 @@ public:
     }
 };
 
+/** Popup menus and other short-lived windows on the desktop now. */
+int countTemporaryWindows()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    int count = 0;
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); c != nullptr && c->isVisible())
+            if (auto* peer = c->getPeer(); peer != nullptr && (peer->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) != 0)
+                ++count;
+
+    return count;
+}
+
 float textIndentFor (juce::MessageBoxIconType icon)
 {
     return icon == juce::MessageBoxIconType::NoIcon ? 0.0f : iconSize + iconGap;
@@ -153,10 +167,14 @@ PresetDialog::PresetDialog (const juce::String& title, const juce::String& messa
     setDescription (messageText);
     setWantsKeyboardFocus (true);
     setSize (preferredPanelWidth + 2 * shadowMargin, panelHeightFor (preferredPanelWidth) + 2 * shadowMargin);
+    juce::Desktop::getInstance().addFocusChangeListener (this);
 }
 
 PresetDialog::~PresetDialog()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
+    stopTimer();
+
     // Focus leaves before the field goes, so it cannot land on a half-destroyed sibling.
     if (field != nullptr)
         field->setWantsKeyboardFocus (false);
@@ -274,6 +292,55 @@ void PresetDialog::parentSizeChanged()
 void PresetDialog::lookAndFeelChanged()
 {
     resized(); // the buttons' widths follow their font
+}
+
+void PresetDialog::visibilityChanged()
+{
+    if (! isShowing())
+    {
+        stopTimer();
+        return;
+    }
+
+    menuWindowsShown = countTemporaryWindows();
+    ticksWithoutMenus = 0;
+    ticksWatched = 0;
+    startTimer (25);
+}
+
+void PresetDialog::parentHierarchyChanged()
+{
+    visibilityChanged();
+}
+
+void PresetDialog::timerCallback()
+{
+    const auto shown = countTemporaryWindows();
+    if (shown < menuWindowsShown)
+        repaintWindowArea();
+    menuWindowsShown = shown;
+
+    // Once no menu has been up for a while (the window system's exposure and the focus have
+    // arrived by then), one last full repaint; a menu that stays up ends the watch too.
+    ticksWithoutMenus = shown == 0 ? ticksWithoutMenus + 1 : 0;
+    if (ticksWithoutMenus >= 8 || ++ticksWatched >= 200)
+    {
+        stopTimer();
+        repaintWindowArea();
+    }
+}
+
+void PresetDialog::globalFocusChanged (juce::Component*)
+{
+    if (isShowing())
+        repaint();
+}
+
+void PresetDialog::repaintWindowArea()
+{
+    // The whole window: the dimmed editor around the panel lay under the menu too.
+    if (auto* top = getTopLevelComponent())
+        top->repaint();
 }
 
 void PresetDialog::resized()

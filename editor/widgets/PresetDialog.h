@@ -18,7 +18,9 @@ namespace vorel
 
     Shown with enterModalState; the result of the button, or of Return or Escape, is the modal
     result. The editor dims itself around the panel (see getPanelBounds). */
-class PresetDialog : public juce::Component
+class PresetDialog : public juce::Component,
+                     private juce::Timer,
+                     private juce::FocusChangeListener
 {
 public:
     PresetDialog (const juce::String& title, const juce::String& message, juce::MessageBoxIconType icon);
@@ -62,6 +64,8 @@ public:
     void focusGained (FocusChangeType) override;
     void parentSizeChanged() override;
     void lookAndFeelChanged() override;
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
 
 private:
     struct Button
@@ -79,6 +83,17 @@ private:
 
     juce::Rectangle<int> panel;
     juce::Rectangle<float> iconArea, titleArea, messageArea, labelArea;
+
+    // A dialog usually opens from a popup menu's result, while the menu's window still lies over
+    // it and before the keyboard focus has come back to this window. Whatever the window system
+    // does with the area the menu uncovers, the whole dialog is drawn again on every focus change
+    // and once the last menu window has gone, so no part keeps a state it had under the menu.
+    int menuWindowsShown = 0;
+    int ticksWithoutMenus = 0;
+    int ticksWatched = 0;
+    void timerCallback() override;
+    void globalFocusChanged (juce::Component*) override;
+    void repaintWindowArea();
 
     int panelHeightFor (int panelWidth) const;
     void finish (int result);
