@@ -146,6 +146,7 @@ void VorelEditor::paintOverChildren (juce::Graphics& g)
 
     // An open preset dialog lies above all of this: nothing here may cover its panel, and the
     // rest of the editor is dimmed around it.
+    const auto* presetDialog = presetBar.getDialog();
     const auto dialogPanel = presetDialog != nullptr && presetDialog->isVisible()
                                  ? presetDialog->getPanelBounds() + presetDialog->getPosition()
                                  : juce::Rectangle<int>();
