@@ -10,7 +10,9 @@ namespace vorel
 VorelEditor::VorelEditor (VorelProcessor& p)
     : juce::AudioProcessorEditor (p),
       imageCache (getSharedFilmstripCache()),
-      processor (p)
+      processor (p),
+      menus (p, lookAndFeel),
+      presetBar (p, content, lookAndFeel)
 {
     setLookAndFeel (&lookAndFeel);
     addAndMakeVisible (content);
@@ -29,12 +31,11 @@ VorelEditor::VorelEditor (VorelProcessor& p)
     inputTrimKnob->setDetents (0.1, {}, {});
     outputTrimKnob->setDetents (0.1, {}, {});
 
-    content.addAndMakeVisible (modeButton);
-    modeButton.onClick = [this] { onModeButtonClicked(); };
-    modeButton.setButtonText (channelModeName (0));
-
-    content.addAndMakeVisible (settingsButton);
-    settingsButton.onClick = [this] { onKebabClicked(); };
+    content.addAndMakeVisible (menus.getModeButton());
+    content.addAndMakeVisible (menus.getSettingsButton());
+    menus.onLinkingChanged = [this] { copyLinkedParametersToB (true); };
+    menus.onChannelModeChanged = [this] { updateChannelLayout (true); };
+    menus.onUiScaleChanged = [this] { applyUiScale(); };
 
     screwImage = FilmstripCacheImpl::getImage ("dornak_screw_hex.png");
 
@@ -54,25 +55,8 @@ VorelEditor::VorelEditor (VorelProcessor& p)
     applyRevisionAppearance();
     lastRevision = getRevisionIndex();
 
-    for (auto* button : { &presetNameButton, &previousPresetButton, &nextPresetButton })
-    {
-        button->setColour (juce::TextButton::buttonColourId, EditorPalette::buttonFill);
-        button->setColour (juce::TextButton::buttonOnColourId, EditorPalette::buttonFill);
-        button->setColour (juce::TextButton::textColourOffId, EditorPalette::text);
-        button->setColour (juce::TextButton::textColourOnId, EditorPalette::text);
-        content.addAndMakeVisible (*button);
-    }
-
-    presetManager = std::make_unique<PresetManager> (processor.valueTreeState, processor);
-    presetManager->onPresetNameChanged = [this] (const juce::String& name) { showPresetName (name); };
-    presetManager->onSaveAsRequested = [this] { showSavePresetDialog(); };
-    presetManager->onRenameRequested = [this] { showRenamePresetDialog(); };
-    presetManager->onDeleteRequested = [this] { showDeletePresetDialog(); };
-    presetManager->onSaveFailed = [this] (const juce::String& name) { showSaveFailure (name); };
-    presetNameButton.setButtonText (presetManager->currentName);
-    previousPresetButton.onClick = [this] { selectPreviousPreset(); };
-    nextPresetButton.onClick = [this] { selectNextPreset(); };
-    presetNameButton.onClick = [this] { showPresetMenu(); };
+    content.addAndMakeVisible (presetBar);
+    presetBar.onDialogChanged = [this] { repaint(); }; // the editor dims around an open dialog
 
     for (const auto* stem : linkedParameterStems)
     {
@@ -101,11 +85,8 @@ VorelEditor::~VorelEditor()
     setLookAndFeel (nullptr);
     bypassAttachment.reset();
 
-    // The remaining members go bottom to top by declaration order; the dialog is closed before the
-    // manager whose names it shows.
-    if (presetDialog != nullptr)
-        presetDialog->setLookAndFeel (nullptr);
-    presetDialog.reset();
+    // The remaining members go bottom to top by declaration order: the preset bar closes its
+    // dialog before the content that holds it.
 }
 
 // Ten panels, one shown at a time: each is decoded when it is first drawn (a revision or channel
@@ -178,6 +159,7 @@ void VorelEditor::updateChannelLayout (bool force)
     designWidth = twoStrips ? designWidthTwoStrips : designWidthOneStrip;
 
     stripB.setVisible (twoStrips);
+    auto& modeButton = menus.getModeButton();
     modeButton.setVisible (modeButtonShown);
 
     const auto text = channelModeName (getChannelMode());
@@ -212,7 +194,7 @@ void VorelEditor::resized()
     if (twoStrips)
         layoutChannelStrip (stripB, 300, 1);
 
-    modeButton.setBounds (x + 12, 468, 120, 24);
+    menus.getModeButton().setBounds (x + 12, 468, 120, 24);
     if (display != nullptr)
         display->setBounds (x + 10, 126, 124, 104);
     if (barMeters != nullptr)
@@ -227,10 +209,8 @@ void VorelEditor::resized()
             railLamps[i]->setBounds (x + 42, 498 + 19 * (int) i, 16, 16);
 
     powerToggle.setBounds (x + 59, 510, 26, 30);
-    previousPresetButton.setBounds (w - 273, 17, 22, 22);
-    presetNameButton.setBounds (w - 247, 17, 170, 22);
-    nextPresetButton.setBounds (w - 73, 17, 22, 22);
-    settingsButton.setBounds (w - 34, 17, 22, 22);
+    presetBar.setBounds (w - 273, 17, PresetBar::barWidth, PresetBar::barHeight);
+    menus.getSettingsButton().setBounds (w - 34, 17, 22, 22);
 }
 
 void VorelEditor::layoutChannelStrip (ChannelStripControls& strip, int x0, int index)

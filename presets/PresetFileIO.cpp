@@ -19,10 +19,66 @@ namespace
 {
 constexpr int maxFileNameBytes = 255;
 
-#if JUCE_LINUX
-juce::String describeErrno (int error) { return juce::String (std::strerror (error)); }
+#if ! JUCE_WINDOWS
+bool folderDeniesWriting (const juce::File& folder)
+{
+    struct stat info {};
+    return ::stat (folder.getFullPathName().toRawUTF8(), &info) == 0 && (info.st_mode & S_IWUSR) == 0;
+}
 #endif
+
+/** The error number left by the call that just failed, or 0 when it left none. */
+int takeErrno()
+{
+#if ! JUCE_WINDOWS
+    const auto error = errno;
+    errno = 0;
+    return error;
+#else
+    return 0;
+#endif
+}
+
+void clearErrno()
+{
+#if ! JUCE_WINDOWS
+    errno = 0;
+#endif
+}
 } // namespace
+
+juce::String describeFileError (int error, const juce::File& folder)
+{
+#if ! JUCE_WINDOWS
+    switch (error)
+    {
+        case EACCES:
+        case EPERM:
+            return folderDeniesWriting (folder) ? "The preset folder is read-only."
+                                                : "Permission to change files in the preset folder was denied.";
+        case EROFS: return "The disk that holds the preset folder is read-only.";
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG: return "The disk is full.";
+        case ENAMETOOLONG: return "The name is too long for the disk.";
+        case ENOENT:
+        case ENOTDIR: return "The preset folder or file is missing.";
+        case EEXIST: return "A file of that name already exists.";
+        case EIO: return "The disk reported a read or write error.";
+        case EMFILE:
+        case ENFILE: return "Too many files are open.";
+        case EBUSY:
+        case ETXTBSY: return "The file is in use.";
+        case 0: break;
+        default: return "The system refused the change (" + juce::String (std::strerror (error)) + ").";
+    }
+#else
+    juce::ignoreUnused (error);
+#endif
+
+    juce::ignoreUnused (folder);
+    return "The system refused the change.";
+}
 
 PresetFileText readPresetFileText (const juce::File& file)
 {
@@ -126,11 +182,14 @@ juce::File childFileInFolder (const juce::File& folder, const juce::String& file
 
 juce::Result moveFile (const juce::File& source, const juce::File& target, bool replaceExisting)
 {
+    const auto folder = target.getParentDirectory();
+    const auto failed = [&folder] (int error) { return juce::Result::fail (describeFileError (error, folder)); };
+
     if (replaceExisting)
     {
         // replaceFileIn renames over the target in one step; moveFileTo would delete it first.
-        return source.replaceFileIn (target) ? juce::Result::ok()
-                                             : juce::Result::fail ("the file could not be moved into place");
+        clearErrno();
+        return source.replaceFileIn (target) ? juce::Result::ok() : failed (takeErrno());
     }
 
 #if JUCE_LINUX
@@ -138,20 +197,18 @@ juce::Result moveFile (const juce::File& source, const juce::File& target, bool 
                      AT_FDCWD, target.getFullPathName().toRawUTF8(), RENAME_NOREPLACE) == 0)
         return juce::Result::ok();
 
-    const auto error = errno;
-
-    if (error == EEXIST)
-        return juce::Result::fail ("a file of that name exists");
+    const auto error = takeErrno();
 
     // File systems without the no-replace rename fall through to the check below.
     if (error != EINVAL && error != ENOSYS && error != ENOTSUP)
-        return juce::Result::fail (describeErrno (error));
+        return failed (error);
 #endif
 
     if (target.exists())
-        return juce::Result::fail ("a file of that name exists");
+        return failed (EEXIST);
 
-    return source.moveFileTo (target) ? juce::Result::ok() : juce::Result::fail ("the file could not be moved");
+    clearErrno();
+    return source.moveFileTo (target) ? juce::Result::ok() : failed (takeErrno());
 }
 
 juce::Result writeFileAtomically (const juce::File& target, const juce::MemoryBlock& bytes, bool replaceExisting)
@@ -161,9 +218,12 @@ juce::Result writeFileAtomically (const juce::File& target, const juce::MemoryBl
     const auto temp = childFileInFolder (target.getParentDirectory(),
                                          ".saving-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()) + ".tmp");
 
-    if (temp == juce::File())
-        return juce::Result::fail ("the preset folder is not usable");
+    const auto folder = target.getParentDirectory();
 
+    if (temp == juce::File())
+        return juce::Result::fail (describeFileError (ENOENT, folder));
+
+    // The cause is read from the failing call's error number before the clean-up can change it.
     const auto failWith = [&temp] (const juce::String& reason)
     {
         temp.deleteFile();
@@ -171,16 +231,17 @@ juce::Result writeFileAtomically (const juce::File& target, const juce::MemoryBl
     };
 
     {
+        clearErrno();
         juce::FileOutputStream out (temp);
 
         if (! out.openedOk())
-            return failWith ("could not create a temporary file (" + out.getStatus().getErrorMessage() + ")");
+            return failWith (describeFileError (takeErrno(), folder));
 
         const auto written = out.setPosition (0) && out.truncate().wasOk() && out.write (bytes.getData(), bytes.getSize());
         out.flush();
 
         if (! written || out.getStatus().failed())
-            return failWith ("writing failed (" + out.getStatus().getErrorMessage() + ")");
+            return failWith (describeFileError (takeErrno(), folder));
     }
 
     // The output stream does not notice a short write (a full disk can give one), so the file
@@ -188,7 +249,7 @@ juce::Result writeFileAtomically (const juce::File& target, const juce::MemoryBl
     juce::MemoryBlock check;
 
     if (! temp.loadFileAsData (check) || check != bytes)
-        return failWith ("the written file did not read back whole");
+        return failWith ("The file did not read back whole; the disk may be full.");
 
     const auto moved = moveFile (temp, target, replaceExisting);
 

@@ -30,13 +30,18 @@ juce::String legalPresetBaseName (const juce::String& name, const juce::String& 
     a home folder and would send a preset called "~x" out of the folder. */
 juce::File childFileInFolder (const juce::File& folder, const juce::String& fileName);
 
+/** A failed file operation's cause as a short sentence for the user ("The disk is full."), from
+    the error number the system gave (0 when it gave none) and the folder the operation changed. */
+juce::String describeFileError (int error, const juce::File& folder);
+
 /** Writes bytes to target through a temporary file in the same folder, which takes the target's
     place only once it holds every byte. On failure the target is untouched and the temporary file
-    removed. Without replaceExisting a file that appears at the target meanwhile is not replaced. */
+    removed. Without replaceExisting a file that appears at the target meanwhile is not replaced.
+    A failure's message is describeFileError's sentence. */
 juce::Result writeFileAtomically (const juce::File& target, const juce::MemoryBlock& bytes, bool replaceExisting);
 
 /** Moves source to target; replaces an existing target only when asked to, atomically where the
-    platform allows. */
+    platform allows. A failure's message is describeFileError's sentence. */
 juce::Result moveFile (const juce::File& source, const juce::File& target, bool replaceExisting);
 
 } // namespace vorel

@@ -5,6 +5,7 @@
 #include "XmlSafety.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace vorel
 {
@@ -301,6 +302,7 @@ PresetFileResult PresetManager::savePreset (const juce::String& name, bool userC
     if (getPresetFolder() == juce::File())
     {
         logLine ("could not save " + quoted (name.trim()) + " -- this system gives no per-user folder for presets");
+        lastFailureReason = "This system gives no folder for presets.";
         return PresetFileResult::failed;
     }
 
@@ -325,14 +327,20 @@ PresetFileResult PresetManager::savePreset (const juce::String& name, bool userC
 
 PresetFileResult PresetManager::writeUserPreset (const juce::File& file, bool replaceExisting)
 {
-    const auto failed = [&file] (const juce::String& reason)
+    const auto failed = [this, &file] (const juce::String& reason, const juce::String& plainReason)
     {
         logLine ("could not save " + quoted (file.getFileNameWithoutExtension()) + " -- " + reason);
+        lastFailureReason = plainReason;
         return PresetFileResult::failed;
     };
 
+    errno = 0;
     if (const auto created = file.getParentDirectory().createDirectory(); created.failed())
-        return failed ("the preset folder could not be created (" + created.getErrorMessage() + ")");
+    {
+        const auto error = errno;
+        return failed ("the preset folder could not be created (" + created.getErrorMessage() + ")",
+                       describeFileError (error, file.getParentDirectory().getParentDirectory()));
+    }
 
     juce::ValueTree copy;
 
@@ -348,13 +356,13 @@ PresetFileResult PresetManager::writeUserPreset (const juce::File& file, bool re
     const auto xml = copy.createXml();
 
     if (xml == nullptr)
-        return failed ("the settings could not be written as XML");
+        return failed ("the settings could not be written as XML", "The settings could not be written out.");
 
     const auto text = xml->toString();
     const juce::MemoryBlock bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
 
     if (const auto written = writeFileAtomically (file, bytes, replaceExisting); written.failed())
-        return failed (written.getErrorMessage());
+        return failed (written.getErrorMessage(), written.getErrorMessage());
 
     setCurrentFromFile (file);
     return PresetFileResult::done;
@@ -390,6 +398,7 @@ PresetFileResult PresetManager::renameCurrentPreset (const juce::String& newName
     if (const auto moved = moveFile (oldFile, newFile, userConfirmedReplace); moved.failed())
     {
         logLine ("could not rename " + description + " -- " + moved.getErrorMessage());
+        lastFailureReason = moved.getErrorMessage();
         return PresetFileResult::failed;
     }
 
@@ -404,9 +413,12 @@ PresetFileResult PresetManager::deleteCurrentPreset()
 
     const auto file = currentUserPresetFile();
 
+    errno = 0;
     if (file == juce::File() || ! file.deleteFile() || file.exists())
     {
+        const auto error = errno;
         logLine ("could not delete " + quoted (currentName) + " -- the file is still there");
+        lastFailureReason = describeFileError (error, file.getParentDirectory());
         return PresetFileResult::failed;
     }
 

@@ -128,6 +128,10 @@ public:
 
     std::vector<PresetEntry> presets;
     std::map<int, int> menuIdToEntry;
+
+    /** Why the last save, rename or delete that failed did so, as a short sentence for the user
+        ("The preset folder is read-only."); the log has the same operation's details. */
+    juce::String lastFailureReason;
     int currentIndex = 0;
     juce::String currentName { initName };
 

@@ -1,6 +1,8 @@
 #include "editor/EditorTestSupport.h"
 
+#include "support/GlyphRun.h"
 #include "support/Snapshot.h"
+#include "widgets/EditorFonts.h"
 #include "widgets/EditorPalette.h"
 
 namespace vorel::test
@@ -235,6 +237,40 @@ TEST_F (EditorPainting, DoubleScaleDrawsTheSamePictureLarger)
     const auto small = snapshot (e);
     const auto rescaled = large.rescaled (small.getWidth(), small.getHeight(), juce::Graphics::highResamplingQuality);
     EXPECT_LT (meanDifference (rescaled, small, small.getBounds()), 12.0);
+}
+
+//==============================================================================
+// The power-rail labels are set in the embedded bold sans, not whatever sans the system has.
+TEST (RailLabelFace, IsTheEmbeddedBoldSans)
+{
+    const auto font = makeLabelFont (8.5f);
+    ASSERT_NE (font.getTypefacePtr(), nullptr);
+    EXPECT_EQ (font.getTypefacePtr()->getName(), "Liberation Sans");
+    EXPECT_EQ (font.getTypefacePtr()->getStyle(), "Bold");
+    EXPECT_FLOAT_EQ (font.getHeight(), 8.5f);
+}
+
+TEST_F (EditorPainting, RailLabelsAreDrawnInTheEmbeddedBoldSans)
+{
+    processor().options.uiScale.store (200);
+    auto& e = open (2);
+    const auto picture = snapshot (e);
+    const auto s = e.getAppliedScale();
+    const auto column = 588;
+    const juce::StringArray labels { "+48V", "+16V", "-16V" };
+
+    for (int j = 0; j < labels.size(); ++j)
+    {
+        const auto region = toWindow (e, { column + 37 - 28, 506 + 19 * j - 7, 29, 14 });
+        const auto background = picture.getPixelAt (region.getX(), region.getY());
+        const auto embedded = inkOverlap (picture, region, EditorPalette::text, background, lineOfText (makeLabelFont (8.5f * s), labels[j]));
+        const auto regular = inkOverlap (picture, region, EditorPalette::text, background, lineOfText (makeFont (8.5f * s, false), labels[j]));
+        const auto system = inkOverlap (picture, region, EditorPalette::text, background,
+                                        lineOfText (juce::Font (8.5f * s, juce::Font::plain), labels[j]));
+        EXPECT_GT (embedded, 0.6) << labels[j];
+        EXPECT_GT (embedded - juce::jmax (regular, system), 0.1) << labels[j] << ": embedded " << embedded
+                                                                  << ", editor's regular " << regular << ", system " << system;
+    }
 }
 
 } // namespace

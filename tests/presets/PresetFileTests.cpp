@@ -520,8 +520,10 @@ TEST_F (PresetSaveFailure, FullDiskKeepsTheOldFileAndTheCurrentPreset)
     EXPECT_EQ (manager->currentName, "Mine");
     EXPECT_TRUE (manager->isUserPreset());
     EXPECT_TRUE (announcedNames.isEmpty());
-    EXPECT_EQ (log.lines(), juce::StringArray ({ "PresetManager: could not save \"Mine\" -- the written file did not read back whole",
-                                                 "PresetManager: could not save \"Other\" -- the written file did not read back whole" }));
+    const auto reason = juce::String ("The file did not read back whole; the disk may be full.");
+    EXPECT_EQ (log.lines(), juce::StringArray ("PresetManager: could not save \"Mine\" -- " + reason,
+                                               "PresetManager: could not save \"Other\" -- " + reason));
+    EXPECT_EQ (manager->lastFailureReason, reason);
 }
 
 TEST_F (PresetSaveFailure, FolderThatCannotBeCreatedIsReported)
