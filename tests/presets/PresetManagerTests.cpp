@@ -205,11 +205,15 @@ TEST_F (PresetList, SymbolicLinksAreNeitherListedNorRead)
 // or delete would find. The file itself is left alone.
 TEST_F (PresetList, FilesWhoseNamesAreNotUtf8AreNotListed)
 {
-    ASSERT_EQ (manager->savePreset ("Valid"), PresetFileResult::done);
+    // The user's own preset folder, under a temporary home.
+    const ScopedHome home (scratch.folder);
+    PresetManager platform (tree, processor);
+    ASSERT_TRUE (platform.getPresetFolder().isAChildOf (scratch.folder));
+    ASSERT_EQ (platform.savePreset ("Valid"), PresetFileResult::done);
     juce::MemoryBlock content;
-    ASSERT_TRUE (presetFolder().getChildFile ("Valid.vorelpreset").loadFileAsData (content));
+    ASSERT_TRUE (platform.getPresetFolder().getChildFile ("Valid.vorelpreset").loadFileAsData (content));
 
-    const auto folder = presetFolder().getFullPathName().toStdString() + "/";
+    const auto folder = platform.getPresetFolder().getFullPathName().toStdString() + "/";
     const auto writeRaw = [&] (const std::string& name)
     {
         std::ofstream out (folder + name + ".vorelpreset", std::ios::binary);
@@ -223,11 +227,11 @@ TEST_F (PresetList, FilesWhoseNamesAreNotUtf8AreNotListed)
         ASSERT_TRUE (writeRaw (name)) << name;
 
     ASSERT_TRUE (writeRaw ("Caf\xc3\xa9"));
-    manager->refreshPresetList();
+    platform.refreshPresetList();
 
     juce::StringArray listed;
 
-    for (const auto& entry : manager->presets)
+    for (const auto& entry : platform.presets)
         if (entry.isUser)
             listed.add (entry.name);
 
@@ -237,17 +241,17 @@ TEST_F (PresetList, FilesWhoseNamesAreNotUtf8AreNotListed)
         EXPECT_EQ (access ((folder + name + ".vorelpreset").c_str(), F_OK), 0) << name;
 
     // Every listed preset, once loaded, leaves a session that restores with its name.
-    for (int i = 0; i < (int) manager->presets.size(); ++i)
+    for (int i = 0; i < (int) platform.presets.size(); ++i)
     {
-        if (! manager->presets[(size_t) i].isUser)
+        if (! platform.presets[(size_t) i].isUser)
             continue;
 
-        manager->loadPreset (i);
+        platform.loadPreset (i);
         juce::MemoryBlock state;
         processor.getStateInformation (state);
         VorelProcessor restored;
         restored.setStateInformation (state.getData(), (int) state.getSize());
-        EXPECT_EQ (restored.valueTreeState.state.getProperty ("olvanPresetName").toString(), manager->presets[(size_t) i].name);
+        EXPECT_EQ (restored.valueTreeState.state.getProperty ("olvanPresetName").toString(), platform.presets[(size_t) i].name);
     }
 }
 
