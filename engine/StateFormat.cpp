@@ -101,11 +101,6 @@ juce::String withBoundedExponents (const juce::String& text)
     return result.size() == utf8.size() && result == utf8 ? text : juce::String::fromUTF8 (result.data(), (int) result.size());
 }
 
-} // namespace
-
-namespace
-{
-
 const juce::Identifier& idProperty()
 {
     static const juce::Identifier id { "id" };
@@ -126,7 +121,8 @@ bool isParameterId (std::string_view id)
     });
 }
 
-/** What the framework's number reader gives for a value text, or nothing when it must not read it. */
+/** True when a value text is short enough for the framework's number reader to read it right, and
+    it reads as a finite number within float range. */
 bool readsAsFiniteFloat (const std::string& text)
 {
     if (text.size() > maxNumberTextLength)
