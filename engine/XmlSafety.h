@@ -21,8 +21,8 @@ inline constexpr int maxSafeXmlDepth = 64;
 /** The most attributes one element may carry. */
 inline constexpr int maxXmlAttributesPerElement = 256;
 
-/** The most distinct tag and attribute names one text may use: each is interned for the life of
-    the process, so a text full of made-up names would otherwise grow the pool without end. */
+/** The most distinct tag and attribute names one text may use: an accepted text's names are
+    interned for the life of the process, so made-up names would otherwise grow the pool unbounded. */
 inline constexpr int maxXmlDistinctNames = 1024;
 
 /** Why a stored XML text was refused. */
