@@ -2,10 +2,14 @@
 
 #include "XmlSafety.h"
 
+#include <algorithm>
+#include <cstring>
+
 #if ! JUCE_WINDOWS
  #include <cerrno>
  #include <cstdio>
  #include <cstring>
+ #include <dirent.h>
  #include <fcntl.h>
  #include <sys/stat.h>
  #include <unistd.h>
@@ -145,8 +149,83 @@ PresetFileText readPresetFileText (const juce::File& file)
         return result;
     }
 
-    result.text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
+    const auto* data = static_cast<const char*> (bytes.getData());
+    auto size = bytes.getSize();
+
+    if (size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (data)
+                      || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (data)))
+    {
+        // Decoded here, checked as UTF-8 by the reader: an unpaired surrogate does not pass.
+        result.text = juce::String::createStringFromData (data, (int) size);
+        return result;
+    }
+
+    if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (data))
+    {
+        data += 3;
+        size -= 3;
+    }
+
+    if (! isStrictUtf8 (data, size))
+    {
+        result.isNotUtf8 = true;
+        return result;
+    }
+
+    result.text = juce::String::fromUTF8 (data, (int) size);
     return result;
+}
+
+juce::Array<juce::File> findPresetFiles (const juce::File& folder, const juce::String& extension)
+{
+    juce::Array<juce::File> files;
+
+    const auto matches = [&extension] (const juce::String& name)
+    {
+        return juce::File::areFileNamesCaseSensitive() ? name.endsWith (extension) : name.endsWithIgnoreCase (extension);
+    };
+
+#if ! JUCE_WINDOWS
+    // Listed here rather than by the framework, which hands over names already decoded: only the
+    // bytes tell whether a name is one we can keep.
+    if (auto* directory = ::opendir (folder.getFullPathName().toRawUTF8()))
+    {
+        while (const auto* entry = ::readdir (directory))
+        {
+            const auto length = std::strlen (entry->d_name);
+
+            if (! isStrictUtf8 (entry->d_name, length))
+                continue;
+
+            const auto name = juce::String::fromUTF8 (entry->d_name, (int) length);
+            const auto file = childFileInFolder (folder, name);
+
+            if (matches (name) && file != juce::File() && ! file.isDirectory())
+                files.add (file);
+        }
+
+        ::closedir (directory);
+    }
+#else
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*" + extension))
+    {
+        // Windows names are UTF-16, where the one thing that does not convert is a lone surrogate.
+        const auto name = file.getFileName();
+        const auto utf8 = name.toRawUTF8();
+
+        if (matches (name) && isStrictUtf8 (utf8, std::strlen (utf8)))
+            files.add (file);
+    }
+#endif
+
+    // Folder listings come in no dependable order; users expect their presets alphabetical.
+    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
+    {
+        const auto natural = a.getFileName().compareNatural (b.getFileName());
+        return natural != 0 ? natural < 0 : a.getFileName() < b.getFileName();
+    });
+
+    return files;
 }
 
 juce::String legalPresetBaseName (const juce::String& name, const juce::String& extension)

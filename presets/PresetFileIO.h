@@ -10,13 +10,27 @@ struct PresetFileText
 {
     bool isRegularFile = false;    // false: missing, unreadable, a symbolic link, a folder, a FIFO or a device
     bool exceedsSizeLimit = false; // more bytes than the stored-XML reader accepts; text is then left empty
+    bool isNotUtf8 = false;        // neither strict UTF-8 nor UTF-16 with a byte-order mark; text is then left empty
     juce::String text;
 };
 
 /** Reads a preset file, but only a regular file that is not a symbolic link, and at most one byte
     more than the stored-XML reader accepts, so that a FIFO, a device or a huge file in the preset
-    folder cannot stall the editor, and a link cannot bring in a file from elsewhere. */
+    folder cannot stall the editor, and a link cannot bring in a file from elsewhere.
+
+    The text is kept only when its bytes are strict UTF-8 (or UTF-16 behind a byte-order mark,
+    which a hand edit may give): the framework would read anything else as another code page,
+    so a file that is not text of ours would be applied as something it does not say. */
 PresetFileText readPresetFileText (const juce::File& file);
+
+/** The files directly in folder whose names end with extension (letter case as the platform
+    compares file names), folders left out, sorted by name as users expect.
+
+    A file whose name is not strict UTF-8 is not listed: Linux file names are bytes, and the
+    framework decodes such a name leniently into one that is not the file's, which it then
+    cannot find again to rename or delete, and which it cannot write back in a saved session.
+    The file is left as it is, for the user to rename. */
+juce::Array<juce::File> findPresetFiles (const juce::File& folder, const juce::String& extension);
 
 /** The legal base name (no extension) for a preset name, or empty when nothing legal is left.
 

@@ -44,6 +44,7 @@ public:
         bool isUser = false;
         int factoryIndex = -1;
         bool exceedsSizeLimit = false; // the file was larger than a preset may be and was not read
+        bool isNotUtf8 = false;        // the file's bytes are not text we can keep, and were not read
     };
 
     //==============================================================================
