@@ -1,8 +1,8 @@
 #include "ChannelModel.h"
 #include "ModelCurves.h"
 #include "engine/ModelTestSupport.h"
-#include "support/AllocationCounter.h"
 #include "engine/ReferenceModel.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "ChannelModel.h"
 #include "ModelCurves.h"
 #include "VorelProcessor.h"
-#include "support/AudioThreadRig.h"
 #include "engine/ReferenceModel.h"
+#include "support/AudioThreadRig.h"
 
 #include <gtest/gtest.h>
 

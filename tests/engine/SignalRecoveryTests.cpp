@@ -1,6 +1,6 @@
+#include "engine/ReferenceModel.h"
 #include "support/AllocationCounter.h"
 #include "support/ProcessorRig.h"
-#include "engine/ReferenceModel.h"
 
 #include <gtest/gtest.h>
 
