@@ -5,6 +5,7 @@
 
 #include "SignalPath.h"
 
+#include "DcBlocker.h"
 #include "FiniteCheck.h"
 #include "VectorMath.h"
 
@@ -99,28 +100,64 @@ void convert (const From* from, To* to, int length) noexcept
         to[i] = (To) from[i];
 }
 
-/** audio = (1 - mix) x dry + audio x mix: the DC-blocked wet signal against the aligned dry one. */
-void mixWithDry (const float* dry, const float* mix, float* audio, int length) noexcept
+/** A per-sample value of the output stage: one that holds for the block, or one per sample. The
+    output stage is written once over these, so the settled case (constants, the usual one) and
+    the gliding one run the same arithmetic. */
+struct Constant
 {
-    for (int i = 0; i < length; ++i)
-        audio[i] = (1.0f - mix[i]) * dry[i] + audio[i] * mix[i];
-}
+    float value;
+    float operator[] (int) const noexcept { return value; }
+};
 
-void applyLevel (const float* level, float* audio, int length) noexcept
+struct PerSample
 {
-    for (int i = 0; i < length; ++i)
-        audio[i] *= level[i];
-}
+    const float* values;
+    float operator[] (int i) const noexcept { return values[i]; }
+};
 
-/** Mid and side back to left and right, at the output level. */
-void decodeMidSide (const float* level, float* mid, float* side, int length) noexcept
+/** wet = (1 - mix) x dry + DC-blocked wet x mix, for one or two channels. Each channel's blocker
+    is a recurrence of its own: both run in one loop, so one computes while the other waits. */
+template <typename Mix0, typename Mix1>
+void blockDcAndMix (DcBlocker& dc0, DcBlocker& dc1, float* wet0, float* wet1, const float* dry0, const float* dry1,
+                    Mix0 mix0, Mix1 mix1, int length) noexcept
 {
+    if (wet1 == nullptr)
+    {
+        for (int i = 0; i < length; ++i)
+            wet0[i] = (1.0f - mix0[i]) * dry0[i] + (float) dc0.processSample ((double) wet0[i]) * mix0[i];
+
+        return;
+    }
+
     for (int i = 0; i < length; ++i)
     {
-        const auto m = mid[i], s = side[i];
-        mid[i] = (m + s) * level[i];
-        side[i] = (m - s) * level[i];
+        const auto y0 = (float) dc0.processSample ((double) wet0[i]);
+        const auto y1 = (float) dc1.processSample ((double) wet1[i]);
+        wet0[i] = (1.0f - mix0[i]) * dry0[i] + y0 * mix0[i];
+        wet1[i] = (1.0f - mix1[i]) * dry1[i] + y1 * mix1[i];
     }
+}
+
+/** The output level (trim times fade), and mid and side back to left and right. */
+template <typename Level>
+void applyOutputLevel (float* audio0, float* audio1, bool midSide, Level level, int length) noexcept
+{
+    if (midSide)
+    {
+        for (int i = 0; i < length; ++i)
+        {
+            const auto mid = audio0[i], side = audio1[i];
+            audio0[i] = (mid + side) * level[i];
+            audio1[i] = (mid - side) * level[i];
+        }
+
+        return;
+    }
+
+    for (auto* audio : { audio0, audio1 })
+        if (audio != nullptr)
+            for (int i = 0; i < length; ++i)
+                audio[i] *= level[i];
 }
 } // namespace
 
@@ -705,13 +742,18 @@ void SignalPath::captureAndMeasure (const Routing& routing, Measures& measures, 
 
     for (size_t c = 0; c < (size_t) detectors; ++c)
     {
+        // In locals: the compiler cannot tell the maxima from the arrays they are taken over.
         const auto& a = arrays[c];
+        auto gainReduction = measures.gainReduction[c], limitAmount = measures.limitAmount[c];
 
         for (size_t i = 0; i < (size_t) length; ++i)
         {
-            measures.gainReduction[c] = std::max (measures.gainReduction[c], a.reduction[i]);
-            measures.limitAmount[c] = std::max (measures.limitAmount[c], a.limitAmount[i]);
+            gainReduction = std::max (gainReduction, a.reduction[i]);
+            limitAmount = std::max (limitAmount, a.limitAmount[i]);
         }
+
+        measures.gainReduction[c] = gainReduction;
+        measures.limitAmount[c] = limitAmount;
     }
 
     if (! routing.dual)
@@ -772,57 +814,50 @@ void SignalPath::saturate (const Routing& routing, float* const* audio, int numS
 void SignalPath::finishOutput (const Routing& routing, float* const* audio, const float* const* dry,
                                Measures& measures) noexcept
 {
-    // The DC blocker, the mix with the aligned dry signal, the output trim with the oversampling
-    // fade, the decoding, and the output meters.
+    // The DC blocker, the mix with the aligned dry signal, the output level (trim times the
+    // oversampling fade) with the decoding, and the output meters.
     const auto N = routing.numSamples, K = routing.channels;
-    const auto fadeStep = 1.0f / (float) OversamplingSwitch::fadeLength (sampleRate);
     auto& dcA = models[0].dcBlocker;
     auto& dcB = models[1].dcBlocker;
+    auto& mixSmootherB = models[routing.dual ? 1u : 0u].mixSmoother;
+    float* wet1 = K > 1 ? audio[1] : nullptr;
+    const float* dry1 = K > 1 ? dry[1] : nullptr;
 
-    for (int start = 0; start < N; start += stretchLength)
+    const auto settled = oversamplingSwitch.isSettled() && ! outputTrimSmoother.isSmoothing()
+                         && ! models[0].mixSmoother.isSmoothing() && ! models[1].mixSmoother.isSmoothing();
+
+    if (settled)
     {
-        const auto length = juce::jmin (stretchLength, N - start);
+        const auto level = outputTrimSmoother.getTargetValue();
+        blockDcAndMix (dcA, dcB, audio[0], wet1, dry[0], dry1, Constant { models[0].mixSmoother.getTargetValue() },
+                       Constant { mixSmootherB.getTargetValue() }, N);
 
-        for (int c = 0; c < 2; ++c)
-            fillSmoothed (models[(size_t) c].mixSmoother, arrays[(size_t) c].mix.data(), length);
+        if (routing.midSide || level != 1.0f)
+            applyOutputLevel (audio[0], wet1, routing.midSide, Constant { level }, N);
+    }
+    else
+    {
+        const auto fadeStep = 1.0f / (float) OversamplingSwitch::fadeLength (sampleRate);
 
-        fillSmoothed (outputTrimSmoother, outputLevel.data(), length);
-
-        if (! oversamplingSwitch.isSettled())
-            for (int i = 0; i < length; ++i)
-                outputLevel[(size_t) i] = outputLevel[(size_t) i] * oversamplingSwitch.nextGain (fadeStep);
-
-        // Each channel's blocker is a recurrence of its own: both in one loop, so one waits while
-        // the other computes.
-        auto* wet0 = audio[0] + start;
-
-        if (K > 1)
+        for (int start = 0; start < N; start += stretchLength)
         {
-            auto* wet1 = audio[1] + start;
+            const auto length = juce::jmin (stretchLength, N - start);
+
+            // Both channels' mix smoothers move, whichever of them the block uses.
+            for (size_t c = 0; c < 2; ++c)
+                fillSmoothed (models[c].mixSmoother, arrays[c].mix.data(), length);
+
+            fillSmoothed (outputTrimSmoother, outputLevel.data(), length);
 
             for (int i = 0; i < length; ++i)
-            {
-                wet0[i] = (float) dcA.processSample ((double) wet0[i]);
-                wet1[i] = (float) dcB.processSample ((double) wet1[i]);
-            }
-        }
-        else
-        {
-            for (int i = 0; i < length; ++i)
-                wet0[i] = (float) dcA.processSample ((double) wet0[i]);
-        }
+                outputLevel[(size_t) i] *= oversamplingSwitch.nextGain (fadeStep);
 
-        for (int c = 0; c < K; ++c)
-        {
-            const auto& mix = arrays[c == 1 && routing.dual ? 1u : 0u].mix;
-            mixWithDry (dry[c] + start, mix.data(), audio[c] + start, length);
+            blockDcAndMix (dcA, dcB, audio[0] + start, wet1 != nullptr ? wet1 + start : nullptr, dry[0] + start,
+                           dry1 != nullptr ? dry1 + start : nullptr, PerSample { arrays[0].mix.data() },
+                           PerSample { arrays[routing.dual ? 1u : 0u].mix.data() }, length);
+            applyOutputLevel (audio[0] + start, wet1 != nullptr ? wet1 + start : nullptr, routing.midSide,
+                              PerSample { outputLevel.data() }, length);
         }
-
-        if (routing.midSide)
-            decodeMidSide (outputLevel.data(), audio[0] + start, audio[1] + start, length);
-        else
-            for (int c = 0; c < K; ++c)
-                applyLevel (outputLevel.data(), audio[c] + start, length);
     }
 
     for (int c = 0; c < K; ++c)
