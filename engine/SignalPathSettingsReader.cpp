@@ -67,7 +67,7 @@ bool ParameterValues::set (const juce::String& id, float value)
         if (row.kind == ParameterKind::floating)
         {
             const juce::NormalisableRange<float> range { row.minimum, row.maximum, row.interval, row.skew };
-            values[i] = range.convertFrom0to1 (range.convertTo0to1 (value));
+            values[i] = range.snapToLegalValue (range.convertFrom0to1 (range.convertTo0to1 (value)));
         }
         else
         {
