@@ -1,5 +1,6 @@
-// vorel_bench: the cost of VorelProcessor::processBlock on a 60 s stereo, 48 kHz music-like
-// signal, for the settings that change the work per sample. Every figure is printed next to a
+// vorel_bench: the cost of the signal path (reading one block's settings and processing it, as
+// VorelProcessor::processBlock does without the host around it) on a 60 s stereo, 48 kHz
+// music-like signal, for the settings that change the work per sample. Every figure is printed next to a
 // plain double-precision feed-forward compressor loop timed in the same run, so the ratios hold
 // however fast or busy the machine is.
 //
@@ -24,10 +25,11 @@
 #include "OwnKernels.h"
 #include "Oversamplers.h"
 #include "Saturator.h"
+#include "SignalPath.h"
+#include "SignalPathSettingsReader.h"
 #include "VectorKernels.h"
 #include "VectorMath.h"
 #include "VectorMathBatch.h"
-#include "VorelProcessor.h"
 #include "render/TestSignal.h"
 
 #include <algorithm>
@@ -70,40 +72,49 @@ void referenceCompressor (juce::AudioBuffer<float>& buffer, int blockSize)
     }
 }
 
+/** What a setting changes: parameter values, and the options that are no parameters. */
+struct BenchState
+{
+    vorel::ParameterValues parameters { 48000.0 };
+    int osMode = 1;
+    bool detectorOversampled = false;
+
+    vorel::SignalPathSettings read() const
+    {
+        return vorel::readSignalPathSettings (parameters, osMode, detectorOversampled);
+    }
+};
+
 struct Setting
 {
     const char* name;
-    std::function<void (vorel::VorelProcessor&)> apply;
-    std::function<void (vorel::VorelProcessor&, int blockIndex)> beforeBlock = {}; // automation, untimed
+    std::function<void (BenchState&)> apply;
+    std::function<void (BenchState&, int blockIndex)> beforeBlock = {}; // automation, untimed
 };
 
-void setParameter (vorel::VorelProcessor& p, const char* id, float value)
-{
-    auto* parameter = p.valueTreeState.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
+void setParameter (BenchState& state, const char* id, float value) { state.parameters.set (id, value); }
 
 double timeVorel (const Setting& setting, const juce::AudioBuffer<float>& signal, int blockSize)
 {
-    vorel::VorelProcessor processor;
-    setting.apply (processor);
-    processor.prepareToPlay (48000.0, blockSize);
+    BenchState state;
+    setting.apply (state);
+    auto path = std::make_unique<vorel::SignalPath>();
+    path->prepare (48000.0, blockSize, 2, state.read());
 
     auto work = signal;
-    juce::AudioBuffer<float> block (2, blockSize);
-    juce::MidiBuffer midi;
     double seconds = 0.0;
 
     for (int start = 0, blockIndex = 0; start < work.getNumSamples(); start += blockSize, ++blockIndex)
     {
         const auto length = std::min (blockSize, work.getNumSamples() - start);
         juce::AudioBuffer<float> view (work.getArrayOfWritePointers(), 2, start, length);
+        juce::AudioBuffer<float> noSidechain (work.getArrayOfWritePointers(), 0, length);
 
         if (setting.beforeBlock)
-            setting.beforeBlock (processor, blockIndex);
+            setting.beforeBlock (state, blockIndex);
 
         const auto t0 = Clock::now();
-        processor.processBlock (view, midi);
+        path->process (state.read(), view, noSidechain);
         seconds += std::chrono::duration<double> (Clock::now() - t0).count();
     }
 
@@ -508,24 +519,24 @@ int main (int argc, char** argv)
                                              { return best (repeats, [&] { return timeReference (signal, blockSize); }); });
     }
 
-    const auto os = [] (int index) { return [index] (vorel::VorelProcessor& p) { p.options.osMode.store (index); }; };
+    const auto os = [] (int index) { return [index] (BenchState& p) { p.osMode = index; }; };
     const std::vector<Setting> settings {
         { "defaults at 1x", os (0) },
         { "2x oversampling (default)", os (1) },
         { "4x oversampling", os (2) },
         { "8x oversampling", os (3) },
-        { "1x, look-ahead 20 ms", [] (auto& p) { p.options.osMode.store (0); setParameter (p, "lookMode", 5.0f); } },
-        { "1x, dual mono", [] (auto& p) { p.options.osMode.store (0); setParameter (p, "stereoMode", 1.0f); } },
-        { "1x, M/S", [] (auto& p) { p.options.osMode.store (0); setParameter (p, "stereoMode", 2.0f); } },
-        { "4x, detector oversampled", [] (auto& p) { p.options.osMode.store (2); p.options.detOs.store (1); } },
+        { "1x, look-ahead 20 ms", [] (auto& p) { p.osMode = 0; setParameter (p, "lookMode", 5.0f); } },
+        { "1x, dual mono", [] (auto& p) { p.osMode = 0; setParameter (p, "stereoMode", 1.0f); } },
+        { "1x, M/S", [] (auto& p) { p.osMode = 0; setParameter (p, "stereoMode", 2.0f); } },
+        { "4x, detector oversampled", [] (auto& p) { p.osMode = 2; p.detectorOversampled = true; } },
         { "1x, SC HPF and 2 EQ bands", [] (auto& p) {
-             p.options.osMode.store (0);
+             p.osMode = 0;
              setParameter (p, "scHpf", 120.0f);
              setParameter (p, "scEqGain2", 6.0f);
              setParameter (p, "scEqGain3", -4.0f);
          } },
         { "1x, SC filters, summed", [] (auto& p) {
-             p.options.osMode.store (0);
+             p.osMode = 0;
              setParameter (p, "sumSc", 1.0f);
              setParameter (p, "scHpf", 120.0f);
              setParameter (p, "scEqGain2", 6.0f);
@@ -538,10 +549,10 @@ int main (int argc, char** argv)
         { "1x, look changed", os (0),
           [] (auto& p, int block) { setParameter (p, "lookMode", (float) ((block / 10) % 6)); } },
         { "os switched", os (1),
-          [] (auto& p, int block) { p.options.osMode.store ((block / 40) % 4); } },
+          [] (auto& p, int block) { p.osMode = (block / 40) % 4; } },
     };
 
-    std::cout << "Vorel processBlock on " << seconds << " s of stereo audio at 48 kHz (best of " << repeats << "), "
+    std::cout << "Vorel signal path on " << seconds << " s of stereo audio at 48 kHz (best of " << repeats << "), "
               << vorel::vectorKernels().name << " kernels\n";
 
     if (only.isEmpty() || juce::String ("kernel").contains (only))

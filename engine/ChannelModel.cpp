@@ -85,29 +85,6 @@ void ChannelModel::updateTimeConstants() noexcept
     releaseBlend = release.fastWeight;
 }
 
-DetectorOutput ChannelModel::computeGainReduction (double x, const ChannelSettings& settings, bool oversampled) noexcept
-{
-    double filtered;
-    filterDetector (&x, &filtered, 1, oversampled);
-    return followLevel (filtered, std::abs (filtered), settings);
-}
-
-LinkedDetectorOutput ChannelModel::computeLinkedGainReduction (double x0, double x1, const ChannelSettings& settings,
-                                                               bool oversampled) noexcept
-{
-    double filtered0, filtered1;
-    filterLinkedDetector (&x0, &x1, &filtered0, &filtered1, 1, oversampled);
-    return { followLevel (filtered0, std::max (std::abs (filtered0), std::abs (filtered1)), settings), filtered1 };
-}
-
-DetectorOutput ChannelModel::followLevel (double filtered, double magnitude, const ChannelSettings& settings) noexcept
-{
-    double target, limitAmount, reduction;
-    staticGainReduction (&magnitude, &target, &limitAmount, 1, settings);
-    followBallistics (&target, &reduction, 1);
-    return { filtered, reduction, limitAmount };
-}
-
 void ChannelModel::filterDetector (const double* input, double* filtered, int numSamples, bool oversampled) noexcept
 {
     auto& hp = oversampled ? oversampledHighPass : highPass;

@@ -11,29 +11,13 @@
 namespace vorel
 {
 
-/** What one detector step yields. */
-struct DetectorOutput
-{
-    double filtered;        // the detector sample after the sidechain filters
-    double gainReductionDb; // after ballistics; positive = reduction
-    double limitAmountDb;   // how much the GR limit took off this sample's static reduction
-};
-
-/** What one linked-stereo detector step yields: the gain reduction of the louder filtered channel,
-    and the filtered value of each channel. */
-struct LinkedDetectorOutput
-{
-    DetectorOutput output; // output.filtered is channel 0's filtered value
-    double filtered1;      // channel 1's filtered value
-};
-
 /** One channel's compressor: sidechain filters, static curve, GR limit and program-dependent
     ballistics, plus the output-stage pieces (saturator, DC blocker, gain and mix smoothers) that
-    the block processor runs for this channel.
+    the signal path runs for this channel.
 
-    Only prepareToPlay and processBlock touch it. The filters and smoothers are members the block
-    processor drives directly; the ballistics stay private so their state only moves through the
-    detector step. */
+    Only the signal path's prepare and process touch it. The filters and smoothers are members the
+    signal path drives directly; the ballistics stay private so their state only moves through the
+    detector stages. */
 class ChannelModel
 {
 public:
@@ -53,18 +37,8 @@ public:
     /** Coefficients from the knobs at the current detector rate. At most once per block. */
     void updateTimeConstants() noexcept;
 
-    /** One detector sample through the sidechain filters (the oversampled set when asked), the
-        static curve, the GR limit and the ballistics. Allocates nothing. */
-    DetectorOutput computeGainReduction (double x, const ChannelSettings& settings, bool oversampled) noexcept;
-
-    /** Linked stereo: each channel through the sidechain filters with its own memory, then the
-        larger filtered magnitude drives the curve and the ballistics. Allocates nothing. */
-    LinkedDetectorOutput computeLinkedGainReduction (double x0, double x1, const ChannelSettings& settings,
-                                                     bool oversampled) noexcept;
-
     //==============================================================================
-    // The detector's stages over a run of samples; the block processor calls them in this order,
-    // the per-sample calls above run the very same stages on one sample.
+    // The detector's stages over a run of samples; the signal path calls them in this order.
 
     /** Sidechain filters (the oversampled set when asked); a non-finite input reads as silence. */
     void filterDetector (const double* input, double* filtered, int numSamples, bool oversampled) noexcept;
@@ -114,7 +88,6 @@ public:
     SidechainEq oversampledEqualiser;
 
 private:
-    DetectorOutput followLevel (double filtered, double magnitude, const ChannelSettings& settings) noexcept;
     void prepareLinkedFilters (bool oversampled) noexcept;
 
     double detectorRate = 48000.0;

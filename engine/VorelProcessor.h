@@ -1,16 +1,12 @@
 #pragma once
 
 #include "AaxClientExtensions.h"
-#include "BypassDelayBuffers.h"
-#include "ChannelModel.h"
 #include "ChannelSettings.h"
 #include "EditorSources.h"
 #include "EngineShared.h"
 #include "HostParameters.h"
-#include "LookDelayLines.h"
-#include "Oversamplers.h"
-#include "OversamplingSwitch.h"
 #include "Parameters.h"
+#include "SignalPath.h"
 #include "VorelVST3Extensions.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -138,15 +134,19 @@ public:
         "Same as Realtime", else `osMode`; 0..3. */
     int activeOversamplingIndex() const noexcept;
 
+    /** This block's settings from the parameters and options, as the signal path takes them. */
+    SignalPathSettings readSignalPathSettings() noexcept;
+
     // Read-only views of the signal path, for tests and the editor.
-    const LookDelayLines& getLookDelayLines() const noexcept { return lookLines; }
-    const OversamplingSwitch& getOversamplingSwitch() const noexcept { return oversamplingSwitch; }
-    const BypassDelayBuffers& getBypassDelayBuffers() const noexcept { return bypassBuffers; }
-    const ChannelModel& getChannelModel (int index) const noexcept { return index == 0 ? modelA : modelB; }
-    float getMainOversamplerLatency (int index) const noexcept;
+    const SignalPath& getSignalPath() const noexcept { return signalPath; }
+    const LookDelayLines& getLookDelayLines() const noexcept { return signalPath.getLookDelayLines(); }
+    const OversamplingSwitch& getOversamplingSwitch() const noexcept { return signalPath.getOversamplingSwitch(); }
+    const BypassDelayBuffers& getBypassDelayBuffers() const noexcept { return signalPath.getBypassDelayBuffers(); }
+    const ChannelModel& getChannelModel (int index) const noexcept { return signalPath.getChannelModel (index); }
+    float getMainOversamplerLatency (int index) const noexcept { return signalPath.getMainOversamplerLatency (index); }
 
     /** The longest block the buffers are sized for, whatever maximum a host announces. */
-    static constexpr int maximumPreparedBlock = 1 << 16;
+    static constexpr int maximumPreparedBlock = SignalPath::maximumPreparedBlock;
 
     bool isPrepared() const noexcept { return prepared.load(); }
     double getPreparedSampleRate() const noexcept override { return preparedSampleRate.load(); }
@@ -161,67 +161,7 @@ private:
     std::array<std::atomic<float>*, numTreeParameters> rawValues {};
     std::array<float, numTreeParameters> defaultValues {};
 
-    /** The block's running maxima of gain reduction and limit amount, per channel. */
-    struct BlockMaxima
-    {
-        std::array<double, 2> gainReduction {}, limitAmount {};
-    };
-
-    /** One block as the stages see it: views of the host buffer, the settings read once, and
-        what the block measures for the meters. Lives on the audio thread's stack. */
-    struct Block
-    {
-        Block (juce::AudioBuffer<float>& mainView, juce::AudioBuffer<float>& sidechainView) noexcept
-            : main (mainView), sidechain (sidechainView) {}
-
-        juce::AudioBuffer<float>& main;
-        juce::AudioBuffer<float>& sidechain;
-        int numSamples = 0, mainChannels = 0;
-        int numChannels = 0; // the one or two channels the compressor runs
-        bool bypass = false, midSide = false, dual = false, summed = false, external = false;
-        bool listen = false, captureOn = false, detectorOversampled = false;
-        ChannelSettings settingsA, settingsB;
-        int osIndex = 0;
-        double sampleRate = 48000.0;
-        int captureIndex = 0;
-        BlockMaxima maxima;
-        std::array<double, 2> inputPeak {}, inputRms {}, outputPeak {}, outputSquares {};
-    };
-
-    /** Work arrays for one stretch of a block. The stages run over stretches of this length, so
-        their arrays stay in the first-level cache whatever the block size. */
-    struct StageScratch
-    {
-        static constexpr int length = 256;
-        template <typename T>
-        using Array = std::array<T, (size_t) length>;
-
-        Array<double> inputGain0, outputGain0, inputGain1, outputGain1; // smoothed, per channel
-        Array<float> detector0, detector1, audio0, audio1;              // out of the look lines
-        Array<double> input0, input1, filtered0, filtered1, magnitude0, magnitude1;
-        Array<double> target0, target1, limit0, limit1, reduction0, reduction1;
-        Array<double> gain0, gain1;
-    };
-
-    // The stages of a block, in the order processSlice runs them.
-    bool beginBlock (Block&) noexcept;
-    void trimAndEncodeInput (Block&) noexcept;
-    void copyDryAndMeterInput (Block&) noexcept;
-    void readDelayedInputs (Block&, int start, int length) noexcept;
-    void storeOversampledDetectorInputs (Block&, int start, int length) noexcept;
-    void detect (Block&, int length, bool oversampled) noexcept;
-    void captureAndMeasure (Block&, int start, int length, int captureEvery) noexcept;
-    void playFilteredDetector (Block&, int start, int length) noexcept;
-    void computeGains (const Block&, int length) noexcept;
-    void applyGains (Block&, int start, int length) noexcept;
-    void saturateOversampled (Block&) noexcept;
-    void saturateAtBaseRate (Block&) noexcept;
-    void detectAndSaturateOversampled (Block&, float* x0, float* x1, int upSamples) noexcept;
-    void finishOutput (Block&) noexcept;
-    void meterListenOutput (Block&) noexcept;
-    void publishBlockResults (const Block&) noexcept;
-    void processSlice (juce::AudioBuffer<float>& buffer);
-    void recoverFromNonFinite() noexcept;
+    void publishResults (const SignalPathResults&, bool bypassed) noexcept;
     bool refreshLookTimes() noexcept;
     void computeLatency() noexcept;
     void applyLatency() noexcept;
@@ -237,24 +177,11 @@ private:
         VorelProcessor& owner;
     };
 
-    // The signal path. Everything here is sized by prepareToPlay (for at most maximumPreparedBlock
-    // samples); processBlock allocates nothing and runs longer blocks in slices.
-    ChannelModel modelA, modelB;
-    juce::SmoothedValue<float> inputTrimSmoother { 1.0f }, outputTrimSmoother { 1.0f };
-    BypassDelayBuffers bypassBuffers;
+    // Sized by prepareToPlay (for at most maximumPreparedBlock samples); processBlock allocates
+    // nothing and the path runs longer blocks in slices.
+    SignalPath signalPath;
     std::atomic<double> preparedSampleRate { 48000.0 };
-    LookDelayLines lookLines;
-    bool lastBlockDual = false;
-    OversamplerSet mainOversamplers; // wet and dry lanes together
-    juce::AudioBuffer<float> dryBuffer;
     std::atomic<int> maximumBlockSize { 512 };
-    OversamplingSwitch oversamplingSwitch;
-    double lastDetectorRate = 0.0;
-    double lastOversampledDetectorRate = 0.0;
-    bool lastDetectorOversampled = false;
-    OversamplerSet detectorOversamplers;
-    juce::AudioBuffer<float> detectorBuffer;
-    StageScratch scratch;
     std::atomic<bool> prepared { false };
     std::atomic<int> latencyRequests { 0 };
     std::atomic<bool> latencyUpdateRunning { false };

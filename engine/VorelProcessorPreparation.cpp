@@ -2,36 +2,19 @@
 
 #include "VorelProcessor.h"
 
+#include "SignalPathSettingsReader.h"
+
 #include <cmath>
 #include <thread>
 
 namespace vorel
 {
 
-namespace
-{
-constexpr std::array<double, 6> lookAheadMs { 0.0, 0.0, 0.0, 5.0, 10.0, 20.0 };
-constexpr std::array<double, 6> lookBehindMs { 0.0, 5.0, 10.0, 0.0, 0.0, 0.0 };
-
-float gainFromDb (float dB) noexcept { return (float) std::pow (10.0, (double) dB / 20.0); }
-
-void resetSmoother (juce::SmoothedValue<float>& smoother, double sampleRate, float value)
-{
-    smoother.reset ((int) std::floor (sampleRate * 0.05));
-    smoother.setCurrentAndTargetValue (value);
-}
-} // namespace
-
 int VorelProcessor::activeOversamplingIndex() const noexcept
 {
     const auto offline = options.osOffline.load (std::memory_order_relaxed);
     const auto index = isNonRealtime() && offline != 0 ? offline - 1 : options.osMode.load (std::memory_order_relaxed);
     return juce::jlimit (0, numOversamplingIndices - 1, index);
-}
-
-float VorelProcessor::getMainOversamplerLatency (int index) const noexcept
-{
-    return index > 0 && index < numOversamplingIndices ? mainOversamplers.latency[(size_t) index].load() : 0.0f;
 }
 
 void VorelProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
@@ -44,53 +27,7 @@ void VorelProcessor::prepareToPlay (double sampleRate, int maximumExpectedSample
     maximumBlockSize.store (blockSize);
 
     const auto channels = juce::jmax (1, getMainBusNumInputChannels());
-
-    modelA.prepare (fs);
-    modelB.prepare (fs);
-
-    for (auto* model : { &modelA, &modelB })
-        for (auto* smoother : { &model->inputGainSmoother, &model->outputGainSmoother, &model->mixSmoother })
-            resetSmoother (*smoother, fs, 1.0f);
-
-    resetSmoother (inputTrimSmoother, fs, 1.0f);
-    resetSmoother (outputTrimSmoother, fs, 1.0f);
-
-    const auto settingsA = readChannelSettings (*this, "");
-    const auto settingsB = readChannelSettings (*this, setBSuffix);
-
-    for (auto [model, settings] : { std::pair { &modelA, &settingsA }, std::pair { &modelB, &settingsB } })
-    {
-        model->inputGainSmoother.setCurrentAndTargetValue ((float) settings->inputGain);
-        model->outputGainSmoother.setCurrentAndTargetValue ((float) settings->outputGain);
-        model->mixSmoother.setCurrentAndTargetValue ((float) settings->mix);
-        model->saturator.setDriveAndBias (settingsA.drive, settingsA.bias); // drive is global: set A carries it
-    }
-
-    inputTrimSmoother.setCurrentAndTargetValue (gainFromDb (getRawParameter (globalIndex::inputTrim)));
-    outputTrimSmoother.setCurrentAndTargetValue (gainFromDb (getRawParameter (globalIndex::outputTrim)));
-
-    for (int index = 1; index < numOversamplingIndices; ++index)
-    {
-        mainOversamplers.prepare (index, blockSize);
-        detectorOversamplers.prepare (index, blockSize);
-    }
-
-    if (dryBuffer.getNumSamples() != blockSize || dryBuffer.getNumChannels() != 2)
-        dryBuffer.setSize (2, blockSize);
-
-    if (detectorBuffer.getNumSamples() != blockSize || detectorBuffer.getNumChannels() != 2)
-        detectorBuffer.setSize (2, blockSize);
-
-    lastDetectorRate = fs;
-    lastOversampledDetectorRate = 0.0;
-    lastDetectorOversampled = false;
-
-    oversamplingSwitch.reset (activeOversamplingIndex(), options.detOs.load() != 0 ? 1 : 0);
-
-    lookLines.prepare (fs);
-    updateLookTimes();
-
-    bypassBuffers.prepare (fs, mainOversamplers.latency[3].load(), channels, blockSize);
+    signalPath.prepare (fs, blockSize, channels, readSignalPathSettings());
 
     reportLatencyNow();
     meters.numMainChannels.store (channels);
@@ -105,13 +42,8 @@ void VorelProcessor::updateLookTimes()
 
 bool VorelProcessor::refreshLookTimes() noexcept
 {
-    const auto index = (size_t) choiceIndex (getRawParameter (globalIndex::lookMode), (int) lookAheadMs.size(), 0);
-    const auto fs = preparedSampleRate.load();
-
-    lookLines.behindSamples.store ((int) std::lround (lookBehindMs[index] * fs / 1000.0));
-
-    const auto ahead = (int) std::lround (lookAheadMs[index] * fs / 1000.0);
-    return lookLines.aheadSamples.exchange (ahead) != ahead;
+    const auto times = readLookTimes (*this);
+    return signalPath.setLookTimes (times.aheadSamples, times.behindSamples);
 }
 
 void VorelProcessor::updateLatency()
@@ -157,11 +89,10 @@ void VorelProcessor::computeLatency() noexcept
 
 void VorelProcessor::applyLatency() noexcept
 {
-    const auto latency = (int) std::lround (getMainOversamplerLatency (activeOversamplingIndex()))
-                         + lookLines.aheadSamples.load();
+    const auto latency = signalPath.latencyFor (activeOversamplingIndex());
 
     // The bypass delay follows at once: it is the audio path's own figure, not the host's.
-    bypassBuffers.latencyCopy.store (juce::jmax (latency, 0));
+    signalPath.setBypassDelay (latency);
     wantedLatency.store (latency, std::memory_order_release);
 }
 

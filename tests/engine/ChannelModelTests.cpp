@@ -1,6 +1,7 @@
 #include "ChannelModel.h"
 #include "ModelCurves.h"
 #include "engine/ModelTestSupport.h"
+#include "engine/ReferenceModel.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@ namespace vorel
 {
 namespace
 {
+using test::gainReductionOf;
 
 constexpr auto pi = 3.141592653589793;
 
@@ -37,12 +39,12 @@ double promisedReduction (double x, const ChannelSettings& s)
     return limitedGainReduction (staticCurveGainReduction (level, s.ratio, s.revision), s.grLimit);
 }
 
-DetectorOutput run (ChannelModel& model, const ChannelSettings& s, double x, int samples)
+test::DetectorOutput run (ChannelModel& model, const ChannelSettings& s, double x, int samples)
 {
-    DetectorOutput out {};
+    test::DetectorOutput out {};
 
     for (int n = 0; n < samples; ++n)
-        out = model.computeGainReduction (x, s, false);
+        out = gainReductionOf (model, x, s, false);
 
     return out;
 }
@@ -79,7 +81,7 @@ TEST (ChannelModelState, PrepareRestartsTheStateButKeepsTheSettings)
     model.inputGainSmoother.setCurrentAndTargetValue (0.5f);
 
     for (int n = 0; n < 2000; ++n)
-        model.computeGainReduction (std::sin (2.0 * pi * 1000.0 * n / 48000.0), makeSettings (2, 3), false);
+        gainReductionOf (model, std::sin (2.0 * pi * 1000.0 * n / 48000.0), makeSettings (2, 3), false);
 
     ASSERT_GT (model.getGainReduction(), 1.0);
 
@@ -100,7 +102,7 @@ TEST (ChannelModelState, PrepareRestartsTheStateButKeepsTheSettings)
     const auto x = 0.25;
     const auto hpOut = model.highPass.getCoefficients().b0 * x;
     const auto expected = model.equaliser.getBandCoefficients (1).b0 * hpOut;
-    EXPECT_DOUBLE_EQ (model.computeGainReduction (x, makeSettings (0, 4), false).filtered, expected);
+    EXPECT_DOUBLE_EQ (gainReductionOf (model, x, makeSettings (0, 4), false).filtered, expected);
 }
 
 TEST (ChannelModelState, RateThatIsNoRateKeepsTheLastOne)
@@ -182,7 +184,7 @@ TEST_P (SteadyLevel, SineSettlesToTheReductionOfItsPeak)
 
     for (int n = 0; n < total; ++n)
     {
-        const auto out = model.computeGainReduction (peak * std::sin (2.0 * pi * 997.0 * n / 48000.0), settings, false);
+        const auto out = gainReductionOf (model, peak * std::sin (2.0 * pi * 997.0 * n / 48000.0), settings, false);
 
         if (n >= total - window)
             sum += out.gainReductionDb;
@@ -251,7 +253,7 @@ TEST_P (Ballistics, AttackReachesSixtyThreePercentInTheKnobsTime)
 
     const auto target = promisedReduction (1.0, settings);
     const auto measured = crossingTimeMs (rate, 0.0, target * (1.0 - std::exp (-1.0)),
-                                          [&] { return model.computeGainReduction (1.0, settings, false).gainReductionDb; });
+                                          [&] { return gainReductionOf (model, 1.0, settings, false).gainReductionDb; });
 
     // The crossing is interpolated on an exponential: allow a quarter of a sample.
     EXPECT_NEAR (measured, attackTimeMs (knob), 250.0 / rate);
@@ -269,7 +271,7 @@ TEST_P (Ballistics, ReleaseRecoversSixtyThreePercentAsTheBlendedFollowersSay)
     ASSERT_NEAR (held, promisedReduction (1.0, settings), levelPrecisionDb);
 
     const auto measured = crossingTimeMs (rate, held, held * std::exp (-1.0),
-                                          [&] { return model.computeGainReduction (0.0, settings, false).gainReductionDb; });
+                                          [&] { return gainReductionOf (model, 0.0, settings, false).gainReductionDb; });
     EXPECT_NEAR (measured, test::blendedReleaseTimeMs (knob), 500.0 / rate);
 }
 
@@ -318,7 +320,7 @@ TEST (ProgramDependentRelease, DenseMaterialReleasesMoreSlowlyThanASustainedNote
     {
         const auto start = model.getGainReduction();
         return crossingTimeMs (rate, start, start * std::exp (-1.0),
-                               [&] { return model.computeGainReduction (0.0, settings, false).gainReductionDb; });
+                               [&] { return gainReductionOf (model, 0.0, settings, false).gainReductionDb; });
     };
 
     ChannelModel sustained;
@@ -353,12 +355,12 @@ TEST (DetectorFilters, OversampledFlagSelectsTheOtherFilterSet)
     model.oversampledEqualiser.update ({ 80.0, 300.0, 1500.0, 6000.0 }, { 6.0, 0.0, 0.0, 0.0 }); // oversampled: DC +6 dB
 
     const auto settings = makeSettings (0, 4);
-    DetectorOutput base {}, oversampled {};
+    test::DetectorOutput base {}, oversampled {};
 
     for (int n = 0; n < 192000; ++n)
     {
-        base = model.computeGainReduction (0.5, settings, false);
-        oversampled = model.computeGainReduction (0.5, settings, true);
+        base = gainReductionOf (model, 0.5, settings, false);
+        oversampled = gainReductionOf (model, 0.5, settings, true);
     }
 
     EXPECT_NEAR (base.filtered, 0.0, 1.0e-9);
@@ -376,7 +378,7 @@ TEST (DetectorFilters, NonFiniteDetectorInputCountsAsSilence)
     for (const auto bad : { std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
                             std::numeric_limits<double>::quiet_NaN() })
     {
-        const auto out = model.computeGainReduction (bad, settings, false);
+        const auto out = gainReductionOf (model, bad, settings, false);
         EXPECT_TRUE (std::isfinite (out.filtered));
         EXPECT_TRUE (std::isfinite (out.gainReductionDb));
     }
@@ -417,7 +419,7 @@ TEST (ChannelModelRealtime, PerSampleWorkAllocatesNothing)
         for (int n = 0; n < 256; ++n)
         {
             const auto x = std::sin (0.03 * n) * (block % 3);
-            const auto out = model.computeGainReduction (x, settings, block % 2 == 1);
+            const auto out = gainReductionOf (model, x, settings, block % 2 == 1);
             sum += model.dcBlocker.processSample (model.saturator.processSample (x * std::pow (10.0, -out.gainReductionDb / 20.0)));
             sum += model.inputGainSmoother.getNextValue() + model.mixSmoother.getNextValue();
         }

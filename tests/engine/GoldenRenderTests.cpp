@@ -171,6 +171,28 @@ TEST_P (GoldenRenderTest, MatchesCommittedRender)
     EXPECT_GE (result.snrDb, minimumSnrDb) << summary;
 }
 
+TEST_P (GoldenRenderTest, ProcessorPlaysWhatTheSignalPathPlays)
+{
+    // The processor only reads its parameters into the path's settings and publishes what the
+    // path measured: on its buses, with its parameters set as a host sets them, it must render
+    // the very samples the path renders alone, and ask for the same latency.
+    const auto& goldenCase = GetParam();
+    const auto direct = vorel::golden::renderGoldenCase (goldenCase);
+    const auto hosted = vorel::golden::renderGoldenCaseThroughProcessor (goldenCase);
+
+    EXPECT_EQ (hosted.latencySamples, direct.latencySamples) << goldenCase.name;
+    EXPECT_EQ (hosted.largestGainReductionDb, direct.largestGainReductionDb) << goldenCase.name;
+    ASSERT_EQ (hosted.output.getNumChannels(), direct.output.getNumChannels()) << goldenCase.name;
+    ASSERT_EQ (hosted.output.getNumSamples(), direct.output.getNumSamples()) << goldenCase.name;
+    int differing = 0;
+
+    for (int c = 0; c < direct.output.getNumChannels(); ++c)
+        for (int i = 0; i < direct.output.getNumSamples(); ++i)
+            differing += hosted.output.getSample (c, i) != direct.output.getSample (c, i) ? 1 : 0;
+
+    EXPECT_EQ (differing, 0) << goldenCase.name << ": samples that differ between processor and signal path";
+}
+
 TEST_P (GoldenRenderTest, DoesWhatItSays)
 {
     const auto& goldenCase = GetParam();

@@ -1,6 +1,7 @@
 #include "ChannelModel.h"
 #include "ModelCurves.h"
 #include "VorelProcessor.h"
+#include "engine/ReferenceModel.h"
 #include "support/AudioThreadRig.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@ namespace vorel
 {
 namespace
 {
+using test::gainReductionOf;
 
 // What the editor computes on the message thread: a curve, a limit, the time readout and an EQ
 // response, from the same functions the engine uses.
@@ -51,7 +53,7 @@ TEST (ModelConcurrent, PureFunctionsWhileTheModelRuns)
         model.equaliser.update ({ 80.0, 300.0, 1500.0, 6000.0 }, { 2.0, 0.0, -3.0, 1.0 });
 
         for (int n = 0; n < 64; ++n)
-            model.computeGainReduction (std::sin (0.01 * (i * 64 + n)), settings, false);
+            gainReductionOf (model, std::sin (0.01 * (i * 64 + n)), settings, false);
 
         if (editorFigures (i % count) != expected[(size_t) (i % count)])
             ++audioMismatches;

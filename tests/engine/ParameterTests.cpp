@@ -1,8 +1,10 @@
 #include "Parameters.h"
+#include "SignalPathSettingsReader.h"
 #include "VorelProcessor.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -316,6 +318,49 @@ TEST (ParameterReaders, ChoiceAndSwitchRules)
     EXPECT_FALSE (switchIsOn (0.5f));
     EXPECT_TRUE (switchIsOn (0.51f));
     EXPECT_FALSE (switchIsOn (std::numeric_limits<float>::quiet_NaN()));
+}
+
+// The golden renders and the benchmark fill the signal path's settings without a processor: what
+// they hold for a real value must be what the processor's parameter stores for it (snapped to its
+// interval, held to its range, a choice or switch rounded), and the settings read from both alike.
+TEST (ParameterValues, HoldWhatTheProcessorsParametersStore)
+{
+    const std::vector<std::pair<const char*, float>> cases {
+        { "input", 12.04f },     { "inputB", -30.0f },   { "inputTrim", -3.33f }, { "scEqFreq2", 777.7f },
+        { "scEqQ3", 3.3f },      { "attack", 0.123f },   { "mix", -5.0f },        { "ratio", 2.4f },
+        { "ratioB", 9.0f },      { "stereoMode", 1.6f }, { "sumSc", 1.0f },       { "bypass", 0.7f },
+        { "lookMode", 4.0f },    { "revision", 0.4f },   { "saturation", 0.8004f },
+    };
+
+    VorelProcessor processor;
+    ParameterValues values (processor.getPreparedSampleRate());
+    const auto& table = parameterTable();
+
+    for (const auto& [id, value] : cases)
+    {
+        ASSERT_TRUE (values.set (id, value)) << id;
+        auto* parameter = processor.valueTreeState.getParameter (id);
+        ASSERT_NE (parameter, nullptr) << id;
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        const auto row = std::find_if (table.begin(), table.end(), [id = id] (const auto& r) { return r.id == id; });
+        const auto index = (int) std::distance (table.begin(), row);
+        EXPECT_EQ (values.getRawParameter (index), processor.getRawParameter (index)) << id << " set to " << value;
+    }
+
+    EXPECT_FALSE (values.set ("noSuchParameter", 1.0f));
+
+    const auto fromValues = readSignalPathSettings (values, 2, true);
+    const auto fromProcessor = readSignalPathSettings (processor, 2, true);
+    EXPECT_EQ (fromValues.setA.inputGain, fromProcessor.setA.inputGain);
+    EXPECT_EQ (fromValues.setB.inputGain, fromProcessor.setB.inputGain);
+    EXPECT_EQ (fromValues.setA.eqFrequency, fromProcessor.setA.eqFrequency);
+    EXPECT_EQ (fromValues.setA.drive, fromProcessor.setA.drive);
+    EXPECT_EQ (fromValues.setB.ratio, 4);
+    EXPECT_EQ (fromValues.stereoMode, 2);
+    EXPECT_EQ (fromValues.inputTrim, fromProcessor.inputTrim);
+    EXPECT_TRUE (fromValues.summedSidechain && fromValues.bypass);
+    EXPECT_EQ (fromValues.lookAheadSamples, fromProcessor.lookAheadSamples);
+    EXPECT_GT (fromValues.lookAheadSamples, 0);
 }
 
 } // namespace

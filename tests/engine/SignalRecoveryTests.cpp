@@ -1,3 +1,4 @@
+#include "engine/ReferenceModel.h"
 #include "support/AllocationCounter.h"
 #include "support/ProcessorRig.h"
 
@@ -11,6 +12,7 @@ namespace vorel
 {
 namespace
 {
+using test::gainReductionOf;
 
 using test::ProcessorRig;
 
@@ -158,7 +160,7 @@ TEST (StageRecovery, StagesReportAndClearNonFiniteMemories)
     ChannelSettings settings;
     EXPECT_TRUE (model.isFinite());
 
-    model.computeGainReduction (1.0, settings, false);
+    gainReductionOf (model, 1.0, settings, false);
     model.dcBlocker.processSample (std::numeric_limits<double>::infinity());
     EXPECT_FALSE (model.isFinite());
     model.resetState();

@@ -1,5 +1,8 @@
 #include "GoldenCases.h"
 
+#include "SignalPath.h"
+#include "SignalPathSettingsReader.h"
+#include "VorelProcessor.h"
 #include "render/TestSignal.h"
 
 #include <cmath>
@@ -9,39 +12,34 @@ namespace vorel::golden
 
 namespace
 {
-void set (VorelProcessor& p, const char* id, float realValue)
-{
-    auto* parameter = p.valueTreeState.getParameter (id);
-    jassert (parameter != nullptr);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (realValue));
-}
+void set (GoldenSettings& p, const char* id, float realValue) { p.set (id, realValue); }
 
 // Every case drives both channel sets' input this far, so each one compresses by several dB
 // (the music signal alone barely reaches the default threshold).
 constexpr float inputDriveDb = 12.0f;
 
 /** The common starting point: an oversampling factor, the input drive on both channel sets. */
-void start (VorelProcessor& p, int osMode)
+void start (GoldenSettings& p, int osMode)
 {
-    p.options.osMode.store (osMode);
+    p.osMode = osMode;
     set (p, "input", inputDriveDb);
     set (p, "inputB", inputDriveDb);
 }
 
-void sidechainFilters (VorelProcessor& p)
+void sidechainFilters (GoldenSettings& p)
 {
     set (p, "scHpf", 150.0f);
     set (p, "scEqGain2", 9.0f);
     set (p, "scEqGain3", -6.0f);
 }
 
-void saturationRevA (VorelProcessor& p)
+void saturationRevA (GoldenSettings& p)
 {
     set (p, "saturation", 0.85f);
     set (p, "revision", 0.0f); // Rev A: the largest saturator bias
 }
 
-GoldenCase stereo (const char* name, std::function<void (VorelProcessor&)> apply, int blockSize = 512)
+GoldenCase stereo (const char* name, std::function<void (GoldenSettings&)> apply, int blockSize = 512)
 {
     return { name, blockSize, 2, false, false, std::move (apply) };
 }
@@ -69,8 +67,8 @@ const std::vector<GoldenCase>& goldenCases()
         stereo ("saturation_rev_a_2x", [] (auto& p) { start (p, 1); saturationRevA (p); }),
         stereo ("saturation_rev_a_1x", [] (auto& p) { start (p, 0); saturationRevA (p); }),
         stereo ("mix_50", [] (auto& p) { start (p, 1); set (p, "mix", 50.0f); }),
-        stereo ("detector_os_4x", [] (auto& p) { start (p, 2); p.options.detOs.store (1); }),
-        stereo ("detector_os_8x", [] (auto& p) { start (p, 3); p.options.detOs.store (1); }),
+        stereo ("detector_os_4x", [] (auto& p) { start (p, 2); p.detectorOversampled = true; }),
+        stereo ("detector_os_8x", [] (auto& p) { start (p, 3); p.detectorOversampled = true; }),
         stereo ("gr_limit", [] (auto& p) { start (p, 1); set (p, "grLimit", 75.0f); }),
         stereo ("fast_attack_release", [] (auto& p) { start (p, 1); set (p, "attack", 1.0f); set (p, "release", 1.0f); }, 64),
         { "bypass", 512, 2, false, true, [] (auto& p) { start (p, 1); set (p, "bypass", 1.0f); } },
@@ -109,31 +107,21 @@ juce::AudioBuffer<float> goldenSidechainInput()
     return sidechain;
 }
 
-GoldenRender renderGoldenCase (const GoldenCase& c)
+namespace
+{
+/** The golden input cut into the case's blocks: each block copied into a buffer laid out as a
+    host lays out its buses (main channels, then the sidechain's), run, and copied out. */
+template <typename RunBlock>
+GoldenRender renderInBlocks (const GoldenCase& c, RunBlock&& runBlock)
 {
     const auto input = goldenMainInput (c.mainChannels);
     const auto sidechain = goldenSidechainInput();
     const auto sidechainChannels = c.sidechainBus ? sidechain.getNumChannels() : 0;
 
-    auto processor = std::make_unique<VorelProcessor>();
-    auto layout = processor->getBusesLayout();
-    layout.inputBuses.getReference (0) = juce::AudioChannelSet::canonicalChannelSet (c.mainChannels);
-    layout.outputBuses.getReference (0) = juce::AudioChannelSet::canonicalChannelSet (c.mainChannels);
-    layout.inputBuses.getReference (1) = c.sidechainBus ? juce::AudioChannelSet::stereo()
-                                                        : juce::AudioChannelSet::disabled();
-    [[maybe_unused]] const auto accepted = processor->setBusesLayout (layout);
-    jassert (accepted);
-
-    c.apply (*processor);
-    processor->setRateAndBufferSizeDetails (goldenSampleRate, c.blockSize);
-    processor->prepareToPlay (goldenSampleRate, c.blockSize);
-
     GoldenRender render;
-    render.latencySamples = processor->getWantedLatency();
     const auto total = input.getNumSamples();
     render.output.setSize (c.mainChannels, total);
     juce::AudioBuffer<float> hostBuffer (c.mainChannels + sidechainChannels, c.blockSize);
-    juce::MidiBuffer midi;
 
     for (int start = 0; start < total; start += c.blockSize)
     {
@@ -146,16 +134,85 @@ GoldenRender renderGoldenCase (const GoldenCase& c)
         for (int ch = 0; ch < sidechainChannels; ++ch)
             hostBuffer.copyFrom (c.mainChannels + ch, 0, sidechain, ch, start, length);
 
-        processor->processBlock (hostBuffer, midi);
+        render.largestGainReductionDb = juce::jmax (render.largestGainReductionDb, runBlock (hostBuffer));
 
         for (int ch = 0; ch < c.mainChannels; ++ch)
             render.output.copyFrom (ch, start, hostBuffer, ch, 0, length);
-
-        for (const auto& slot : processor->meters.channels)
-            render.largestGainReductionDb = juce::jmax (render.largestGainReductionDb,
-                                                        slot.gainReductionDb.load (std::memory_order_relaxed));
     }
 
+    return render;
+}
+} // namespace
+
+GoldenRender renderGoldenCase (const GoldenCase& c)
+{
+    GoldenSettings setup;
+    c.apply (setup);
+    ParameterValues parameters (goldenSampleRate);
+
+    for (const auto& [id, value] : setup.parameters)
+    {
+        [[maybe_unused]] const auto known = parameters.set (id, value);
+        jassert (known);
+    }
+
+    const auto settings = readSignalPathSettings (parameters, setup.osMode, setup.detectorOversampled);
+    auto path = std::make_unique<SignalPath>();
+    path->prepare (goldenSampleRate, c.blockSize, c.mainChannels, settings);
+
+    auto render = renderInBlocks (c, [&] (juce::AudioBuffer<float>& hostBuffer)
+    {
+        const auto channels = hostBuffer.getNumChannels();
+        juce::AudioBuffer<float> main (hostBuffer.getArrayOfWritePointers(), c.mainChannels, hostBuffer.getNumSamples());
+        juce::AudioBuffer<float> sidechain (hostBuffer.getArrayOfWritePointers() + c.mainChannels,
+                                            channels - c.mainChannels, hostBuffer.getNumSamples());
+        const auto results = path->process (settings, main, sidechain);
+        return (float) juce::jmax (results.gainReductionDb[0], results.gainReductionDb[1]);
+    });
+
+    render.latencySamples = path->latencyFor (setup.osMode);
+    return render;
+}
+
+GoldenRender renderGoldenCaseThroughProcessor (const GoldenCase& c)
+{
+    auto processor = std::make_unique<VorelProcessor>();
+    auto layout = processor->getBusesLayout();
+    layout.inputBuses.getReference (0) = juce::AudioChannelSet::canonicalChannelSet (c.mainChannels);
+    layout.outputBuses.getReference (0) = juce::AudioChannelSet::canonicalChannelSet (c.mainChannels);
+    layout.inputBuses.getReference (1) = c.sidechainBus ? juce::AudioChannelSet::stereo()
+                                                        : juce::AudioChannelSet::disabled();
+    [[maybe_unused]] const auto accepted = processor->setBusesLayout (layout);
+    jassert (accepted);
+
+    GoldenSettings setup;
+    c.apply (setup);
+
+    for (const auto& [id, value] : setup.parameters)
+    {
+        auto* parameter = processor->valueTreeState.getParameter (id);
+        jassert (parameter != nullptr);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    processor->options.osMode.store (setup.osMode);
+    processor->options.detOs.store (setup.detectorOversampled ? 1 : 0);
+    processor->setRateAndBufferSizeDetails (goldenSampleRate, c.blockSize);
+    processor->prepareToPlay (goldenSampleRate, c.blockSize);
+
+    juce::MidiBuffer midi;
+    auto render = renderInBlocks (c, [&] (juce::AudioBuffer<float>& hostBuffer)
+    {
+        processor->processBlock (hostBuffer, midi);
+        auto largest = 0.0f;
+
+        for (const auto& slot : processor->meters.channels)
+            largest = juce::jmax (largest, slot.gainReductionDb.load (std::memory_order_relaxed));
+
+        return largest;
+    });
+
+    render.latencySamples = processor->getWantedLatency();
     processor->releaseResources();
     return render;
 }

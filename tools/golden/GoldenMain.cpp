@@ -11,6 +11,7 @@
 #include "render/TestSignal.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_events/juce_events.h>
 
 #include <cmath>
 #include <cstdio>

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "ChannelSettings.h"
+#include "SignalPathSettings.h"
+
+namespace vorel
+{
+
+/** The look-ahead and look-behind of `lookMode`, in samples at the prepared rate. */
+struct LookTimes
+{
+    int aheadSamples = 0, behindSamples = 0;
+};
+
+LookTimes readLookTimes (const ChannelSettingsSource& parameters) noexcept;
+
+/** One block's settings from the parameters, and the two options that are no parameters: the
+    oversampling index in force and whether the detector runs oversampled. Listening and capture
+    are the caller's. Neither allocates nor locks: the audio thread calls it every block. */
+SignalPathSettings readSignalPathSettings (const ChannelSettingsSource& parameters, int oversamplingIndex,
+                                           bool detectorOversampled) noexcept;
+
+/** Raw parameter values without a processor: every parameter at its default until set, for
+    whatever drives the signal path directly (the benchmark, the golden renders). */
+class ParameterValues final : public ChannelSettingsSource
+{
+public:
+    explicit ParameterValues (double preparedSampleRate);
+
+    /** Sets a parameter by ID to a real value, snapped to its range as the parameter would store
+        it. Returns false for an unknown ID. */
+    bool set (const juce::String& id, float value);
+
+    float getRawParameter (int tableIndex) const noexcept override;
+    double getPreparedSampleRate() const noexcept override { return sampleRate; }
+
+private:
+    std::array<float, numTreeParameters> values {};
+    double sampleRate;
+};
+
+} // namespace vorel
