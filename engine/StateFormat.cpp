@@ -14,10 +14,10 @@ namespace vorel
 const std::array<ProcessorOptionRow, 4>& processorOptionRows()
 {
     static const std::array<ProcessorOptionRow, 4> rows { {
-        { "osMode", &ProcessorOptions::osMode, 1, 0, 3, true },
-        { "osOffline", &ProcessorOptions::osOffline, 0, 0, 4, true },
-        { "uiScale", &ProcessorOptions::uiScale, 100, 100, 200, false },
-        { "detOs", &ProcessorOptions::detOs, 0, 0, 1, false },
+        { "osMode", &ProcessorOptions::osMode, 1, 0, 3 },
+        { "osOffline", &ProcessorOptions::osOffline, 0, 0, 4 },
+        { "uiScale", &ProcessorOptions::uiScale, 100, 100, 200 },
+        { "detOs", &ProcessorOptions::detOs, 0, 0, 1 },
     } };
 
     return rows;

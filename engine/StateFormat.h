@@ -32,7 +32,6 @@ struct ProcessorOptionRow
     const char* id;
     std::atomic<int> ProcessorOptions::*member;
     int defaultValue, minimum, maximum;
-    bool changesLatency;
 };
 
 /** The four options in the order they are saved and restored. */

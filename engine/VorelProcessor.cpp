@@ -167,10 +167,14 @@ void VorelProcessor::setStateInformation (const void* data, int sizeInBytes)
     {
         const auto& option = processorOptionRows()[i];
         (options.*option.member).exchange (optionValues[i]);
-
-        if (option.changesLatency)
-            updateLatency();
     }
+
+    // The restored Look and oversampling give the latency the host reads as soon as this returns.
+    // Before the first preparation there is no rate to measure the look-ahead at: preparing sets it.
+    if (prepared.load (std::memory_order_acquire))
+        refreshLookTimes();
+
+    reportLatencyNow();
 }
 
 bool VorelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

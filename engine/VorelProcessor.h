@@ -120,6 +120,11 @@ public:
         next tick on the message thread. */
     void updateLatency();
 
+    /** Recomputes the latency and reports it to the host before returning, on whatever thread
+        calls: for preparation and state restore, after which hosts read the figure at once. Not
+        for the audio thread. */
+    void reportLatencyNow();
+
     /** Reads `lookMode` and sets the look-ahead and look-behind delays; a changed look-ahead
         recomputes the latency (published as updateLatency does). Not for the audio thread, whose
         blocks do the same without asking which thread they are on. */
@@ -222,9 +227,9 @@ private:
     void applyLatency() noexcept;
     void publishLatency();
 
-    /** Tells the host of latency changes from the message thread. The audio thread and host
-        threads only store the figure: setLatencySamples posts a message (an allocation, a lock and
-        a pipe write) when called elsewhere, and hosts expect a restart request on their main thread. */
+    /** Tells the host of latency changes the audio thread made (Look automation), from the message
+        thread: the audio thread only stores the figure, since setLatencySamples posts a message (an
+        allocation, a lock and a pipe write). */
     struct LatencyPublisher final : juce::Timer
     {
         explicit LatencyPublisher (VorelProcessor& p) : owner (p) {}
@@ -254,6 +259,7 @@ private:
     std::atomic<int> latencyRequests { 0 };
     std::atomic<bool> latencyUpdateRunning { false };
     std::atomic<int> wantedLatency { 0 };
+    juce::CriticalSection latencyPublishLock;
 
     juce::AudioParameterFloat* compGrMeter = nullptr;
     std::unique_ptr<HeldValueReporter> heldValueReporter;

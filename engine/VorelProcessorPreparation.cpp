@@ -3,6 +3,7 @@
 #include "VorelProcessor.h"
 
 #include <cmath>
+#include <thread>
 
 namespace vorel
 {
@@ -91,7 +92,7 @@ void VorelProcessor::prepareToPlay (double sampleRate, int maximumExpectedSample
 
     bypassBuffers.prepare (fs, mainOversamplers.latency[3].load(), channels, blockSize);
 
-    updateLatency();
+    reportLatencyNow();
     meters.numMainChannels.store (channels);
     prepared.store (true, std::memory_order_release);
 }
@@ -121,6 +122,19 @@ void VorelProcessor::updateLatency()
     // audio thread, which calls computeLatency alone.
     if (juce::MessageManager::existsAndIsCurrentThread())
         publishLatency();
+}
+
+void VorelProcessor::reportLatencyNow()
+{
+    computeLatency();
+
+    // Another thread's computation may still be storing the figure (the audio thread's, or a
+    // restore's): it runs again for any request it has not seen, so once none runs the stored
+    // figure covers this thread's settings. It takes a few atomic operations; a host thread may wait.
+    while (latencyUpdateRunning.load (std::memory_order_acquire))
+        std::this_thread::yield();
+
+    publishLatency();
 }
 
 void VorelProcessor::computeLatency() noexcept
@@ -153,9 +167,9 @@ void VorelProcessor::applyLatency() noexcept
 
 void VorelProcessor::publishLatency()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
-
-    // Only this thread writes the reported figure, so comparing first keeps a tick silent.
+    // The message thread's tick and host threads publish; one at a time, so the reported figure is
+    // written by one thread and the comparison keeps a tick silent. Never taken on the audio thread.
+    const juce::ScopedLock lock (latencyPublishLock);
     const auto latency = wantedLatency.load (std::memory_order_acquire);
 
     if (latency != getLatencySamples())

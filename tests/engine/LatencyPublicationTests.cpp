@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -23,7 +25,7 @@ struct LatencyListener final : juce::AudioProcessorListener
             return;
 
         const std::lock_guard<std::mutex> lock (mutex);
-        announcements.push_back ({ std::this_thread::get_id(), p->getLatencySamples() });
+        announcements.push_back ({ std::this_thread::get_id(), p->getLatencySamples(), blockRunning.load() });
     }
 
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
@@ -32,7 +34,10 @@ struct LatencyListener final : juce::AudioProcessorListener
     {
         std::thread::id thread;
         int latency;
+        bool duringBlock;
     };
+
+    std::atomic<bool> blockRunning { false };
 
     std::mutex mutex;
     std::vector<Announcement> announcements;
@@ -50,9 +55,10 @@ void setLookMode (VorelProcessor& processor, int index)
 }
 
 // A host may prepare, restore and release on any of its threads and changes Look through its
-// parameter queue on the audio thread. The processor announces each latency change only on the
-// message thread, and the figure it settles on is the one the settings give.
-TEST (LatencyPublicationConcurrent, ChangesReachTheHostOnlyFromTheMessageThread)
+// parameter queue on the audio thread. Preparation and restore report their figure on the calling
+// thread before they return (hosts read it at once); a change the audio thread makes is announced
+// only on the message thread, and never from the thread that ran the block.
+TEST (LatencyPublicationConcurrent, HostThreadsReportAtOnceAudioChangesFromTheMessageThread)
 {
     VorelProcessor processor;
     LatencyListener listener;
@@ -63,35 +69,46 @@ TEST (LatencyPublicationConcurrent, ChangesReachTheHostOnlyFromTheMessageThread)
         return test::pumpUntil ([&] { return processor.getLatencySamples() == expected; });
     };
 
+    // Runs the call on a host thread and gives the figure that thread reads as it returns.
+    const auto readAfter = [&] (const std::function<void()>& call)
+    {
+        int read = -1;
+        test::runOnHostThread ([&] { call(); read = processor.getLatencySamples(); });
+        return read;
+    };
+
     // Prepared on a host thread at 2x (the default) with no look-ahead.
-    test::runOnHostThread ([&] { processor.prepareToPlay (44100.0, 256); });
-    EXPECT_TRUE (settlesAt (expectedLatency (processor, 1, 0.0, 44100.0))) << processor.getLatencySamples();
+    // (The oversampler's figure exists only once prepared: read first, then compare.)
+    auto read = readAfter ([&] { processor.prepareToPlay (44100.0, 256); });
+    EXPECT_EQ (read, expectedLatency (processor, 1, 0.0, 44100.0));
 
     // Look to "20 ms" through the audio thread's parameter queue, then a block.
     test::runOnHostThread ([&]
     {
+        listener.blockRunning.store (true);
         setLookMode (processor, 5);
         juce::AudioBuffer<float> buffer (2, 256);
         buffer.clear();
         juce::MidiBuffer midi;
         processor.processBlock (buffer, midi);
+        listener.blockRunning.store (false);
     });
     EXPECT_TRUE (settlesAt (expectedLatency (processor, 1, 20.0, 44100.0))) << processor.getLatencySamples();
 
-    // A state with 8x oversampling restored on a host thread.
+    // A state with 8x oversampling and Look "5 ms" ahead restored on a host thread.
     juce::MemoryBlock state;
     {
         VorelProcessor source;
         source.options.osMode.store (3);
-        setLookMode (source, 5);
+        setLookMode (source, 3);
         source.getStateInformation (state);
     }
-    test::runOnHostThread ([&] { processor.setStateInformation (state.getData(), (int) state.getSize()); });
-    EXPECT_TRUE (settlesAt (expectedLatency (processor, 3, 20.0, 44100.0))) << processor.getLatencySamples();
+    read = readAfter ([&] { processor.setStateInformation (state.getData(), (int) state.getSize()); });
+    EXPECT_EQ (read, expectedLatency (processor, 3, 5.0, 44100.0));
 
     // Prepared again at another rate, then released, on host threads.
-    test::runOnHostThread ([&] { processor.prepareToPlay (96000.0, 512); });
-    EXPECT_TRUE (settlesAt (expectedLatency (processor, 3, 20.0, 96000.0))) << processor.getLatencySamples();
+    read = readAfter ([&] { processor.prepareToPlay (96000.0, 512); });
+    EXPECT_EQ (read, expectedLatency (processor, 3, 5.0, 96000.0));
     test::runOnHostThread ([&] { processor.releaseResources(); });
 
     // On the message thread itself a change is heard at once.
@@ -105,7 +122,7 @@ TEST (LatencyPublicationConcurrent, ChangesReachTheHostOnlyFromTheMessageThread)
     const auto messageThread = std::this_thread::get_id();
 
     for (const auto& a : listener.announcements)
-        EXPECT_EQ (a.thread, messageThread) << "latency " << a.latency << " announced off the message thread";
+        EXPECT_FALSE (a.duringBlock && a.thread != messageThread) << "latency " << a.latency << " announced on the audio thread";
 }
 
 // The audio thread and the message thread change the settings together; once they stop, the

@@ -6,13 +6,16 @@
 #   1. Ardour's own VST3 scanner must find the bundle's effect class;
 #   2. ardour7-lua ("None (Dummy)" backend) makes a session with a stereo track and records a
 #      short take, only to get a region whose files Ardour owns;
-#   3. the take's files are replaced by a sine that steps from a quiet to a loud level;
-#   4. ardour7-lua reloads the session, inserts the plug-in, reads its latency, bounces the
-#      track into a reference with the plug-in deactivated and into a test render with it active
-#      and driven into compression, saves the session and closes: every step must end cleanly (a
-#      host that dies on the way, on a heap check or otherwise, fails here);
-#   5. the renders are measured with sox: the loud part is reduced, and the quiet-to-loud step
-#      comes out smaller than it went in.
+#   3. the take's files are replaced by an impulse in a short silence, then a sine that steps from
+#      a quiet to a loud level;
+#   4. ardour7-lua reloads the session, inserts the plug-in, reads its latency at once (no wait:
+#      hosts bounce right after activating), bounces the track into a test render with the
+#      plug-in active and driven into compression and into a reference with it deactivated, saves
+#      the session and closes: every step must end cleanly (a host that dies on the way, on a heap
+#      check or otherwise, fails here);
+#   5. the latency read at once is the settled one, and the renders are measured with sox: the
+#      compensated impulse lands where the reference has it, the loud part is reduced, and the
+#      quiet-to-loud step comes out smaller than it went in.
 # The renders are bounces, not session exports: Ardour 7.3's headless export damages its own heap
 # in about a third of runs with no plug-in on the track at all (lua/render.lua says more).
 #
@@ -42,6 +45,9 @@ LOUD_DBFS=-6     # second half
 # "Input" +18 dB drives the loud part well into compression at the default ratio; "Output Trim"
 # is left where it is, so the reduction shows in the level itself.
 SETTINGS="Input=0.875"
+# The impulse, 50 ms into the take, half-way through a silence that the level windows below skip.
+LEAD=$((RATE / 10))
+IMPULSE_AT=$((LEAD / 2))
 
 # A host heap that is damaged must not survive to a lucky exit: glibc's checking allocator aborts
 # at the first inconsistency, and freed memory is filled so that a use after free reads garbage.
@@ -69,6 +75,11 @@ local_ardour_lua() {
 # The RMS level of a mono file between two times, from sox.
 rms_of() { sox "$1" -n trim "$2" "$3" stats 2>&1 | awk '/RMS lev dB/{print $4}'; }
 awk_check() { awk "BEGIN { exit !($1) }"; }
+# The sample where a mono file peaks within the silent lead.
+impulse_at() {
+    sox "$1" -t dat - trim 0 "${LEAD}s" 2>/dev/null \
+        | awk '!/^;/ { v = $2 < 0 ? -$2 : $2; if (v > m) { m = v; p = n } n++ } END { print p + 0 }'
+}
 
 run_once() {
     local run=$1
@@ -117,14 +128,18 @@ run_once() {
         mapfile -t sources < <(sed -n 's/^SRC //p' "$WORK/logs/session.log")
         [ ${#sources[@]} = 2 ] || fail "expected 2 source files, got ${#sources[@]}"
 
-        # A quiet half, then a loud half of the same tone, replacing the take sample for sample.
+        # An impulse (0.125) in a silent lead, a quiet half, then a loud half of the same tone,
+        # replacing the take sample for sample.
         local n half
         n=$(soxi -s "${sources[0]}" 2>/dev/null) || fail "cannot read ${sources[0]}"
         half=$((n / 2))
-        sox -n -r "$RATE" -c 1 -b 32 -e floating-point "$WORK/quiet.wav" synth "${half}s" sine "$TONE_FREQ" gain "$QUIET_DBFS"
+        { head -c $((IMPULSE_AT * 4)) /dev/zero; printf '\x00\x00\x00\x3e'; head -c $(((LEAD - IMPULSE_AT - 1) * 4)) /dev/zero; } \
+            >"$WORK/lead.f32"
+        sox -t raw -e floating-point -b 32 -L -r "$RATE" -c 1 "$WORK/lead.f32" -b 32 -e floating-point "$WORK/lead.wav"
+        sox -n -r "$RATE" -c 1 -b 32 -e floating-point "$WORK/quiet.wav" synth "$((half - LEAD))s" sine "$TONE_FREQ" gain "$QUIET_DBFS"
         sox -n -r "$RATE" -c 1 -b 32 -e floating-point "$WORK/loud.wav" synth "$((n - half))s" sine "$TONE_FREQ" gain "$LOUD_DBFS"
         for f in "${sources[@]}"; do
-            sox "$WORK/quiet.wav" "$WORK/loud.wav" -b 32 -e floating-point "$f" || fail "sox could not write $f"
+            sox "$WORK/lead.wav" "$WORK/quiet.wav" "$WORK/loud.wav" -b 32 -e floating-point "$f" || fail "sox could not write $f"
             [ "$(soxi -s "$f" 2>/dev/null)" = "$n" ] || fail "length mismatch for $f"
         done
 
@@ -140,14 +155,11 @@ run_once() {
         grep -qE 'double free|corrupt|invalid pointer|invalid next size|malloc\(\)|free\(\)' "$WORK/logs/render.log" \
             && fail "the allocator reported a damaged heap (logs in $WORK/logs)"
 
-        local latency after
+        local latency atBounce after
         latency=$(sed -n 's/^CHECK plugin_latency \([0-9]*\)$/\1/p' "$WORK/logs/render.log")
+        atBounce=$(sed -n 's/^CHECK plugin_latency_at_bounce \([0-9]*\)$/\1/p' "$WORK/logs/render.log")
         after=$(sed -n 's/^CHECK plugin_latency_after_set \([0-9]*\)$/\1/p' "$WORK/logs/render.log")
-        [ -n "$latency" ] || fail "Ardour read no latency"
-        [ "$latency" = "$after" ] || fail "latency changed from $latency to $after on a level change"
-        # The default 2x oversampling delays the signal by a few samples; Ardour must have read it.
-        [ "$latency" -gt 0 ] && [ "$latency" -lt 4800 ] || fail "Ardour read a latency of $latency samples"
-        echo "LATENCY: Ardour reads $latency samples"
+        [ -n "$latency" ] && [ -n "$atBounce" ] || fail "Ardour read no latency"
 
         # One mono file per channel and render, as Ardour printed them.
         local -A rendered=()
@@ -159,13 +171,31 @@ run_once() {
             [ -s "${rendered[$kind]:-}" ] || fail "render $kind is missing"
         done
 
+        # The figure read at activation, with no wait, must already be the plug-in's settled one: a
+        # host that bounces at once compensates with it.
+        [ "$latency" -gt 0 ] && [ "$latency" -lt 4800 ] || fail "Ardour read a latency of $latency samples at activation"
+        [ "$latency" = "$after" ] || fail "Ardour read $latency samples at activation, $after once settled"
+        echo "LATENCY: Ardour reads $latency samples at activation"
+
+        # Ardour moves the bounce back by the plug-in's figure, so the impulse must land where the
+        # reference has it: within a sample, since the oversampler's delay is fractional and the
+        # figure rounded. A stale figure leaves it late by the whole latency.
+        local c refAt testAt
+        for c in 0 1; do
+            refAt=$(impulse_at "${rendered[ref$c]}"); testAt=$(impulse_at "${rendered[test$c]}")
+            echo "IMPULSE: ch$((c + 1)) at $refAt in the reference, $testAt in the test render" \
+                 "(Ardour held $atBounce samples just before bouncing)"
+            [ "$refAt" = "$IMPULSE_AT" ] || fail "the reference has the impulse at $refAt, not $IMPULSE_AT"
+            [ $((testAt - refAt)) -le 1 ] && [ $((refAt - testAt)) -le 1 ] \
+                || fail "the bounce is misaligned: the impulse comes out $((testAt - refAt)) samples late"
+        done
+
         # Measure inside each half, clear of the step and its release.
         local q0 q1 l0 l1
         q0=$(awk -v n="$half" -v r="$RATE" 'BEGIN { printf "%.3f", n / r * 0.4 }')
         q1=$(awk -v n="$half" -v r="$RATE" 'BEGIN { printf "%.3f", n / r * 0.5 }')
         l0=$(awk -v n="$half" -v r="$RATE" 'BEGIN { printf "%.3f", n / r * 1.5 }')
         l1=$(awk -v n="$half" -v r="$RATE" 'BEGIN { printf "%.3f", n / r * 0.4 }')
-        local c
         for c in 1 2; do
             local rq rl tq tl
             local ref=${rendered[ref$((c - 1))]} test=${rendered[test$((c - 1))]}

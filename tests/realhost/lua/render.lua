@@ -1,6 +1,6 @@
--- Second pass: reload the session, insert the plug-in on the track, print its parameters and the
--- latency Ardour reads, bounce a reference (plug-in deactivated, so Ardour routes around it) and a
--- test render (plug-in active, the given parameters set), save, and close.
+-- Second pass: reload the session, insert the plug-in on the track, print the latency Ardour reads
+-- at once, bounce a test render (plug-in active, the given parameters set) and a reference
+-- (plug-in deactivated, so Ardour routes around it), save, and close.
 --
 -- The renders are bounces of the track's processing into the session, not session exports:
 -- Ardour 7.3's export path damages its own heap in a headless session about a third of the time
@@ -43,13 +43,8 @@ for label, _ in pairs(wanted) do
   if indices[label] == nil then error("parameter '" .. label .. "' not found") end
 end
 
--- The plug-in announces its latency from its message thread once it is active: wait for the
--- announcement (a deadline, not a fixed pause) before taking the figure.
-local waited = 0
-while proc:signal_latency() == 0 and waited < 10 do
-  sleep(0.1)
-  waited = waited + 0.1
-end
+-- Inserting activated the plug-in: the figure it gives now is the one a host that bounces at once
+-- compensates with, so it is read at once, with no wait.
 print("CHECK plugin_latency " .. proc:signal_latency())
 
 local s0 = Session:current_start_sample()
@@ -65,17 +60,21 @@ local function do_bounce(label)
   print("CHECK bounce " .. label .. " true")
 end
 
+-- The test render first, as an offline bounce right after insertion (with the figure Ardour
+-- holds just before it), then the reference with the plug-in deactivated.
+for label, value in pairs(wanted) do
+  assert(ARDOUR.LuaAPI.set_processor_param(proc, indices[label], value), "set_processor_param failed")
+  print(string.format("CHECK param_set %q %g", label, ARDOUR.LuaAPI.get_processor_param(proc, indices[label], true)))
+end
+print("CHECK plugin_latency_at_bounce " .. proc:signal_latency())
+do_bounce("test")
+
 proc:deactivate()
 sleep(0.3)
 do_bounce("ref")
 
 proc:activate()
-for label, value in pairs(wanted) do
-  assert(ARDOUR.LuaAPI.set_processor_param(proc, indices[label], value), "set_processor_param failed")
-  print(string.format("CHECK param_set %q %g", label, ARDOUR.LuaAPI.get_processor_param(proc, indices[label], true)))
-end
 sleep(0.5)
 print("CHECK plugin_latency_after_set " .. proc:signal_latency())
-do_bounce("test")
 Session:save_state("", false, false, false, false, false)
 print("CHECK render_ok")
