@@ -111,16 +111,17 @@ run_once() {
         uid=$(sed -E 's/.* uid="([0-9A-Fa-f]+)".*/\1/' <<<"$info")
 
         # On a loaded machine the Dummy backend can drop cycles while recording, and Ardour then
-        # splits the take into two regions. That says nothing about the plug-in, which is not
-        # loaded yet: such a take is recorded again in a new session, a few times at most.
+        # splits the take into two regions, or leaves the session without a range. That says
+        # nothing about the plug-in, which is not loaded yet: such a take is recorded again in a
+        # new session, a few times at most.
         local session=$WORK/session rc attempt
         for attempt in 1 2 3; do
             rm -rf "$session"
             timeout -k 10 120 "${host_env[@]}" stdbuf -oL "$LUA" "$HERE/lua/create_session.lua" \
                 "$session" check "$RATE" "$REC_SECONDS" >"$WORK/logs/session.log" 2>&1
             rc=$?
-            grep -q 'expected one recorded region' "$WORK/logs/session.log" || break
-            echo "SESSION: the take came out split; recording again"
+            grep -qE 'expected one recorded region|the session has no range' "$WORK/logs/session.log" || break
+            echo "SESSION: the take came out split or without a range; recording again"
         done
         { [ $rc = 0 ] && grep -q '^CHECK phase1_ok' "$WORK/logs/session.log"; } \
             || { grep -v call-slot "$WORK/logs/session.log" | tail -20; fail "creating the session: rc=$rc"; }
