@@ -4,7 +4,11 @@
 // however fast or busy the machine is.
 //
 //   vorel_bench [--seconds S] [--repeats N] [--only TEXT] [--block N]
-//   (--only: settings whose name contains TEXT; --block: that block size alone, instead of 512 and 64)
+//   (--only: settings whose name contains TEXT; --block: those block sizes, e.g. 64,512, instead of 512 and 64)
+//   vorel_bench --mode editor [--repeats N] [--scale PERCENT]
+//   (the first editor of a process: time to its first paint and the memory it adds; EditorOpenBench.cpp)
+//   vorel_bench --mode hosted [--seconds S] [--repeats N] [--block N,N...] [--only NAME] [--buses main|all]
+//   (the built Vorel.vst3 and a trivial plug-in, both through the VST3 host; HostedBench.cpp)
 //
 // The "kernel" section times the per-sample transcendental kernels over a 4096-sample array: the
 // double libm path, xsimd's functions and hand-written ones, each with its accuracy measured
@@ -14,7 +18,9 @@
 // Then the oversamplers alone (its section runs when TEXT is part of "oversampler"): the framework's
 // wet and dry pair against our four-lane one, both up and down once per block.
 
+#include "EditorOpenBench.h"
 #include "HalfBandOversampler.h"
+#include "HostedBench.h"
 #include "OwnKernels.h"
 #include "Oversamplers.h"
 #include "Saturator.h"
@@ -449,24 +455,58 @@ int main (int argc, char** argv)
     int repeats = 3;
     juce::String only;
     std::vector<int> blockSizes { 512, 64 };
+    juce::String mode;
+    std::vector<int> scales { 100, 200 };
+    bool blockGiven = false;
+    juce::String buses = "main";
 
     for (int i = 1; i + 1 < argc; i += 2)
     {
         const juce::String arg (argv[i]);
 
-        if (arg == "--seconds")
+        if (arg == "--editor-once")
+            return vorel::bench::runEditorOpenOnce (juce::jlimit (100, 200, juce::String (argv[i + 1]).getIntValue()));
+
+        if (arg == "--mode")
+            mode = argv[i + 1];
+        else if (arg == "--buses")
+            buses = argv[i + 1];
+        else if (arg == "--scale")
+            scales = { juce::jlimit (100, 200, juce::String (argv[i + 1]).getIntValue()) };
+        else if (arg == "--seconds")
             seconds = juce::String (argv[i + 1]).getDoubleValue();
         else if (arg == "--repeats")
             repeats = juce::jmax (1, juce::String (argv[i + 1]).getIntValue());
         else if (arg == "--only")
             only = argv[i + 1];
         else if (arg == "--block")
-            blockSizes = { juce::jlimit (1, 8192, juce::String (argv[i + 1]).getIntValue()) };
+        {
+            blockSizes.clear();
+            for (const auto& size : juce::StringArray::fromTokens (argv[i + 1], ",", ""))
+                blockSizes.push_back (juce::jlimit (1, 8192, size.getIntValue()));
+            blockGiven = true;
+        }
+    }
+
+    if (mode == "editor")
+        return vorel::bench::runEditorOpenBench (argv[0], repeats, scales);
+
+    if (mode.isNotEmpty() && mode != "hosted")
+    {
+        std::cerr << "unknown mode " << mode << " (editor or hosted)\n";
+        return 2;
     }
 
     const juce::ScopedJuceInitialiser_GUI juce;
     const auto signal = vorel::tools::makeMusicLikeSignal (48000.0, seconds);
     const auto frames = (double) signal.getNumSamples();
+
+    if (mode == "hosted")
+    {
+        const auto hostedBlocks = blockGiven ? blockSizes : std::vector<int> { 16, 32, 64, 128, 512 };
+        return vorel::bench::runHostedBench (signal, repeats, hostedBlocks, only, buses != "all", [&] (int blockSize)
+                                             { return best (repeats, [&] { return timeReference (signal, blockSize); }); });
+    }
 
     const auto os = [] (int index) { return [index] (vorel::VorelProcessor& p) { p.options.osMode.store (index); }; };
     const std::vector<Setting> settings {

@@ -96,16 +96,22 @@ target_compile_features(vorel_juce_vst3_client INTERFACE ${vorel_client_features
 # path they resolve to Debian's own utility headers, which the module header includes as well.
 target_include_directories(vorel_juce_vst3_client INTERFACE "${vorel_client_source_dir}/VST3")
 
-get_target_property(vorel_vst3_links Vorel_VST3 LINK_LIBRARIES)
-list(TRANSFORM vorel_vst3_links REPLACE "^juce::juce_audio_plugin_client_VST3$" vorel_juce_vst3_client)
+# Any VST3 target built here (Vorel_VST3, and the benchmark's trivial plug-in, which must be built
+# exactly the same way to measure the floor) compiles the client from the patched copy.
+function(vorel_use_patched_vst3_client vst3_target)
+    get_target_property(links ${vst3_target} LINK_LIBRARIES)
+    list(TRANSFORM links REPLACE "^juce::juce_audio_plugin_client_VST3$" vorel_juce_vst3_client)
 
-if(NOT vorel_juce_vst3_client IN_LIST vorel_vst3_links)
-    message(FATAL_ERROR "Vorel_VST3 no longer links juce::juce_audio_plugin_client_VST3")
-endif()
+    if(NOT vorel_juce_vst3_client IN_LIST links)
+        message(FATAL_ERROR "${vst3_target} no longer links juce::juce_audio_plugin_client_VST3")
+    endif()
 
-set_property(TARGET Vorel_VST3 PROPERTY LINK_LIBRARIES ${vorel_vst3_links})
+    set_property(TARGET ${vst3_target} PROPERTY LINK_LIBRARIES ${links})
 
-# The client reaches juce_VST3Common.h by its module path; the patched copy must be found first.
-# Only the client instantiates the buffer-mapping code it fixes, so the hosting code compiled into
-# vorel_juce keeps Debian's header without two definitions of anything it uses.
-target_include_directories(Vorel_VST3 BEFORE PRIVATE "${vorel_client_copy}")
+    # The client reaches juce_VST3Common.h by its module path; the patched copy must be found first.
+    # Only the client instantiates the buffer-mapping code it fixes, so the hosting code compiled
+    # into vorel_juce keeps Debian's header without two definitions of anything it uses.
+    target_include_directories(${vst3_target} BEFORE PRIVATE "${vorel_client_copy}")
+endfunction()
+
+vorel_use_patched_vst3_client(Vorel_VST3)

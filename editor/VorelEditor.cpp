@@ -10,7 +10,9 @@ namespace vorel
 VorelEditor::VorelEditor (VorelProcessor& p)
     : juce::AudioProcessorEditor (p),
       imageCache (getSharedFilmstripCache()),
-      processor (p)
+      processor (p),
+      menus (p, lookAndFeel),
+      presetBar (p, content, lookAndFeel)
 {
     setLookAndFeel (&lookAndFeel);
     addAndMakeVisible (content);
@@ -29,14 +31,12 @@ VorelEditor::VorelEditor (VorelProcessor& p)
     inputTrimKnob->setDetents (0.1, {}, {});
     outputTrimKnob->setDetents (0.1, {}, {});
 
-    content.addAndMakeVisible (modeButton);
-    modeButton.onClick = [this] { onModeButtonClicked(); };
-    modeButton.setButtonText (channelModeName (0));
+    content.addAndMakeVisible (menus.getModeButton());
+    content.addAndMakeVisible (menus.getSettingsButton());
+    menus.onLinkingChanged = [this] { copyLinkedParametersToB (true); };
+    menus.onChannelModeChanged = [this] { updateChannelLayout (true); };
+    menus.onUiScaleChanged = [this] { applyUiScale(); };
 
-    content.addAndMakeVisible (settingsButton);
-    settingsButton.onClick = [this] { onKebabClicked(); };
-
-    loadPanelImages();
     screwImage = FilmstripCacheImpl::getImage ("dornak_screw_hex.png");
 
     createRailLamps();
@@ -55,25 +55,8 @@ VorelEditor::VorelEditor (VorelProcessor& p)
     applyRevisionAppearance();
     lastRevision = getRevisionIndex();
 
-    for (auto* button : { &presetNameButton, &previousPresetButton, &nextPresetButton })
-    {
-        button->setColour (juce::TextButton::buttonColourId, EditorPalette::buttonFill);
-        button->setColour (juce::TextButton::buttonOnColourId, EditorPalette::buttonFill);
-        button->setColour (juce::TextButton::textColourOffId, EditorPalette::text);
-        button->setColour (juce::TextButton::textColourOnId, EditorPalette::text);
-        content.addAndMakeVisible (*button);
-    }
-
-    presetManager = std::make_unique<PresetManager> (processor.valueTreeState, processor);
-    presetManager->onPresetNameChanged = [this] (const juce::String& name) { showPresetName (name); };
-    presetManager->onSaveAsRequested = [this] { showSavePresetDialog(); };
-    presetManager->onRenameRequested = [this] { showRenamePresetDialog(); };
-    presetManager->onDeleteRequested = [this] { showDeletePresetDialog(); };
-    presetManager->onSaveFailed = [this] (const juce::String& name) { showSaveFailure (name); };
-    presetNameButton.setButtonText (presetManager->currentName);
-    previousPresetButton.onClick = [this] { selectPreviousPreset(); };
-    nextPresetButton.onClick = [this] { selectNextPreset(); };
-    presetNameButton.onClick = [this] { showPresetMenu(); };
+    content.addAndMakeVisible (presetBar);
+    presetBar.onDialogChanged = [this] { repaint(); }; // the editor dims around an open dialog
 
     for (const auto* stem : linkedParameterStems)
     {
@@ -102,40 +85,31 @@ VorelEditor::~VorelEditor()
     setLookAndFeel (nullptr);
     bypassAttachment.reset();
 
-    // The remaining members go bottom to top by declaration order; the dialog is closed before the
-    // manager whose names it shows.
-    if (presetDialog != nullptr)
-        presetDialog->setLookAndFeel (nullptr);
-    presetDialog.reset();
+    // The remaining members go bottom to top by declaration order: the preset bar closes its
+    // dialog before the content that holds it.
 }
 
-void VorelEditor::loadPanelImages()
+// Ten panels, one shown at a time: each is decoded when it is first drawn (a revision or channel
+// layout seen for the first time), not with the window. A missing one takes the plain panel of
+// its width.
+const juce::Image& VorelEditor::panelImage (bool wide, int revision)
 {
-    const auto plainNarrow = FilmstripCacheImpl::getImage ("vorel_panel_bg_narrow.png");
-    const auto plainWide = FilmstripCacheImpl::getImage ("vorel_panel_bg_wide.png");
+    static const std::array<const char*, 5> suffixes { "_reva", "_revae", "", "_revf", "_revh" };
+    const auto index = (size_t) juce::jlimit (0, 4, revision);
+    auto& panel = (wide ? widePanels : narrowPanels)[index];
+    auto& loaded = (wide ? widePanelsLoaded : narrowPanelsLoaded)[index];
 
-    static const std::array<const char*, 5> suffixes { "_reva", "_revae", nullptr, "_revf", "_revh" };
-
-    for (size_t i = 0; i < suffixes.size(); ++i)
+    if (! loaded)
     {
-        if (suffixes[i] == nullptr)
-        {
-            narrowPanels[i] = plainNarrow;
-            widePanels[i] = plainWide;
-            continue;
-        }
+        loaded = true;
+        const juce::String stem (wide ? "vorel_panel_bg_wide" : "vorel_panel_bg_narrow");
+        panel = FilmstripCacheImpl::getImage (stem + suffixes[index] + ".png");
 
-        narrowPanels[i] = FilmstripCacheImpl::getImage (juce::String ("vorel_panel_bg_narrow") + suffixes[i] + ".png");
-        widePanels[i] = FilmstripCacheImpl::getImage (juce::String ("vorel_panel_bg_wide") + suffixes[i] + ".png");
+        if (panel.isNull())
+            panel = FilmstripCacheImpl::getImage (stem + ".png");
     }
 
-    for (size_t i = 0; i < suffixes.size(); ++i)
-    {
-        if (narrowPanels[i].isNull())
-            narrowPanels[i] = plainNarrow;
-        if (widePanels[i].isNull())
-            widePanels[i] = plainWide;
-    }
+    return panel;
 }
 
 void VorelEditor::createRailLamps()
@@ -185,6 +159,7 @@ void VorelEditor::updateChannelLayout (bool force)
     designWidth = twoStrips ? designWidthTwoStrips : designWidthOneStrip;
 
     stripB.setVisible (twoStrips);
+    auto& modeButton = menus.getModeButton();
     modeButton.setVisible (modeButtonShown);
 
     const auto text = channelModeName (getChannelMode());
@@ -219,7 +194,7 @@ void VorelEditor::resized()
     if (twoStrips)
         layoutChannelStrip (stripB, 300, 1);
 
-    modeButton.setBounds (x + 12, 468, 120, 24);
+    menus.getModeButton().setBounds (x + 12, 468, 120, 24);
     if (display != nullptr)
         display->setBounds (x + 10, 126, 124, 104);
     if (barMeters != nullptr)
@@ -234,10 +209,8 @@ void VorelEditor::resized()
             railLamps[i]->setBounds (x + 42, 498 + 19 * (int) i, 16, 16);
 
     powerToggle.setBounds (x + 59, 510, 26, 30);
-    previousPresetButton.setBounds (w - 273, 17, 22, 22);
-    presetNameButton.setBounds (w - 247, 17, 170, 22);
-    nextPresetButton.setBounds (w - 73, 17, 22, 22);
-    settingsButton.setBounds (w - 34, 17, 22, 22);
+    presetBar.setBounds (w - 273, 17, PresetBar::barWidth, PresetBar::barHeight);
+    menus.getSettingsButton().setBounds (w - 34, 17, 22, 22);
 }
 
 void VorelEditor::layoutChannelStrip (ChannelStripControls& strip, int x0, int index)

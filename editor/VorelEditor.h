@@ -1,17 +1,15 @@
 #pragma once
 
 #include "ChannelStripControls.h"
-#include "PresetManager.h"
+#include "HeaderMenus.h"
+#include "PresetBar.h"
 #include "VorelProcessor.h"
 #include "display/VorelDisplay.h"
 #include "meters/VorelBarMeters.h"
 #include "resources/FilmstripCache.h"
-#include "widgets/KebabButton.h"
-#include "widgets/ModeButton.h"
 #include "widgets/PowerLamp.h"
 #include "widgets/PolledParameterAttachment.h"
 #include "widgets/PowerToggle.h"
-#include "widgets/PresetDialog.h"
 #include "widgets/TavilLookAndFeel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -120,35 +118,31 @@ public:
     static juce::StringArray ratioLabels (int revision);
 
     //==============================================================================
-    // Channel mode and the header menus.
-    int getChannelMode() const;
-    static juce::String channelModeName (int mode);
-    void onModeButtonClicked();
-    void onKebabClicked();
-
-    /** The menus as they would open now; showing them is separate so that tests can inspect them. */
-    juce::PopupMenu buildChannelModeMenu();
-    juce::PopupMenu buildSettingsMenu();
-    void showChannelModeMenu();
-    void showSettingsMenu();
-
-    /** Result handlers; 0 means the menu was dismissed. */
-    void onChannelModeChosen (int id);
-    void onSettingsMenuResult (int id);
+    // Channel mode and the header menus (HeaderMenus holds them; these pass through).
+    int getChannelMode() const { return menus.getChannelMode(); }
+    static juce::String channelModeName (int mode) { return HeaderMenus::channelModeName (mode); }
+    void onModeButtonClicked() { menus.showChannelModeMenu(); }
+    void onKebabClicked() { menus.showSettingsMenu(); }
+    juce::PopupMenu buildChannelModeMenu() { return menus.buildChannelModeMenu(); }
+    juce::PopupMenu buildSettingsMenu() { return menus.buildSettingsMenu(); }
+    void showChannelModeMenu() { menus.showChannelModeMenu(); }
+    void showSettingsMenu() { menus.showSettingsMenu(); }
+    void onChannelModeChosen (int id) { menus.onChannelModeChosen (id); }
+    void onSettingsMenuResult (int id) { menus.onSettingsMenuResult (id); }
 
     //==============================================================================
-    // Preset bar.
-    void showPresetName (const juce::String& name);
-    void showPresetMenu();
-    void selectPreviousPreset();
-    void selectNextPreset();
-    void showSavePresetDialog();
-    void showRenamePresetDialog();
-    void showDeletePresetDialog();
+    // The preset bar (a component of its own; these pass through).
+    void showPresetName (const juce::String& name) { presetBar.showPresetName (name); }
+    void showPresetMenu() { presetBar.showPresetMenu(); }
+    void selectPreviousPreset() { presetBar.selectPreviousPreset(); }
+    void selectNextPreset() { presetBar.selectNextPreset(); }
+    void showSavePresetDialog() { presetBar.showSavePresetDialog(); }
+    void showRenamePresetDialog() { presetBar.showRenamePresetDialog(); }
+    void showDeletePresetDialog() { presetBar.showDeletePresetDialog(); }
 
     /** The open preset dialog (save, rename, delete, or a question or notice that follows one), or
         null. It lies in the content component, over everything else. */
-    PresetDialog* getPresetDialog() const noexcept { return presetDialog.get(); }
+    PresetDialog* getPresetDialog() const noexcept { return presetBar.getDialog(); }
 
     //==============================================================================
     // What the editor shows, for tests.
@@ -165,12 +159,13 @@ public:
     VorelBarMeters* getBarMeters() const noexcept { return barMeters.get(); }
     DetentedKnob* getInputTrimKnob() const noexcept { return inputTrimKnob.get(); }
     DetentedKnob* getOutputTrimKnob() const noexcept { return outputTrimKnob.get(); }
-    ModeButton& getModeButton() noexcept { return modeButton; }
-    KebabButton& getSettingsButton() noexcept { return settingsButton; }
-    juce::TextButton& getPresetNameButton() noexcept { return presetNameButton; }
-    juce::TextButton& getPreviousPresetButton() noexcept { return previousPresetButton; }
-    juce::TextButton& getNextPresetButton() noexcept { return nextPresetButton; }
-    PresetManager& getPresetManager() noexcept { return *presetManager; }
+    ModeButton& getModeButton() noexcept { return menus.getModeButton(); }
+    KebabButton& getSettingsButton() noexcept { return menus.getSettingsButton(); }
+    PresetBar& getPresetBar() noexcept { return presetBar; }
+    juce::TextButton& getPresetNameButton() noexcept { return presetBar.getNameButton(); }
+    juce::TextButton& getPreviousPresetButton() noexcept { return presetBar.getPreviousButton(); }
+    juce::TextButton& getNextPresetButton() noexcept { return presetBar.getNextButton(); }
+    PresetManager& getPresetManager() noexcept { return presetBar.getManager(); }
     PowerLamp* getRailLamp (int index) const noexcept { return railLamps[(size_t) index].get(); }
     PowerToggle& getPowerToggle() noexcept { return powerToggle; }
 
@@ -185,15 +180,10 @@ private:
     std::unique_ptr<VorelDisplay> display;
     std::unique_ptr<VorelBarMeters> barMeters;
     std::unique_ptr<DetentedKnob> inputTrimKnob, outputTrimKnob;
-    ModeButton modeButton;
-    juce::TextButton presetNameButton { "Init" };
-    juce::TextButton previousPresetButton { "<" };
-    juce::TextButton nextPresetButton { ">" };
-    KebabButton settingsButton;
-    std::unique_ptr<PresetManager> presetManager;
-    std::unique_ptr<PresetDialog> presetDialog;
-    int presetDialogSerial = 0; // tells a dialog's late result from the result of the dialog now held
-    std::array<juce::Image, 5> narrowPanels, widePanels;
+    HeaderMenus menus;
+    PresetBar presetBar; // after content, which holds its dialogs
+    std::array<juce::Image, 5> narrowPanels, widePanels; // by revision index, each decoded when first drawn
+    std::array<bool, 5> narrowPanelsLoaded {}, widePanelsLoaded {};
     juce::Image screwImage;
     std::array<std::unique_ptr<PowerLamp>, 3> railLamps;
     PowerToggle powerToggle;
@@ -217,23 +207,10 @@ private:
     std::atomic<std::uint32_t> pendingLinkedChanges { 0 };
     std::array<std::atomic<int>, 8> lastChangedSide {};
 
-    void loadPanelImages();
+    const juce::Image& panelImage (bool wide, int revision);
     void createRailLamps();
     void mirrorToPartner (const juce::String& parameterID);
     int stereoModeIndex() const;
-    void setChoiceParameter (const char* parameterId, int index, bool asGesture);
-
-    using DialogAction = std::function<void (VorelEditor&, PresetDialog&)>;
-    void openPresetDialog (std::unique_ptr<PresetDialog> dialog, const juce::String& confirmText,
-                           DialogAction onConfirm);
-    void closePresetDialog();
-    void showNameDialog (const juce::String& title, const juce::String& message, const juce::String& confirmText,
-                         std::function<void (VorelEditor&, const juce::String&)> onName);
-    void saveUnderName (const juce::String& name, bool userConfirmedReplace);
-    void renameTo (const juce::String& name, bool userConfirmedReplace);
-    void askToReplace (const juce::String& name, std::function<void (VorelEditor&)> onReplace);
-    void showPresetFailure (const juce::String& message);
-    void showSaveFailure (const juce::String& presetName);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorelEditor)
 };

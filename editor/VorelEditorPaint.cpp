@@ -41,7 +41,7 @@ void VorelEditor::paint (juce::Graphics& g)
     g.drawText ("OLVAN AUDIO", juce::Rectangle<int> (16, 0, 160, 56), juce::Justification::centredLeft, true);
 
     const auto revision = getRevisionIndex();
-    const auto& panel = twoStrips ? widePanels[(size_t) revision] : narrowPanels[(size_t) revision];
+    const auto& panel = panelImage (twoStrips, revision);
     if (panel.isValid())
     {
         g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
@@ -68,7 +68,7 @@ void VorelEditor::paint (juce::Graphics& g)
     paintBadge (g, { (float) (column + 109), 525.0f }, 21.0f);
 
     g.setColour (EditorPalette::text);
-    const auto railFont = juce::Font ("Arial", 8.5f, juce::Font::bold);
+    const auto railFont = makeLabelFont (8.5f);
     const std::array<const char*, 3> railLabels { "+48V", "+16V", "-16V" };
     for (size_t j = 0; j < railLabels.size(); ++j)
     {
@@ -146,6 +146,7 @@ void VorelEditor::paintOverChildren (juce::Graphics& g)
 
     // An open preset dialog lies above all of this: nothing here may cover its panel, and the
     // rest of the editor is dimmed around it.
+    const auto* presetDialog = presetBar.getDialog();
     const auto dialogPanel = presetDialog != nullptr && presetDialog->isVisible()
                                  ? presetDialog->getPanelBounds() + presetDialog->getPosition()
                                  : juce::Rectangle<int>();

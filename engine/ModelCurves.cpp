@@ -49,7 +49,11 @@ double releaseTimeMs (double knob) noexcept
     // e^-1 is left lies between the two followers' own times: halve that interval until it is
     // far finer than a sample.
     const auto [fastMs, slowMs, fastWeight] = releaseShape (knob);
-    const auto remaining = [&] (double t) { return fastWeight * std::exp (-t / fastMs) + (1.0 - fastWeight) * std::exp (-t / slowMs); };
+    // Captured by name: clang before 16 cannot capture structured bindings.
+    const auto remaining = [fast = fastMs, slow = slowMs, weight = fastWeight] (double t)
+    {
+        return weight * std::exp (-t / fast) + (1.0 - weight) * std::exp (-t / slow);
+    };
     const auto target = std::exp (-1.0);
     auto low = std::min (fastMs, slowMs), high = std::max (fastMs, slowMs);
 

@@ -1,12 +1,12 @@
 #include "StateFormat.h"
 
 #include "Parameters.h"
-#include "XmlSafety.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 namespace vorel
 {
@@ -42,9 +42,8 @@ void writeStateBlock (const juce::XmlElement& root, juce::MemoryBlock& destinati
 namespace
 {
 
-/** The element a state block holds, or nothing when the envelope is not ours or its text is
-    refused by the stored-XML reader. */
-std::unique_ptr<juce::XmlElement> envelopeElement (const char* bytes, int size)
+/** The text of a state block, or an empty view when the envelope is not ours. */
+std::string_view envelopeText (const char* bytes, int size)
 {
     if (size <= stateHeaderSize || juce::ByteOrder::littleEndianInt (bytes) != stateMagic)
         return {};
@@ -59,9 +58,7 @@ std::unique_ptr<juce::XmlElement> envelopeElement (const char* bytes, int size)
     const auto* text = bytes + stateHeaderSize;
     const auto sliceLength = (size_t) juce::jmin (size - stateHeaderSize, declaredLength);
     const auto* zero = static_cast<const char*> (std::memchr (text, 0, sliceLength));
-    const auto textLength = zero != nullptr ? (size_t) (zero - text) : sliceLength;
-
-    return parseStoredXml (text, textLength).element;
+    return { text, zero != nullptr ? (size_t) (zero - text) : sliceLength };
 }
 
 /** The framework's number parser gathers an exponent in an int without a bound, so more than
@@ -104,34 +101,142 @@ juce::String withBoundedExponents (const juce::String& text)
     return result.size() == utf8.size() && result == utf8 ? text : juce::String::fromUTF8 (result.data(), (int) result.size());
 }
 
-} // namespace
-
-bool prepareParameterValues (juce::ValueTree& tree)
+const juce::Identifier& idProperty()
 {
-    static const juce::Identifier idProperty { "id" }, valueProperty { "value" };
+    static const juce::Identifier id { "id" };
+    return id;
+}
 
-    // The framework's tree replacement sets a parameter from every child whose id reads as that
-    // parameter's, whatever the child's tag, so every such child is checked, its id read as the
-    // framework reads it.
-    for (auto child : tree)
+const juce::Identifier& valueProperty()
+{
+    static const juce::Identifier id { "value" };
+    return id;
+}
+
+bool isParameterId (std::string_view id)
+{
+    return std::any_of (parameterTable().begin(), parameterTable().end(), [id] (const ParameterRow& row)
     {
-        const auto id = child.getProperty (idProperty).toString();
-        const auto isParameterEntry = std::any_of (parameterTable().begin(), parameterTable().end(),
-                                                   [&] (const ParameterRow& row) { return row.id == id; });
+        return std::string_view (row.id.toRawUTF8(), row.id.getNumBytesAsUTF8()) == id;
+    });
+}
 
-        if (! isParameterEntry || ! child.hasProperty (valueProperty))
-            continue;
+/** True when a value text is short enough for the framework's number reader to read it right, and
+    it reads as a finite number within float range. */
+bool readsAsFiniteFloat (const std::string& text)
+{
+    if (text.size() > maxNumberTextLength)
+        return false;
 
-        if (child.getProperty (valueProperty).isString())
-            child.setProperty (valueProperty, withBoundedExponents (child.getProperty (valueProperty).toString()), nullptr);
+    const auto value = withBoundedExponents (juce::String::fromUTF8 (text.data(), (int) text.size())).getDoubleValue();
+    return std::isfinite (value) && std::abs (value) <= (double) std::numeric_limits<float>::max();
+}
 
-        const auto value = (double) child.getProperty (valueProperty);
+/** Bytes the framework's writer uses for a value: it writes every character outside a small
+    ASCII set as an entity or a decimal reference. */
+std::size_t escapedLength (const std::string& value)
+{
+    std::size_t length = 0;
+    auto text = juce::CharPointer_UTF8 (value.c_str());
 
-        if (! std::isfinite (value) || std::abs (value) > (double) std::numeric_limits<float>::max())
-            return false;
+    while (! text.isEmpty())
+    {
+        const auto c = (juce::uint32) text.getAndAdvance();
+        const auto isPlain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+                             || (c >= 0x20 && c < 0x7f && std::strchr (" .,;:-()_+=?!$#@[]/|*%~{}'\\", (int) c) != nullptr);
+        length += isPlain ? 1 : 12; // "&#1114111;" is the longest escape, "&quot;" the longest entity
     }
 
-    return true;
+    return length;
+}
+
+// What our writers may add to a tree read from a state or a preset file: the four options, the
+// preset name and the product as root attributes; an entry (PARAM, id, value) for every parameter
+// it lacks; and, in a preset file, line breaks and indentation.
+constexpr int rootAttributesWeAdd = 6;
+constexpr int namesWeAdd = 9;
+constexpr std::size_t bytesWeAdd = 65536;
+
+/** An upper bound of the bytes the framework's writer gives for a tree in its indented format
+    (which is never shorter than its one-line format). */
+std::size_t writtenLengthBound (const StoredXmlTree& tree)
+{
+    std::vector<std::size_t> depths (tree.nodes.size(), 0);
+    std::size_t total = 0;
+
+    for (std::size_t i = 0; i < tree.nodes.size(); ++i)
+    {
+        const auto& node = tree.nodes[i];
+
+        for (auto child : node.children)
+            depths[child] = depths[i] + 1;
+
+        const auto indentation = 2 * depths[i] + 2; // the line break before the line
+        total += 2 * (indentation + node.name.size()) + 6;
+
+        // Each attribute may start a line of its own, indented past the tag.
+        for (const auto& [name, value] : node.attributes)
+            total += indentation + node.name.size() + 2 + name.size() + 4 + escapedLength (value);
+    }
+
+    return total;
+}
+
+} // namespace
+
+XmlRefusal vetStoredState (const StoredXmlTree& tree)
+{
+    if (tree.nodes.empty())
+        return XmlRefusal::malformed;
+
+    const auto& root = tree.root();
+
+    if (! juce::String::fromUTF8 (root.name.data(), (int) root.name.size()).equalsIgnoreCase (stateRootType))
+        return XmlRefusal::malformed;
+
+    for (auto child : root.children)
+    {
+        const auto& node = tree.nodes[child];
+        const auto* id = StoredXmlTree::findAttribute (node, "id");
+        const auto* value = StoredXmlTree::findAttribute (node, "value");
+
+        // A value the framework would read as NaN, infinity or a number out of float range would
+        // reach the parameter and the host.
+        if (id != nullptr && value != nullptr && isParameterId (*id) && ! readsAsFiniteFloat (*value))
+            return XmlRefusal::unusableValue;
+    }
+
+    if ((int) root.attributes.size() > maxXmlAttributesPerElement - rootAttributesWeAdd
+        || tree.distinctNames > maxXmlDistinctNames - namesWeAdd
+        || writtenLengthBound (tree) > maxSafeXmlBytes - bytesWeAdd)
+        return XmlRefusal::exceedsLimits;
+
+    return XmlRefusal::none;
+}
+
+juce::ValueTree buildStoredState (const StoredXmlTree& tree, const char* rootType)
+{
+    const auto xml = buildXmlElement (tree);
+
+    if (xml == nullptr)
+        return {};
+
+    if (rootType != nullptr)
+        xml->setTagName (rootType);
+
+    auto state = juce::ValueTree::fromXml (*xml);
+
+    // The framework's parser is fed only exponents it reads without overflow.
+    for (auto child : state)
+    {
+        if (! isParameterId (child.getProperty (idProperty()).toString().toStdString()))
+            continue;
+
+        if (const auto& value = child.getProperty (valueProperty()); value.isString())
+            child.setProperty (valueProperty(), withBoundedExponents (value.toString()), nullptr);
+    }
+
+    return state;
 }
 
 juce::ValueTree readStateBlock (const void* data, int sizeInBytes)
@@ -141,17 +246,14 @@ juce::ValueTree readStateBlock (const void* data, int sizeInBytes)
     if (data == nullptr || sizeInBytes > (int) maxSafeXmlBytes)
         return {};
 
-    const auto xml = envelopeElement (static_cast<const char*> (data), sizeInBytes);
+    const auto text = envelopeText (static_cast<const char*> (data), sizeInBytes);
+    StoredXmlTree tree;
 
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateRootType))
+    if (text.empty() || readStoredXml (text.data(), text.size(), tree) != XmlRefusal::none
+        || vetStoredState (tree) != XmlRefusal::none)
         return {};
 
-    auto tree = juce::ValueTree::fromXml (*xml);
-
-    if (! tree.isValid() || ! prepareParameterValues (tree))
-        return {};
-
-    return tree;
+    return buildStoredState (tree);
 }
 
 //==============================================================================
@@ -168,7 +270,8 @@ int readIntProperty (const juce::ValueTree& tree, const juce::Identifier& name, 
     {
         const auto text = value.toString().trim();
 
-        if (text.isEmpty() || ! text.containsOnly ("0123456789+-.eE") || ! text.containsAnyOf ("0123456789"))
+        if (text.isEmpty() || text.getNumBytesAsUTF8() > maxNumberTextLength
+            || ! text.containsOnly ("0123456789+-.eE") || ! text.containsAnyOf ("0123456789"))
             return defaultValue;
 
         x = withBoundedExponents (text).getDoubleValue();

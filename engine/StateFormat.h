@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EngineShared.h"
+#include "XmlSafety.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -41,16 +42,31 @@ const std::array<ProcessorOptionRow, 4>& processorOptionRows();
 void writeStateBlock (const juce::XmlElement& root, juce::MemoryBlock& destination);
 
 /** The tree held in a state block, or an invalid tree when the block is refused: the envelope is
-    not ours, the stored-XML reader refuses its text (see parseStoredXml), its root is not
-    "PARAMETERS" (in any letter case), or a parameter value in it is not a finite float. */
+    not ours, or its text fails readStoredXml or vetStoredState. Nothing of a refused block is
+    interned in the framework's string pool. */
 juce::ValueTree readStateBlock (const void* data, int sizeInBytes);
 
-/** Checks the parameter entries of a tree read from a state or a preset file before it may replace
-    the live tree, and makes their values safe for the framework's number parser. Every child that
-    carries a parameter's id counts, whatever its tag, because the framework finds entries by id.
-    False when one of their values is not a finite number within float range: that tree would set
-    the parameter to NaN or infinity, and the host would see it. */
-bool prepareParameterValues (juce::ValueTree& tree);
+/** The longest value text a stored number may have. The framework's number reader misreads one
+    with a thousand integer digits or more (a value far beyond float range then reads as an
+    ordinary number and is clamped instead of refused); what we write is never longer than 25. */
+inline constexpr std::size_t maxNumberTextLength = 64;
+
+/** Checks a stored text read as a parameter tree (a state's or a preset file's) before anything
+    of it is built:
+    - its root is "PARAMETERS", in any letter case (malformed otherwise);
+    - every parameter entry's value is a number of at most maxNumberTextLength characters that
+      reads as finite and within float range (unusableValue otherwise). Every child of the root
+      that carries a parameter's id counts, whatever its tag, because the framework finds
+      entries by id;
+    - it leaves room for what our own writers add to it (the options, the preset name and
+      product, entries for parameters it lacks, the preset file's indentation and the writer's
+      escapes), so that what we save of it is read again (exceedsLimits otherwise). */
+XmlRefusal vetStoredState (const StoredXmlTree& tree);
+
+/** The value tree for a text that readStoredXml and vetStoredState accepted, with every parameter
+    entry's exponent cut to what the framework's number parser reads without overflow. A root
+    type, when given, replaces the one the text spells (in whatever letter case). */
+juce::ValueTree buildStoredState (const StoredXmlTree& tree, const char* rootType = nullptr);
 
 /** An option value read from a tree's root properties: numbers and numeric texts are rounded
     (halves away from zero) and limited to +-1000000; anything else, missing or not finite, gives

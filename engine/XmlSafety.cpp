@@ -60,33 +60,22 @@ class StoredXmlReader
 public:
     StoredXmlReader (const unsigned char* bytesIn, std::size_t countIn) : bytes (bytesIn), count (countIn) {}
 
-    StoredXml read()
+    XmlRefusal read (StoredXmlTree& tree)
     {
-        StoredXml result;
+        nodes = &tree.nodes;
+        nodes->clear();
 
-        if (readDocument())
+        if (! readDocument())
         {
-            result.element = std::move (root);
-            result.refusal = XmlRefusal::none;
-        }
-        else
-        {
-            result.refusal = refusal;
+            nodes->clear();
+            return refusal;
         }
 
-        return result;
+        tree.distinctNames = (int) distinctNames.size();
+        return XmlRefusal::none;
     }
 
 private:
-    struct OpenElement
-    {
-        juce::XmlElement* element;
-        std::string_view name;
-        // Collected here and attached when the element closes: the framework appends a child by
-        // walking the whole list, prepending costs nothing.
-        std::vector<std::unique_ptr<juce::XmlElement>> children;
-    };
-
     bool fail (XmlRefusal reason) noexcept
     {
         if (refusal == XmlRefusal::none)
@@ -138,7 +127,7 @@ private:
         if (count > maxSafeXmlBytes)
             return fail (XmlRefusal::exceedsLimits);
 
-        if (! isUnambiguousUtf8 (bytes, count))
+        if (! isStrictUtf8 (bytes, count))
             return fail (XmlRefusal::ambiguousEncoding);
 
         // Control characters are never written raw (the writer escapes them) and a zero byte
@@ -278,7 +267,8 @@ private:
         return true;
     }
 
-    /** One entity or character reference at p, read no further than end. */
+    /** One entity or character reference at p, read no further than end. Only Unicode scalar
+        values: the writer gives any other code point back as a reference no reader accepts. */
     bool readReference (std::size_t end, juce::uint32& codePoint)
     {
         static constexpr std::pair<const char*, char> predefined[] {
@@ -325,7 +315,7 @@ private:
             ++p;
         }
 
-        if (p >= end || p == digitsStart || value == 0)
+        if (p >= end || p == digitsStart || value == 0 || (value >= 0xd800 && value <= 0xdfff))
             return fail (XmlRefusal::malformed);
 
         ++p; // the ';'
@@ -344,9 +334,12 @@ private:
         if (! readName (tag))
             return false;
 
-        auto element = std::make_unique<juce::XmlElement> (stringFrom (tag));
-        attributeNames.clear();
-        bool opens = false;
+        const auto index = nodes->size();
+
+        if (! open.empty())
+            (*nodes)[open.back()].children.push_back (index);
+
+        nodes->push_back ({ tag, {}, {} });
 
         for (;;)
         {
@@ -358,51 +351,38 @@ private:
             if (bytes[p] == '>')
             {
                 ++p;
-                opens = true;
-                break;
+                open.push_back (index);
+                return true;
             }
 
             if (startsWith ("/>"))
             {
                 p += 2;
-                break;
+                return true;
             }
 
             if (! hadSpace)
                 return fail (XmlRefusal::malformed);
 
-            if (! readAttribute (*element))
+            if (! readAttribute ((*nodes)[index]))
                 return false;
         }
-
-        auto* raw = element.get();
-
-        if (open.empty())
-            root = std::move (element);
-        else
-            open.back().children.push_back (std::move (element));
-
-        if (opens)
-            open.push_back ({ raw, tag, {} });
-
-        return true;
     }
 
-    bool readAttribute (juce::XmlElement& element)
+    bool readAttribute (StoredXmlNode& node)
     {
         std::string_view name;
 
         if (! readName (name))
             return false;
 
-        for (const auto& other : attributeNames)
-            if (other == name)
+        for (const auto& other : node.attributes)
+            if (other.first == name)
                 return fail (XmlRefusal::malformed);
 
-        if ((int) attributeNames.size() >= maxXmlAttributesPerElement)
+        if ((int) node.attributes.size() >= maxXmlAttributesPerElement)
             return fail (XmlRefusal::exceedsLimits);
 
-        attributeNames.push_back (name);
         skipSpace();
 
         if (atEnd() || bytes[p] != '=')
@@ -420,13 +400,13 @@ private:
         if (end == notFound)
             return fail (XmlRefusal::malformed);
 
-        value.clear();
+        std::string value;
 
         if (! decodeText (end, &value))
             return false;
 
         p = end + 1;
-        element.setAttribute (juce::Identifier (stringFrom (name)), stringFrom (value));
+        node.attributes.emplace_back (name, std::move (value));
         return true;
     }
 
@@ -438,9 +418,7 @@ private:
         while (! atEnd() && ! endsName (bytes[p]))
             ++p;
 
-        auto& current = open.back();
-
-        if (slice (start, p) != current.name)
+        if (slice (start, p) != (*nodes)[open.back()].name)
             return fail (XmlRefusal::malformed);
 
         skipSpace();
@@ -449,10 +427,6 @@ private:
             return fail (XmlRefusal::malformed);
 
         ++p;
-
-        for (auto child = current.children.rbegin(); child != current.children.rend(); ++child)
-            current.element->prependChildElement (child->release());
-
         open.pop_back();
         return true;
     }
@@ -501,32 +475,86 @@ private:
     std::size_t p = 0;
     XmlRefusal refusal = XmlRefusal::none;
 
-    std::unique_ptr<juce::XmlElement> root;
-    std::vector<OpenElement> open;
+    std::vector<StoredXmlNode>* nodes = nullptr;
+    std::vector<std::size_t> open; // indices of the open elements, the innermost last
     std::unordered_set<std::string_view> distinctNames;
-    std::vector<std::string_view> attributeNames;
-    std::string value;
 };
 
 } // namespace
 
+const std::string* StoredXmlTree::findAttribute (const StoredXmlNode& node, std::string_view name) noexcept
+{
+    for (const auto& [attributeName, value] : node.attributes)
+        if (attributeName == name)
+            return &value;
+
+    return nullptr;
+}
+
+XmlRefusal readStoredXml (const void* bytes, std::size_t numBytes, StoredXmlTree& tree)
+{
+    return StoredXmlReader (static_cast<const unsigned char*> (bytes), numBytes).read (tree);
+}
+
+std::unique_ptr<juce::XmlElement> buildXmlElement (const StoredXmlTree& tree)
+{
+    if (tree.nodes.empty())
+        return {};
+
+    std::vector<std::unique_ptr<juce::XmlElement>> elements;
+    elements.reserve (tree.nodes.size());
+
+    for (const auto& node : tree.nodes)
+    {
+        auto element = std::make_unique<juce::XmlElement> (stringFrom (node.name));
+
+        for (const auto& [name, value] : node.attributes)
+            element->setAttribute (juce::Identifier (stringFrom (name)), stringFrom (value));
+
+        elements.push_back (std::move (element));
+    }
+
+    // A child always comes after its parent, so going backwards every child is whole before it is
+    // attached; prepending in reverse keeps the order without the framework's walk to the end of
+    // the list for every append.
+    for (auto i = tree.nodes.size(); i-- > 0;)
+    {
+        const auto& children = tree.nodes[i].children;
+
+        for (auto child = children.rbegin(); child != children.rend(); ++child)
+            elements[i]->prependChildElement (elements[*child].release());
+    }
+
+    return std::move (elements.front());
+}
+
 StoredXml parseStoredXml (const void* bytes, std::size_t numBytes)
 {
-    return StoredXmlReader (static_cast<const unsigned char*> (bytes), numBytes).read();
+    StoredXml result;
+    StoredXmlTree tree;
+    result.refusal = readStoredXml (bytes, numBytes, tree);
+
+    if (result.refusal == XmlRefusal::none)
+        result.element = buildXmlElement (tree);
+
+    return result;
 }
 
 bool isXmlSafe (const void* bytes, std::size_t numBytes)
 {
-    return parseStoredXml (bytes, numBytes).element != nullptr;
+    StoredXmlTree tree;
+    return readStoredXml (bytes, numBytes, tree) == XmlRefusal::none;
 }
 
-bool isUnambiguousUtf8 (const void* data, std::size_t numBytes) noexcept
+bool isStrictUtf8 (const void* data, std::size_t numBytes) noexcept
 {
     if (data == nullptr)
         return numBytes == 0;
 
     const auto* bytes = static_cast<const unsigned char*> (data);
     std::size_t p = 0;
+
+    const auto isContinuation = [] (unsigned char b) { return (b & 0xc0) == 0x80; };
 
     while (p < numBytes)
     {
@@ -538,27 +566,30 @@ bool isUnambiguousUtf8 (const void* data, std::size_t numBytes) noexcept
             continue;
         }
 
-        // The decoder's reading of a lead byte: 0xc0..0xdf one continuation byte, 0xe0..0xef two,
-        // 0xf0..0xff three; 0x80..0xbf cannot start a character.
-        const auto extra = lead >= 0xf0 ? 3 : lead >= 0xe0 ? 2 : lead >= 0xc0 ? 1 : 0;
+        // The shortest forms only: the second byte's range rules out overlong forms (after E0
+        // and F0), surrogates (after ED) and code points above U+10FFFF (after F4); C0, C1 and
+        // F5 to FF never start a character.
+        int extra = 0;
+        unsigned char secondMin = 0x80, secondMax = 0xbf;
 
-        if (extra == 0 || numBytes - p <= (std::size_t) extra)
+        if (lead >= 0xc2 && lead <= 0xdf)      extra = 1;
+        else if (lead == 0xe0)                 { extra = 2; secondMin = 0xa0; }
+        else if (lead == 0xed)                 { extra = 2; secondMax = 0x9f; }
+        else if (lead >= 0xe1 && lead <= 0xef) extra = 2;
+        else if (lead == 0xf0)                 { extra = 3; secondMin = 0x90; }
+        else if (lead >= 0xf1 && lead <= 0xf3) extra = 3;
+        else if (lead == 0xf4)                 { extra = 3; secondMax = 0x8f; }
+        else                                   return false;
+
+        if (numBytes - p <= (std::size_t) extra)
             return false;
 
-        auto codePoint = (unsigned int) lead & (0x7fu >> extra);
+        if (bytes[p + 1] < secondMin || bytes[p + 1] > secondMax)
+            return false;
 
-        for (int i = 1; i <= extra; ++i)
-        {
-            const auto next = bytes[p + (std::size_t) i];
-
-            if ((next & 0xc0) != 0x80)
+        for (int i = 2; i <= extra; ++i)
+            if (! isContinuation (bytes[p + (std::size_t) i]))
                 return false;
-
-            codePoint = (codePoint << 6) | (next & 0x3fu);
-        }
-
-        if (codePoint < 0x80)
-            return false;
 
         p += (std::size_t) extra + 1;
     }

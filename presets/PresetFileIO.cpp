@@ -2,10 +2,14 @@
 
 #include "XmlSafety.h"
 
+#include <algorithm>
+#include <cstring>
+
 #if ! JUCE_WINDOWS
  #include <cerrno>
  #include <cstdio>
  #include <cstring>
+ #include <dirent.h>
  #include <fcntl.h>
  #include <sys/stat.h>
  #include <unistd.h>
@@ -19,10 +23,66 @@ namespace
 {
 constexpr int maxFileNameBytes = 255;
 
-#if JUCE_LINUX
-juce::String describeErrno (int error) { return juce::String (std::strerror (error)); }
+#if ! JUCE_WINDOWS
+bool folderDeniesWriting (const juce::File& folder)
+{
+    struct stat info {};
+    return ::stat (folder.getFullPathName().toRawUTF8(), &info) == 0 && (info.st_mode & S_IWUSR) == 0;
+}
 #endif
+
+/** The error number left by the call that just failed, or 0 when it left none. */
+int takeErrno()
+{
+#if ! JUCE_WINDOWS
+    const auto error = errno;
+    errno = 0;
+    return error;
+#else
+    return 0;
+#endif
+}
+
+void clearErrno()
+{
+#if ! JUCE_WINDOWS
+    errno = 0;
+#endif
+}
 } // namespace
+
+juce::String describeFileError (int error, const juce::File& folder)
+{
+#if ! JUCE_WINDOWS
+    switch (error)
+    {
+        case EACCES:
+        case EPERM:
+            return folderDeniesWriting (folder) ? "The preset folder is read-only."
+                                                : "Permission to change files in the preset folder was denied.";
+        case EROFS: return "The disk that holds the preset folder is read-only.";
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG: return "The disk is full.";
+        case ENAMETOOLONG: return "The name is too long for the disk.";
+        case ENOENT:
+        case ENOTDIR: return "The preset folder or file is missing.";
+        case EEXIST: return "A file of that name already exists.";
+        case EIO: return "The disk reported a read or write error.";
+        case EMFILE:
+        case ENFILE: return "Too many files are open.";
+        case EBUSY:
+        case ETXTBSY: return "The file is in use.";
+        case 0: break;
+        default: return "The system refused the change (" + juce::String (std::strerror (error)) + ").";
+    }
+#else
+    juce::ignoreUnused (error);
+#endif
+
+    juce::ignoreUnused (folder);
+    return "The system refused the change.";
+}
 
 PresetFileText readPresetFileText (const juce::File& file)
 {
@@ -89,8 +149,83 @@ PresetFileText readPresetFileText (const juce::File& file)
         return result;
     }
 
-    result.text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
+    const auto* data = static_cast<const char*> (bytes.getData());
+    auto size = bytes.getSize();
+
+    if (size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (data)
+                      || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (data)))
+    {
+        // Decoded here, checked as UTF-8 by the reader: an unpaired surrogate does not pass.
+        result.text = juce::String::createStringFromData (data, (int) size);
+        return result;
+    }
+
+    if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (data))
+    {
+        data += 3;
+        size -= 3;
+    }
+
+    if (! isStrictUtf8 (data, size))
+    {
+        result.isNotUtf8 = true;
+        return result;
+    }
+
+    result.text = juce::String::fromUTF8 (data, (int) size);
     return result;
+}
+
+juce::Array<juce::File> findPresetFiles (const juce::File& folder, const juce::String& extension)
+{
+    juce::Array<juce::File> files;
+
+    const auto matches = [&extension] (const juce::String& name)
+    {
+        return juce::File::areFileNamesCaseSensitive() ? name.endsWith (extension) : name.endsWithIgnoreCase (extension);
+    };
+
+#if ! JUCE_WINDOWS
+    // Listed here rather than by the framework, which hands over names already decoded: only the
+    // bytes tell whether a name is one we can keep.
+    if (auto* directory = ::opendir (folder.getFullPathName().toRawUTF8()))
+    {
+        while (const auto* entry = ::readdir (directory))
+        {
+            const auto length = std::strlen (entry->d_name);
+
+            if (! isStrictUtf8 (entry->d_name, length))
+                continue;
+
+            const auto name = juce::String::fromUTF8 (entry->d_name, (int) length);
+            const auto file = childFileInFolder (folder, name);
+
+            if (matches (name) && file != juce::File() && ! file.isDirectory())
+                files.add (file);
+        }
+
+        ::closedir (directory);
+    }
+#else
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*" + extension))
+    {
+        // Windows names are UTF-16, where the one thing that does not convert is a lone surrogate.
+        const auto name = file.getFileName();
+        const auto utf8 = name.toRawUTF8();
+
+        if (matches (name) && isStrictUtf8 (utf8, std::strlen (utf8)))
+            files.add (file);
+    }
+#endif
+
+    // Folder listings come in no dependable order; users expect their presets alphabetical.
+    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
+    {
+        const auto natural = a.getFileName().compareNatural (b.getFileName());
+        return natural != 0 ? natural < 0 : a.getFileName() < b.getFileName();
+    });
+
+    return files;
 }
 
 juce::String legalPresetBaseName (const juce::String& name, const juce::String& extension)
@@ -126,11 +261,14 @@ juce::File childFileInFolder (const juce::File& folder, const juce::String& file
 
 juce::Result moveFile (const juce::File& source, const juce::File& target, bool replaceExisting)
 {
+    const auto folder = target.getParentDirectory();
+    const auto failed = [&folder] (int error) { return juce::Result::fail (describeFileError (error, folder)); };
+
     if (replaceExisting)
     {
         // replaceFileIn renames over the target in one step; moveFileTo would delete it first.
-        return source.replaceFileIn (target) ? juce::Result::ok()
-                                             : juce::Result::fail ("the file could not be moved into place");
+        clearErrno();
+        return source.replaceFileIn (target) ? juce::Result::ok() : failed (takeErrno());
     }
 
 #if JUCE_LINUX
@@ -138,20 +276,18 @@ juce::Result moveFile (const juce::File& source, const juce::File& target, bool 
                      AT_FDCWD, target.getFullPathName().toRawUTF8(), RENAME_NOREPLACE) == 0)
         return juce::Result::ok();
 
-    const auto error = errno;
-
-    if (error == EEXIST)
-        return juce::Result::fail ("a file of that name exists");
+    const auto error = takeErrno();
 
     // File systems without the no-replace rename fall through to the check below.
     if (error != EINVAL && error != ENOSYS && error != ENOTSUP)
-        return juce::Result::fail (describeErrno (error));
+        return failed (error);
 #endif
 
     if (target.exists())
-        return juce::Result::fail ("a file of that name exists");
+        return failed (EEXIST);
 
-    return source.moveFileTo (target) ? juce::Result::ok() : juce::Result::fail ("the file could not be moved");
+    clearErrno();
+    return source.moveFileTo (target) ? juce::Result::ok() : failed (takeErrno());
 }
 
 juce::Result writeFileAtomically (const juce::File& target, const juce::MemoryBlock& bytes, bool replaceExisting)
@@ -161,9 +297,12 @@ juce::Result writeFileAtomically (const juce::File& target, const juce::MemoryBl
     const auto temp = childFileInFolder (target.getParentDirectory(),
                                          ".saving-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()) + ".tmp");
 
-    if (temp == juce::File())
-        return juce::Result::fail ("the preset folder is not usable");
+    const auto folder = target.getParentDirectory();
 
+    if (temp == juce::File())
+        return juce::Result::fail (describeFileError (ENOENT, folder));
+
+    // The cause is read from the failing call's error number before the clean-up can change it.
     const auto failWith = [&temp] (const juce::String& reason)
     {
         temp.deleteFile();
@@ -171,16 +310,17 @@ juce::Result writeFileAtomically (const juce::File& target, const juce::MemoryBl
     };
 
     {
+        clearErrno();
         juce::FileOutputStream out (temp);
 
         if (! out.openedOk())
-            return failWith ("could not create a temporary file (" + out.getStatus().getErrorMessage() + ")");
+            return failWith (describeFileError (takeErrno(), folder));
 
         const auto written = out.setPosition (0) && out.truncate().wasOk() && out.write (bytes.getData(), bytes.getSize());
         out.flush();
 
         if (! written || out.getStatus().failed())
-            return failWith ("writing failed (" + out.getStatus().getErrorMessage() + ")");
+            return failWith (describeFileError (takeErrno(), folder));
     }
 
     // The output stream does not notice a short write (a full disk can give one), so the file
@@ -188,7 +328,7 @@ juce::Result writeFileAtomically (const juce::File& target, const juce::MemoryBl
     juce::MemoryBlock check;
 
     if (! temp.loadFileAsData (check) || check != bytes)
-        return failWith ("the written file did not read back whole");
+        return failWith ("The file did not read back whole; the disk may be full.");
 
     const auto moved = moveFile (temp, target, replaceExisting);
 

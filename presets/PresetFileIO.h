@@ -10,13 +10,27 @@ struct PresetFileText
 {
     bool isRegularFile = false;    // false: missing, unreadable, a symbolic link, a folder, a FIFO or a device
     bool exceedsSizeLimit = false; // more bytes than the stored-XML reader accepts; text is then left empty
+    bool isNotUtf8 = false;        // neither strict UTF-8 nor UTF-16 with a byte-order mark; text is then left empty
     juce::String text;
 };
 
 /** Reads a preset file, but only a regular file that is not a symbolic link, and at most one byte
     more than the stored-XML reader accepts, so that a FIFO, a device or a huge file in the preset
-    folder cannot stall the editor, and a link cannot bring in a file from elsewhere. */
+    folder cannot stall the editor, and a link cannot bring in a file from elsewhere.
+
+    The text is kept only when its bytes are strict UTF-8 (or UTF-16 behind a byte-order mark,
+    which a hand edit may give): the framework would read anything else as another code page,
+    so a file that is not text of ours would be applied as something it does not say. */
 PresetFileText readPresetFileText (const juce::File& file);
+
+/** The files directly in folder whose names end with extension (letter case as the platform
+    compares file names), folders left out, sorted by name as users expect.
+
+    A file whose name is not strict UTF-8 is not listed: Linux file names are bytes, and the
+    framework decodes such a name leniently into one that is not the file's, which it then
+    cannot find again to rename or delete, and which it cannot write back in a saved session.
+    The file is left as it is, for the user to rename. */
+juce::Array<juce::File> findPresetFiles (const juce::File& folder, const juce::String& extension);
 
 /** The legal base name (no extension) for a preset name, or empty when nothing legal is left.
 
@@ -30,13 +44,18 @@ juce::String legalPresetBaseName (const juce::String& name, const juce::String& 
     a home folder and would send a preset called "~x" out of the folder. */
 juce::File childFileInFolder (const juce::File& folder, const juce::String& fileName);
 
+/** A failed file operation's cause as a short sentence for the user ("The disk is full."), from
+    the error number the system gave (0 when it gave none) and the folder the operation changed. */
+juce::String describeFileError (int error, const juce::File& folder);
+
 /** Writes bytes to target through a temporary file in the same folder, which takes the target's
     place only once it holds every byte. On failure the target is untouched and the temporary file
-    removed. Without replaceExisting a file that appears at the target meanwhile is not replaced. */
+    removed. Without replaceExisting a file that appears at the target meanwhile is not replaced.
+    A failure's message is describeFileError's sentence. */
 juce::Result writeFileAtomically (const juce::File& target, const juce::MemoryBlock& bytes, bool replaceExisting);
 
 /** Moves source to target; replaces an existing target only when asked to, atomically where the
-    platform allows. */
+    platform allows. A failure's message is describeFileError's sentence. */
 juce::Result moveFile (const juce::File& source, const juce::File& target, bool replaceExisting);
 
 } // namespace vorel

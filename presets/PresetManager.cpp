@@ -5,6 +5,7 @@
 #include "XmlSafety.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace vorel
 {
@@ -104,16 +105,7 @@ void PresetManager::refreshPresetList()
 
     if (folder.isDirectory())
     {
-        auto files = folder.findChildFiles (juce::File::findFiles, false, juce::String ("*") + presetFileExtension);
-
-        // Folder listings come in no dependable order; users expect their presets alphabetical.
-        std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
-        {
-            const auto natural = a.getFileName().compareNatural (b.getFileName());
-            return natural != 0 ? natural < 0 : a.getFileName() < b.getFileName();
-        });
-
-        for (const auto& file : files)
+        for (const auto& file : findPresetFiles (folder, presetFileExtension))
         {
             auto read = readPresetFileText (file);
 
@@ -122,6 +114,7 @@ void PresetManager::refreshPresetList()
 
             PresetEntry entry { file.getFileNameWithoutExtension(), userCategory, std::move (read.text), true, -1 };
             entry.exceedsSizeLimit = read.exceedsSizeLimit;
+            entry.isNotUtf8 = read.isNotUtf8;
             presets.push_back (std::move (entry));
         }
     }
@@ -161,7 +154,9 @@ bool PresetManager::applyUserPresetText (const PresetEntry& entry)
 {
     const auto& text = entry.presetText;
 
-    if (text.isEmpty() && ! entry.exceedsSizeLimit)
+    const auto unreadable = entry.exceedsSizeLimit || entry.isNotUtf8;
+
+    if (text.isEmpty() && ! unreadable)
         return false;
 
     const auto unsafe = [&entry]
@@ -170,36 +165,40 @@ bool PresetManager::applyUserPresetText (const PresetEntry& entry)
         return false;
     };
 
-    if (entry.exceedsSizeLimit)
+    if (unreadable)
         return unsafe();
 
-    const auto parsed = parseStoredXml (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    // Every check runs on the text as read, before any of it is built: nothing of a refused file
+    // may stay behind in the framework's process-wide name pool.
+    StoredXmlTree read;
 
-    if (parsed.isUnsafe())
-        return unsafe();
+    if (const auto refusal = readStoredXml (text.toRawUTF8(), text.getNumBytesAsUTF8(), read); refusal != XmlRefusal::none)
+        return isUnsafeRefusal (refusal) ? unsafe() : false;
 
     // A foreign root would be carried into the saved state, which a new instance then refuses
-    // to restore: such a file is refused like one that does not parse. The type is our constant,
-    // not read from the live tree, which a host thread may be replacing right now.
-    auto& xml = parsed.element;
+    // to restore: such a file is refused like one that does not parse.
+    const auto verdict = vetStoredState (read);
 
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateRootType))
+    if (verdict == XmlRefusal::malformed)
         return false;
 
-    xml->setTagName (stateRootType);
-    auto tree = juce::ValueTree::fromXml (*xml);
-    const auto product = tree.getProperty (productProperty).toString();
-
-    if (product.isNotEmpty() && product != productName())
+    if (const auto* stored = StoredXmlTree::findAttribute (read.root(), "olvanProduct"))
     {
-        logLine ("rejected " + quoted (entry.name) + " -- saved by " + quoted (product) + ", not "
-                 + quoted (productName()));
-        return false;
+        const auto product = juce::String::fromUTF8 (stored->data(), (int) stored->size());
+
+        if (product.isNotEmpty() && product != productName())
+        {
+            logLine ("rejected " + quoted (entry.name) + " -- saved by " + quoted (product) + ", not " + quoted (productName()));
+            return false;
+        }
     }
 
-    if (! prepareParameterValues (tree))
+    if (verdict != XmlRefusal::none)
         return unsafe();
 
+    // The type is our constant, not read from the live tree, which a host thread may be
+    // replacing right now.
+    auto tree = buildStoredState (read, stateRootType);
     applyPresetState (tree);
 
     const juce::ScopedLock lock (processor.getStateLock());
@@ -301,6 +300,7 @@ PresetFileResult PresetManager::savePreset (const juce::String& name, bool userC
     if (getPresetFolder() == juce::File())
     {
         logLine ("could not save " + quoted (name.trim()) + " -- this system gives no per-user folder for presets");
+        lastFailureReason = "This system gives no folder for presets.";
         return PresetFileResult::failed;
     }
 
@@ -325,14 +325,20 @@ PresetFileResult PresetManager::savePreset (const juce::String& name, bool userC
 
 PresetFileResult PresetManager::writeUserPreset (const juce::File& file, bool replaceExisting)
 {
-    const auto failed = [&file] (const juce::String& reason)
+    const auto failed = [this, &file] (const juce::String& reason, const juce::String& plainReason)
     {
         logLine ("could not save " + quoted (file.getFileNameWithoutExtension()) + " -- " + reason);
+        lastFailureReason = plainReason;
         return PresetFileResult::failed;
     };
 
+    errno = 0;
     if (const auto created = file.getParentDirectory().createDirectory(); created.failed())
-        return failed ("the preset folder could not be created (" + created.getErrorMessage() + ")");
+    {
+        const auto error = errno;
+        return failed ("the preset folder could not be created (" + created.getErrorMessage() + ")",
+                       describeFileError (error, file.getParentDirectory().getParentDirectory()));
+    }
 
     juce::ValueTree copy;
 
@@ -348,13 +354,13 @@ PresetFileResult PresetManager::writeUserPreset (const juce::File& file, bool re
     const auto xml = copy.createXml();
 
     if (xml == nullptr)
-        return failed ("the settings could not be written as XML");
+        return failed ("the settings could not be written as XML", "The settings could not be written out.");
 
     const auto text = xml->toString();
     const juce::MemoryBlock bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
 
     if (const auto written = writeFileAtomically (file, bytes, replaceExisting); written.failed())
-        return failed (written.getErrorMessage());
+        return failed (written.getErrorMessage(), written.getErrorMessage());
 
     setCurrentFromFile (file);
     return PresetFileResult::done;
@@ -390,6 +396,7 @@ PresetFileResult PresetManager::renameCurrentPreset (const juce::String& newName
     if (const auto moved = moveFile (oldFile, newFile, userConfirmedReplace); moved.failed())
     {
         logLine ("could not rename " + description + " -- " + moved.getErrorMessage());
+        lastFailureReason = moved.getErrorMessage();
         return PresetFileResult::failed;
     }
 
@@ -404,9 +411,12 @@ PresetFileResult PresetManager::deleteCurrentPreset()
 
     const auto file = currentUserPresetFile();
 
+    errno = 0;
     if (file == juce::File() || ! file.deleteFile() || file.exists())
     {
+        const auto error = errno;
         logLine ("could not delete " + quoted (currentName) + " -- the file is still there");
+        lastFailureReason = describeFileError (error, file.getParentDirectory());
         return PresetFileResult::failed;
     }
 

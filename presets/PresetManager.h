@@ -44,6 +44,7 @@ public:
         bool isUser = false;
         int factoryIndex = -1;
         bool exceedsSizeLimit = false; // the file was larger than a preset may be and was not read
+        bool isNotUtf8 = false;        // the file's bytes are not text we can keep, and were not read
     };
 
     //==============================================================================
@@ -128,6 +129,10 @@ public:
 
     std::vector<PresetEntry> presets;
     std::map<int, int> menuIdToEntry;
+
+    /** Why the last save, rename or delete that failed did so, as a short sentence for the user
+        ("The preset folder is read-only."); the log has the same operation's details. */
+    juce::String lastFailureReason;
     int currentIndex = 0;
     juce::String currentName { initName };
 

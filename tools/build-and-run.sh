@@ -5,6 +5,12 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${VOREL_JOBS:-$(nproc)}
 
+# A file that cannot be read is said at once, not after the packages and the build.
+if [ $# -gt 0 ] && { [ ! -f "$1" ] || [ ! -r "$1" ]; }; then
+    echo "build-and-run.sh: cannot read the audio file $1" >&2
+    exit 1
+fi
+
 bash "$root/tools/install-packages.sh"
 
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -3,7 +3,8 @@
 #   build        every target (plug-in, tests, tools, benchmark), warnings as errors, and the
 #                whole suite;
 #   build-asan   the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer;
-#   build-tsan   every test that starts a thread (ctest label "concurrent") under ThreadSanitizer.
+#   build-tsan   every test that starts a thread (ctest label "concurrent") under ThreadSanitizer;
+# then runs the two libFuzzer targets (build-fuzz, clang) for a bounded time each (fuzz/README.md).
 # docs/building-and-testing.md has the labels and the time this takes.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -71,4 +72,21 @@ configure build-tsan -DVOREL_SANITIZE=thread -DVOREL_BUILD_BENCH=OFF
 cmake --build "$root/build-tsan" -j"$jobs" --target vorel_tests
 step "TSan tests"
 ctest --test-dir "$root/build-tsan" -j"$jobs" --output-on-failure --no-tests=error -L '^concurrent$'
+
+step "fuzzing"
+# Coverage-guided fuzzing of the stored-XML reader and the state restore, about a minute each.
+# Any finding (a crash, a sanitizer report, a broken property, a timeout) fails the run and leaves
+# its input in build-fuzz/findings. New inputs go to a scratch folder, never into the committed seeds.
+cmake -S "$root" -B "$root/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+      -DVOREL_BUILD_FUZZERS=ON -DVOREL_BUILD_TESTS=OFF -DVOREL_BUILD_BENCH=OFF
+cmake --build "$root/build-fuzz" -j"$jobs" --target vorel_fuzz_stored_xml vorel_fuzz_state_restore
+mkdir -p "$root/build-fuzz/findings"
+
+for target in stored-xml state-restore; do
+    scratch=$(mktemp -d)
+    "$root/build-fuzz/fuzz/vorel_fuzz_${target//-/_}" -max_total_time="${VOREL_FUZZ_SECONDS:-60}" -timeout=10 \
+        -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$root/build-fuzz/findings/$target-" \
+        "$scratch" "$root/fuzz/corpus/$target"
+    rm -rf "$scratch"
+done
 step "done"

@@ -7,12 +7,18 @@ namespace vorel
 
 void Filmstrip::draw (juce::Graphics& g, juce::Rectangle<float> area, float value, float scale)
 {
-    if (strip.isNull() || frameHeight <= 0)
+    if (! isUsable())
         return;
 
     const auto side = std::min (area.getWidth(), area.getHeight()) * scale;
     const juce::Rectangle<float> square (area.getX() + area.getWidth() * 0.5f - side * 0.5f,
                                          area.getY() + area.getHeight() * 0.5f - side * 0.5f, side, side);
+
+    if (fileName.isNotEmpty())
+        fetchStripFor (std::ceil (side) * g.getInternalContext().getPhysicalPixelScaleFactor());
+
+    if (strip.isNull())
+        return;
 
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
 
@@ -22,13 +28,36 @@ void Filmstrip::draw (juce::Graphics& g, juce::Rectangle<float> area, float valu
     drawFrame (g, square, index, 1.0f);
 }
 
+// A reducible strip is decoded at its first draw; drawn larger later (a bigger window scale), it
+// is fetched again, sharper. Drawn smaller, it keeps what it has.
+void Filmstrip::fetchStripFor (float devicePixels)
+{
+    if (stripHalvings >= 0 && (stripHalvings == 0 || (float) (frameHeight >> stripHalvings) >= devicePixels))
+        return;
+
+    auto reduced = FilmstripCacheImpl::getStripFor (fileName, numFrames, devicePixels);
+
+    if (stripHalvings >= 0 && reduced.halvings >= stripHalvings)
+        return;
+
+    strip = reduced.image;
+    stripHalvings = reduced.halvings;
+    cachedFrame = {};
+    cachedIndex = -1;
+
+    // A picture that turns out not to decode leaves the owner to draw its fallback from now on.
+    if (strip.isNull())
+        frameHeight = 0;
+}
+
 // The frame is cut out of the tall strip only when the index changes; repaints at an unchanged
 // value draw the small copy.
 void Filmstrip::drawFrame (juce::Graphics& g, juce::Rectangle<float> area, int index, float opacity)
 {
     if (index != cachedIndex)
     {
-        cachedFrame = strip.getClippedImage ({ 0, index * frameHeight, strip.getWidth(), frameHeight }).createCopy();
+        const auto height = frameHeight >> juce::jmax (0, stripHalvings);
+        cachedFrame = strip.getClippedImage ({ 0, index * height, strip.getWidth(), height }).createCopy();
         cachedIndex = index;
     }
 

@@ -18,6 +18,17 @@ struct Filmstrip
     juce::Image cachedFrame;   // standalone copy of the frame drawn last
     int cachedIndex = -1;
 
+    /** Set before loading by owners whose strips are large and drawn much smaller than their
+        frames (the knobs): the strip is then decoded at the first draw, halved as often as the
+        size drawn allows (FilmstripCacheImpl::getStripFor), and decoded again sharper when it is
+        drawn larger. frameHeight stays the picture's. */
+    bool mayReduce = false;
+    juce::String fileName;     // the picture a reducible record decodes from; empty otherwise
+    int stripHalvings = 0;     // how often `strip` is halved; -1 while a reducible one is not decoded
+
+    /** Whether draw has something to draw: a strip, or a picture to decode one from. */
+    bool isUsable() const noexcept { return frameHeight > 0 && (strip.isValid() || fileName.isNotEmpty()); }
+
     /** Draws the frame for value (clamped to 0..1) into the square of side
         min (width, height) x scale centred on the area, at high resampling quality (which stays
         set in the caller's context). Draws nothing without a usable strip. */
@@ -25,6 +36,9 @@ struct Filmstrip
 
     /** Draws one frame by index, stretched into the area snapped outwards to whole units. */
     void drawFrame (juce::Graphics&, juce::Rectangle<float> area, int index, float opacity);
+
+private:
+    void fetchStripFor (float devicePixels);
 };
 
 } // namespace vorel

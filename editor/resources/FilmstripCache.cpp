@@ -3,8 +3,13 @@
 #include "EmbeddedResources.h"
 #include "Filmstrip.h"
 
+#include <png.h>
+
 #include <atomic>
+#include <csetjmp>
+#include <cstring>
 #include <thread>
+#include <vector>
 
 namespace vorel
 {
@@ -55,6 +60,200 @@ juce::Image decode (const char* data, int numBytes)
     juce::MemoryInputStream stream (data, (size_t) numBytes, false);
     return juce::ImageFileFormat::loadFrom (stream);
 }
+
+struct Resource
+{
+    const char* data = nullptr;
+    int numBytes = 0;
+};
+
+// The first entry whose file name is this one, exactly; the search stops there whether or not it
+// has bytes.
+Resource findResource (const juce::String& fileName)
+{
+    for (int i = 0; i < numEmbeddedResources; ++i)
+    {
+        const auto* name = embeddedResourceOriginalFileName (embeddedResourceIdentifiers[i]);
+
+        if (name == nullptr || fileName != juce::String (juce::CharPointer_UTF8 (name)))
+            continue;
+
+        Resource resource;
+        resource.data = lookupEmbeddedResource (embeddedResourceIdentifiers[i], resource.numBytes);
+        return resource;
+    }
+
+    return {};
+}
+
+constexpr unsigned char pngSignature[8] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
+
+/** Width and height from a PNG's header chunk, without decoding anything; false for bytes that
+    are no PNG. */
+bool readPngSize (const Resource& resource, int& width, int& height)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*> (resource.data);
+
+    if (bytes == nullptr || resource.numBytes < 24 || std::memcmp (bytes, pngSignature, 8) != 0
+        || std::memcmp (bytes + 12, "IHDR", 4) != 0)
+        return false;
+
+    const auto bigEndian = [] (const unsigned char* b) { return ((juce::uint32) b[0] << 24) | ((juce::uint32) b[1] << 16) | ((juce::uint32) b[2] << 8) | b[3]; };
+    const auto w = bigEndian (bytes + 16), h = bigEndian (bytes + 20);
+
+    if (w == 0 || h == 0 || w > 1u << 16 || h > 1u << 20)
+        return false;
+
+    width = (int) w;
+    height = (int) h;
+    return true;
+}
+
+/** How many times a strip may be halved so that its frames stay at least devicePixels high:
+    at most three, and only while the halving divides the frame exactly, so blocks never straddle
+    two frames. */
+int halvingsFor (int width, int frameHeight, float devicePixels)
+{
+    int halvings = 0;
+
+    while (halvings < 3)
+    {
+        const auto factor = 1 << (halvings + 1);
+
+        if (width % factor != 0 || frameHeight % factor != 0 || (float) (frameHeight / factor) < devicePixels)
+            break;
+
+        ++halvings;
+    }
+
+    return halvings;
+}
+
+struct PngSource
+{
+    const unsigned char* data;
+    size_t size, position;
+};
+
+void readFromMemory (png_structp png, png_bytep out, png_size_t length)
+{
+    auto* source = static_cast<PngSource*> (png_get_io_ptr (png));
+
+    if (length > source->size - source->position)
+        png_error (png, "truncated");
+
+    std::memcpy (out, source->data + source->position, length);
+    source->position += length;
+}
+
+void ignoreWarning (png_structp, png_const_charp) {}
+void failOnError (png_structp png, png_const_charp) { png_longjmp (png, 1); }
+
+/** Reads every row as 8-bit BGRA and hands it to the sink. Only plain values live in this frame,
+    because an error leaves it by longjmp. */
+template <typename Sink>
+bool readRows (png_structp png, png_infop info, PngSource& source, int expectedWidth, int expectedHeight, Sink& sink)
+{
+    if (setjmp (png_jmpbuf (png)))
+        return false;
+
+    png_set_read_fn (png, &source, readFromMemory);
+#ifdef PNG_IGNORE_ADLER32
+    png_set_option (png, PNG_IGNORE_ADLER32, PNG_OPTION_ON); // our own bytes, compiled in
+#endif
+    png_read_info (png, info);
+
+    if (png_get_interlace_type (png, info) != PNG_INTERLACE_NONE || (int) png_get_image_width (png, info) != expectedWidth
+        || (int) png_get_image_height (png, info) != expectedHeight)
+        return false;
+
+    png_set_expand (png);
+    png_set_strip_16 (png);
+    png_set_gray_to_rgb (png);
+    png_set_add_alpha (png, 0xff, PNG_FILLER_AFTER);
+    png_set_bgr (png); // bytes B G R A: a PixelARGB in memory
+    png_read_update_info (png, info);
+
+    if (png_get_rowbytes (png, info) != (size_t) expectedWidth * 4)
+        return false;
+
+    for (int y = 0; y < expectedHeight; ++y)
+    {
+        png_read_row (png, sink.row(), nullptr);
+        sink.rowDone (y);
+    }
+
+    return true;
+}
+
+/** Box-averages blocks of factor x factor premultiplied pixels into the reduced strip, one block
+    row at a time, so only one source row is ever held. */
+class ReducingSink
+{
+public:
+    ReducingSink (juce::Image& target, int sourceWidth, int halvings)
+        : bitmap (target, juce::Image::BitmapData::writeOnly), width (sourceWidth), shift (halvings), blockSize (1 << halvings),
+          source ((size_t) sourceWidth * 4), sums ((size_t) (sourceWidth >> halvings) * 4, 0)
+    {
+    }
+
+    png_bytep row() { return source.data(); }
+
+    void rowDone (int y)
+    {
+        // Premultiplied as the framework premultiplies a decoded pixel, then summed per block.
+        const auto* pixel = source.data();
+        auto* sum = sums.data();
+
+        for (int x = 0; x < width; ++x, pixel += 4)
+        {
+            const juce::uint32 alpha = pixel[3];
+            const auto scaled = [alpha] (juce::uint32 c) { return alpha == 0xff ? c : (c * alpha + 0x7f) >> 8; };
+            auto* block = sum + (size_t) (x >> shift) * 4;
+            block[0] += scaled (pixel[0]);
+            block[1] += scaled (pixel[1]);
+            block[2] += scaled (pixel[2]);
+            block[3] += alpha;
+        }
+
+        if ((y + 1) % blockSize != 0)
+            return;
+
+        const auto area = (juce::uint32) (blockSize * blockSize);
+        auto* out = bitmap.getLinePointer (y >> shift);
+
+        for (size_t i = 0; i < sums.size(); ++i)
+        {
+            out[i] = (juce::uint8) ((sums[i] + area / 2) / area);
+            sums[i] = 0;
+        }
+    }
+
+private:
+    juce::Image::BitmapData bitmap;
+    int width, shift, blockSize;
+    std::vector<unsigned char> source;
+    std::vector<juce::uint32> sums;
+};
+
+juce::Image decodeReduced (const Resource& resource, int width, int height, int halvings)
+{
+    const auto factor = 1 << halvings;
+    juce::Image reduced (juce::Image::ARGB, width / factor, height / factor, false);
+    ReducingSink sink (reduced, width, halvings);
+    PngSource source { reinterpret_cast<const unsigned char*> (resource.data), (size_t) resource.numBytes, 0 };
+
+    ++decodeCount;
+    auto* png = png_create_read_struct (PNG_LIBPNG_VER_STRING, nullptr, failOnError, ignoreWarning);
+    auto* info = png != nullptr ? png_create_info_struct (png) : nullptr;
+    const auto ok = info != nullptr && readRows (png, info, source, width, height, sink);
+    png_destroy_read_struct (&png, &info, nullptr);
+
+    if (ok)
+        reduced.getProperties()->set ("originalImageHadAlpha", true);
+
+    return ok ? reduced : juce::Image();
+}
 } // namespace
 
 std::shared_ptr<FilmstripCacheImpl> getSharedFilmstripCache()
@@ -81,9 +280,25 @@ juce::Image FilmstripCacheImpl::getImage (const juce::String& fileName)
 
 bool FilmstripCacheImpl::loadFilmstrip (Filmstrip& filmstrip, const juce::String& fileName, int frameCount)
 {
-    auto strip = getImage (fileName);
-
     filmstrip.numFrames = frameCount < 2 ? 1 : frameCount;
+    filmstrip.cachedFrame = {};
+    filmstrip.cachedIndex = -1;
+
+    if (filmstrip.mayReduce)
+    {
+        int width = 0, height = 0;
+        const auto known = readPngSize (findResource (fileName), width, height);
+
+        filmstrip.strip = {};
+        filmstrip.stripHalvings = -1;
+        filmstrip.fileName = known ? fileName : juce::String();
+        filmstrip.frameHeight = known ? height / filmstrip.numFrames : 0;
+        return filmstrip.frameHeight > 0;
+    }
+
+    auto strip = getImage (fileName);
+    filmstrip.fileName = {};
+    filmstrip.stripHalvings = 0;
     filmstrip.strip = strip;
     filmstrip.frameHeight = strip.isNull() ? 0 : strip.getHeight() / filmstrip.numFrames;
     return strip.isValid() && filmstrip.frameHeight > 0;
@@ -94,27 +309,54 @@ bool FilmstripCacheImpl::loadFilmstrip (Filmstrip& filmstrip, const juce::String
 juce::Image FilmstripCacheImpl::lookUp (const juce::String& fileName)
 {
     const std::lock_guard<std::mutex> lock (mutex);
+    return lookUpLocked (fileName);
+}
 
+juce::Image FilmstripCacheImpl::lookUpLocked (const juce::String& fileName)
+{
     if (auto found = images.find (fileName); found != images.end())
         return found->second;
 
-    juce::Image result;
-
-    for (int i = 0; i < numEmbeddedResources; ++i)
-    {
-        const auto* name = embeddedResourceOriginalFileName (embeddedResourceIdentifiers[i]);
-
-        if (name == nullptr || fileName != juce::String (juce::CharPointer_UTF8 (name)))
-            continue;
-
-        int numBytes = 0;
-        if (const auto* data = lookupEmbeddedResource (embeddedResourceIdentifiers[i], numBytes))
-            result = decode (data, numBytes);
-        break;
-    }
-
+    const auto resource = findResource (fileName);
+    const auto result = decode (resource.data, resource.numBytes);
     images.emplace (fileName, result);
     return result;
+}
+
+FilmstripCacheImpl::ReducedStrip FilmstripCacheImpl::getStripFor (const juce::String& fileName, int frameCount,
+                                                                  float devicePixels)
+{
+    return getSharedFilmstripCache()->lookUpStrip (fileName, frameCount, devicePixels);
+}
+
+// A reduction is stored under the picture's name with its factor ("name@4"), so it is decoded
+// once like any picture; a reduction that fails is stored as null and drawn from the picture.
+FilmstripCacheImpl::ReducedStrip FilmstripCacheImpl::lookUpStrip (const juce::String& fileName, int frameCount,
+                                                                  float devicePixels)
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    const auto resource = findResource (fileName);
+    const auto numFrames = juce::jmax (1, frameCount);
+    int width = 0, height = 0;
+
+    if (! readPngSize (resource, width, height) || height % numFrames != 0)
+        return { lookUpLocked (fileName), 0 };
+
+    const auto halvings = halvingsFor (width, height / numFrames, devicePixels);
+
+    if (halvings == 0)
+        return { lookUpLocked (fileName), 0 };
+
+    const auto key = fileName + "@" + juce::String (1 << halvings);
+    auto found = images.find (key);
+
+    if (found == images.end())
+        found = images.emplace (key, decodeReduced (resource, width, height, halvings)).first;
+
+    if (found->second.isNull())
+        return { lookUpLocked (fileName), 0 };
+
+    return { found->second, halvings };
 }
 
 size_t FilmstripCacheImpl::size() const

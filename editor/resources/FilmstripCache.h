@@ -25,8 +25,21 @@ public:
     static juce::Image getImage (const juce::String& fileName);
 
     /** Fills strip, numFrames and frameHeight of a film strip of frameCount frames stacked top
-        to bottom (a count below 2 means one frame). True when it holds a usable strip. */
+        to bottom (a count below 2 means one frame). True when it holds a usable strip. A record
+        that may draw from a reduced strip (Filmstrip::mayReduce) only reads the picture's size
+        here: its pixels are decoded at its first draw, at the size drawn (getStripFor). */
     static bool loadFilmstrip (Filmstrip&, const juce::String& fileName, int frameCount);
+
+    /** A strip decoded for frames drawn devicePixels high: the largest halving of the picture
+        (by 2, 4 or 8, box-averaged) whose frames are still at least that high, or the picture
+        itself (getImage) when no halving is. Each reduction is decoded once, straight from the
+        compressed rows, so the full picture is never held for it. */
+    struct ReducedStrip
+    {
+        juce::Image image;
+        int halvings = 0; // frames are 2^halvings times smaller than the picture's
+    };
+    static ReducedStrip getStripFor (const juce::String& fileName, int frameCount, float devicePixels);
 
     /** Names stored so far, decoded or not (a name that found nothing is stored as null). */
     size_t size() const;
@@ -37,6 +50,8 @@ public:
 
 private:
     juce::Image lookUp (const juce::String& fileName);
+    juce::Image lookUpLocked (const juce::String& fileName);
+    ReducedStrip lookUpStrip (const juce::String& fileName, int frameCount, float devicePixels);
 
     mutable std::mutex mutex;
     std::map<juce::String, juce::Image> images;

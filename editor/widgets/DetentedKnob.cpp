@@ -33,6 +33,9 @@ DetentedKnob::DetentedKnob (juce::RangedAudioParameter& parameterToUse, int step
       sweepDegrees (sweep),
       attachment (parameterToUse, [this] (float value) { parameterValueChanged (value); })
 {
+    // A knob strip holds 150 frames, several times larger than a knob is drawn at 100 %: it is
+    // decoded at the first paint, only as large as the window's scale needs.
+    filmstrip.mayReduce = true;
     attachment.sendInitialUpdate();
 }
 

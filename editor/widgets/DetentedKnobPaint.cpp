@@ -50,7 +50,7 @@ void DetentedKnob::paint (juce::Graphics& g)
     const auto& range = parameter.getNormalisableRange();
 
     // 1-2: the body.
-    const auto fromFilmstrip = filmstrip.strip.isValid() && filmstrip.frameHeight > 0;
+    const auto fromFilmstrip = filmstrip.isUsable();
     if (fromFilmstrip)
     {
         auto v = position;

@@ -1,6 +1,7 @@
 #include "EditorFonts.h"
 
 #include "EmbeddedResources.h"
+#include "LabelFont.h"
 
 namespace vorel
 {
@@ -70,6 +71,20 @@ juce::Font makeFontFrom (const juce::Typeface::Ptr& face, float height, bool bol
         return juce::Font (face).withHeight (height);
 
     return juce::Font (height, bold ? juce::Font::bold : juce::Font::plain);
+}
+
+juce::Font makeLabelFont (float height)
+{
+    // Made from memory once: Linux has no face of the metrics these labels were set for, and a
+    // lookup by name would hand back whatever sans the system has, at regular weight.
+    static const juce::Typeface::Ptr face = []
+    {
+        std::size_t numBytes = 0;
+        const auto* data = labelFontData (numBytes);
+        return data != nullptr && numBytes > 0 ? juce::Typeface::createSystemTypefaceFor (data, numBytes) : nullptr;
+    }();
+
+    return face != nullptr ? juce::Font (face).withHeight (height) : makeFont (height, true);
 }
 
 juce::Font fitFont (const juce::String& text, float maxWidth, float height)

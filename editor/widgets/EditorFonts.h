@@ -36,6 +36,10 @@ juce::Font makeFont (float height, bool bold);
 /** makeFont's rule for a given face, which may be null. */
 juce::Font makeFontFrom (const juce::Typeface::Ptr& face, float height, bool bold);
 
+/** The bold sans of the power-rail labels at this height (its face carries the weight), or
+    makeFont's bold when the face did not load. */
+juce::Font makeLabelFont (float height);
+
 /** The regular face at this height, made smaller (down to 6) when the text would be wider than
     maxWidth. */
 juce::Font fitFont (const juce::String& text, float maxWidth, float height);

@@ -16,7 +16,7 @@ void GrLimitLamp::paint (juce::Graphics& g)
         g.fillEllipse (inset, inset, std::max (0.0f, 0.72f * w), std::max (0.0f, h - 0.28f * w));
     }
 
-    if (filmstrip.strip.isValid() && filmstrip.frameHeight > 0)
+    if (filmstrip.isUsable())
     {
         filmstrip.draw (g, { 0.0f, 0.0f, w, h }, level, 0.72f);
         return;

@@ -13,7 +13,7 @@ PowerLamp::~PowerLamp() = default;
 void PowerLamp::paint (juce::Graphics& g)
 {
     const auto area = getLocalBounds().toFloat();
-    if (filmstrip.strip.isValid() && filmstrip.frameHeight > 0)
+    if (filmstrip.isUsable())
     {
         filmstrip.draw (g, area, brightness, 0.72f);
         return;

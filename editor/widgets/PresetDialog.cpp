@@ -3,6 +3,8 @@
 #include "EditorFonts.h"
 #include "EditorPalette.h"
 
+#include <limits>
+
 namespace vorel
 {
 
@@ -25,11 +27,78 @@ juce::Font titleFont() { return makeFont (titleHeight, true); }
 juce::Font messageFont() { return makeFont (messageHeight, false); }
 juce::Font labelFont() { return makeFont (labelHeight, false); }
 
-/** The message broken into lines of at most width, top left at the origin. */
-juce::GlyphArrangement layOutMessage (const juce::String& text, float width)
+juce::GlyphArrangement wrapParagraph (const juce::String& text, float width)
 {
     juce::GlyphArrangement glyphs;
     glyphs.addJustifiedText (messageFont(), text, 0.0f, messageFont().getAscent(), width, juce::Justification::left);
+    return glyphs;
+}
+
+/** The lines of a laid-out text, top to bottom. */
+juce::StringArray linesOf (const juce::GlyphArrangement& glyphs)
+{
+    juce::StringArray lines;
+    auto baseline = std::numeric_limits<float>::lowest();
+
+    for (const auto& glyph : glyphs)
+    {
+        if (lines.isEmpty() || glyph.getBaselineY() > baseline + 0.5f)
+        {
+            lines.add ({});
+            baseline = glyph.getBaselineY();
+        }
+        lines.getReference (lines.size() - 1) += juce::String::charToString (glyph.getCharacter());
+    }
+
+    for (auto& line : lines)
+        line = line.trim();
+    return lines;
+}
+
+/** A paragraph broken into lines of at most width, top left at the origin. When the wrap leaves
+    a single word on the last line ("Replace" / "it?"), the lines are made a little narrower until
+    the line above hands it company, as long as that costs no extra line. */
+juce::GlyphArrangement layOutParagraph (const juce::String& text, float width)
+{
+    const auto loneLastWord = [] (const juce::StringArray& lines)
+    {
+        return lines.size() > 1 && ! lines[lines.size() - 1].containsChar (' ');
+    };
+
+    auto glyphs = wrapParagraph (text, width);
+    const auto lines = linesOf (glyphs);
+    if (! loneLastWord (lines))
+        return glyphs;
+
+    for (auto narrower = width - 2.0f; narrower > 0.5f * width; narrower -= 2.0f)
+    {
+        auto candidate = wrapParagraph (text, narrower);
+        const auto candidateLines = linesOf (candidate);
+        if (candidateLines.size() > lines.size())
+            break;
+        if (! loneLastWord (candidateLines))
+            return candidate;
+    }
+
+    return glyphs;
+}
+
+/** The message broken into lines of at most width, top left at the origin; each line break in
+    the text starts a paragraph. */
+juce::GlyphArrangement layOutMessage (const juce::String& text, float width)
+{
+    juce::GlyphArrangement glyphs;
+    auto y = 0.0f;
+
+    for (const auto& paragraph : juce::StringArray::fromLines (text))
+    {
+        auto part = layOutParagraph (paragraph, width);
+        const auto lineCount = juce::jmax (1, linesOf (part).size());
+        part.moveRangeOfGlyphs (0, -1, 0.0f, y);
+        glyphs.addGlyphArrangement (part);
+        y += (float) lineCount * messageFont().getHeight();
+    }
+
     return glyphs;
 }
 
@@ -69,6 +138,20 @@ public:
     }
 };
 
+/** Popup menus and other short-lived windows on the desktop now. */
+int countTemporaryWindows()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    int count = 0;
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); c != nullptr && c->isVisible())
+            if (auto* peer = c->getPeer(); peer != nullptr && (peer->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) != 0)
+                ++count;
+
+    return count;
+}
+
 float textIndentFor (juce::MessageBoxIconType icon)
 {
     return icon == juce::MessageBoxIconType::NoIcon ? 0.0f : iconSize + iconGap;
@@ -84,10 +167,14 @@ PresetDialog::PresetDialog (const juce::String& title, const juce::String& messa
     setDescription (messageText);
     setWantsKeyboardFocus (true);
     setSize (preferredPanelWidth + 2 * shadowMargin, panelHeightFor (preferredPanelWidth) + 2 * shadowMargin);
+    juce::Desktop::getInstance().addFocusChangeListener (this);
 }
 
 PresetDialog::~PresetDialog()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
+    stopTimer();
+
     // Focus leaves before the field goes, so it cannot land on a half-destroyed sibling.
     if (field != nullptr)
         field->setWantsKeyboardFocus (false);
@@ -158,6 +245,14 @@ juce::String PresetDialog::getTextEditorContents (const juce::String& name) cons
     return {};
 }
 
+juce::StringArray PresetDialog::getMessageLines() const
+{
+    juce::StringArray lines;
+    for (const auto& paragraph : juce::StringArray::fromLines (message))
+        lines.addArray (linesOf (layOutParagraph (paragraph, messageArea.getWidth())));
+    return lines;
+}
+
 juce::TextButton* PresetDialog::getButton (int index) const
 {
     return juce::isPositiveAndBelow (index, (int) buttons.size()) ? buttons[(size_t) index].component.get() : nullptr;
@@ -197,6 +292,55 @@ void PresetDialog::parentSizeChanged()
 void PresetDialog::lookAndFeelChanged()
 {
     resized(); // the buttons' widths follow their font
+}
+
+void PresetDialog::visibilityChanged()
+{
+    if (! isShowing())
+    {
+        stopTimer();
+        return;
+    }
+
+    menuWindowsShown = countTemporaryWindows();
+    ticksWithoutMenus = 0;
+    ticksWatched = 0;
+    startTimer (25);
+}
+
+void PresetDialog::parentHierarchyChanged()
+{
+    visibilityChanged();
+}
+
+void PresetDialog::timerCallback()
+{
+    const auto shown = countTemporaryWindows();
+    if (shown < menuWindowsShown)
+        repaintWindowArea();
+    menuWindowsShown = shown;
+
+    // Once no menu has been up for a while (the window system's exposure and the focus have
+    // arrived by then), one last full repaint; a menu that stays up ends the watch too.
+    ticksWithoutMenus = shown == 0 ? ticksWithoutMenus + 1 : 0;
+    if (ticksWithoutMenus >= 8 || ++ticksWatched >= 200)
+    {
+        stopTimer();
+        repaintWindowArea();
+    }
+}
+
+void PresetDialog::globalFocusChanged (juce::Component*)
+{
+    if (isShowing())
+        repaint();
+}
+
+void PresetDialog::repaintWindowArea()
+{
+    // The whole window: the dimmed editor around the panel lay under the menu too.
+    if (auto* top = getTopLevelComponent())
+        top->repaint();
 }
 
 void PresetDialog::resized()

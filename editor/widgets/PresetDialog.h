@@ -18,7 +18,9 @@ namespace vorel
 
     Shown with enterModalState; the result of the button, or of Return or Escape, is the modal
     result. The editor dims itself around the panel (see getPanelBounds). */
-class PresetDialog : public juce::Component
+class PresetDialog : public juce::Component,
+                     private juce::Timer,
+                     private juce::FocusChangeListener
 {
 public:
     PresetDialog (const juce::String& title, const juce::String& message, juce::MessageBoxIconType icon);
@@ -34,6 +36,10 @@ public:
     juce::TextEditor* getTextEditor (const juce::String& name) const;
     juce::String getTextEditorContents (const juce::String& name) const;
     const juce::String& getMessage() const noexcept { return message; }
+
+    /** The message's lines as drawn: each line break in it starts a new line, and a wrap never
+        leaves one word alone on the last line of a paragraph when a narrower wrap avoids it. */
+    juce::StringArray getMessageLines() const;
     juce::MessageBoxIconType getIconType() const noexcept { return iconType; }
     int getNumButtons() const noexcept { return (int) buttons.size(); }
     juce::TextButton* getButton (int index) const;
@@ -58,6 +64,8 @@ public:
     void focusGained (FocusChangeType) override;
     void parentSizeChanged() override;
     void lookAndFeelChanged() override;
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
 
 private:
     struct Button
@@ -75,6 +83,17 @@ private:
 
     juce::Rectangle<int> panel;
     juce::Rectangle<float> iconArea, titleArea, messageArea, labelArea;
+
+    // A dialog usually opens from a popup menu's result, while the menu's window still lies over
+    // it and before the keyboard focus has come back to this window. Whatever the window system
+    // does with the area the menu uncovers, the whole dialog is drawn again on every focus change
+    // and once the last menu window has gone, so no part keeps a state it had under the menu.
+    int menuWindowsShown = 0;
+    int ticksWithoutMenus = 0;
+    int ticksWatched = 0;
+    void timerCallback() override;
+    void globalFocusChanged (juce::Component*) override;
+    void repaintWindowArea();
 
     int panelHeightFor (int panelWidth) const;
     void finish (int result);

@@ -42,11 +42,13 @@ protected:
 };
 
 /** One frame of the silver strip drawn on its own into the knob's square: side 2.2 r = 50.6
-    centred on (40, 45), snapped outwards to (14, 19, 51, 51). */
+    centred on (40, 45), snapped outwards to (14, 19, 51, 51). The strip is the one a knob drawn
+    51 x scale pixels across draws from: halved once at 1x (88-pixel frames), whole at 2x. */
 juce::Image silverFrameAlone (int index, float scale)
 {
-    const auto strip = FilmstripCacheImpl::getImage ("vorel_knob_silver.png");
-    const auto frame = strip.getClippedImage ({ 0, index * silverFrameSize, strip.getWidth(), silverFrameSize });
+    const auto strip = FilmstripCacheImpl::getStripFor ("vorel_knob_silver.png", 150, 51.0f * scale);
+    const auto size = silverFrameSize >> strip.halvings;
+    const auto frame = strip.image.getClippedImage ({ 0, index * size, strip.image.getWidth(), size });
     juce::Image image (juce::Image::ARGB, juce::roundToInt (80 * scale), juce::roundToInt (90 * scale), true);
     juce::Graphics g (image);
     g.addTransform (juce::AffineTransform::scale (scale));

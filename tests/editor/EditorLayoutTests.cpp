@@ -49,9 +49,10 @@ TEST_P (EditorLayout, WindowSizeAndEveryWidgetInDesignUnits)
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ (e.getRailLamp (i)->getBounds(), Rect (x + 42, 498 + 19 * i, 16, 16)) << "lamp " << i;
     EXPECT_EQ (e.getPowerToggle().getBounds(), Rect (x + 59, 510, 26, 30));
-    EXPECT_EQ (e.getPreviousPresetButton().getBounds(), Rect (w - 273, 17, 22, 22));
-    EXPECT_EQ (e.getPresetNameButton().getBounds(), Rect (w - 247, 17, 170, 22));
-    EXPECT_EQ (e.getNextPresetButton().getBounds(), Rect (w - 73, 17, 22, 22));
+    const auto inContent = [&e] (juce::Component& c) { return e.getContent().getLocalArea (&c, c.getLocalBounds()); };
+    EXPECT_EQ (inContent (e.getPreviousPresetButton()), Rect (w - 273, 17, 22, 22));
+    EXPECT_EQ (inContent (e.getPresetNameButton()), Rect (w - 247, 17, 170, 22));
+    EXPECT_EQ (inContent (e.getNextPresetButton()), Rect (w - 73, 17, 22, 22));
     EXPECT_EQ (e.getSettingsButton().getBounds(), Rect (w - 34, 17, 22, 22));
 
     for (int index = 0; index < (two ? 2 : 1); ++index)

@@ -1,6 +1,8 @@
 #include "editor/EditorTestSupport.h"
 
+#include "support/GlyphRun.h"
 #include "support/Snapshot.h"
+#include "widgets/EditorFonts.h"
 #include "widgets/EditorPalette.h"
 
 namespace vorel::test
@@ -54,6 +56,66 @@ TEST_P (EditorPanels, EachRevisionDrawsItsPanelAndPlates)
 }
 
 INSTANTIATE_TEST_SUITE_P (FiveRevisions, EditorPanels, ::testing::Range (0, 5));
+
+//==============================================================================
+// The first editor of a process decodes only what it draws: the one panel of its revision and
+// width, and the knob strips only as large as its scale draws them.
+using EditorImages = EditorFixture;
+
+TEST_F (EditorImages, DecodesOnlyThePanelShownAndKnobStripsAtTheScaleDrawn)
+{
+    const auto cache = getSharedFilmstripCache();
+    juce::StringArray watched { "vorel_knob_silver.png", "tavil_knob_white.png", "vorel_knob_silver.png@2", "tavil_knob_white.png@2" };
+    for (auto width : { "narrow", "wide" })
+        for (auto suffix : { "", "_reva", "_revae", "_revf", "_revh" })
+            watched.add (juce::String ("vorel_panel_bg_") + width + suffix + ".png");
+
+    juce::StringArray heldBefore;
+    for (const auto& name : watched)
+        if (cache->holds (name))
+            heldBefore.add (name);
+
+    const auto newlyHeld = [&]
+    {
+        juce::StringArray held;
+        for (const auto& name : watched)
+            if (cache->holds (name) && ! heldBefore.contains (name))
+                held.add (name);
+        return held;
+    };
+    const auto expectNewlyHeld = [&] (juce::StringArray expected)
+    {
+        for (const auto& name : heldBefore)
+            expected.removeString (name);
+        expected.sort (false);
+        auto held = newlyHeld();
+        held.sort (false);
+        EXPECT_EQ (held.joinIntoString (" "), expected.joinIntoString (" "));
+    };
+
+    parameters.set ("revision", 1.0f); // "Rev AE"
+    auto& e = open (2);
+    expectNewlyHeld ({});
+
+    snapshot (e);
+    expectNewlyHeld ({ "vorel_panel_bg_wide_revae.png", "vorel_knob_silver.png@2", "tavil_knob_white.png@2" });
+
+    parameters.set ("revision", 3.0f); // "Rev F"
+    snapshot (e);
+    expectNewlyHeld ({ "vorel_panel_bg_wide_revae.png", "vorel_panel_bg_wide_revf.png", "vorel_knob_silver.png@2",
+                       "tavil_knob_white.png@2" });
+}
+
+TEST_F (EditorImages, AtTwoHundredPercentKnobsDrawFromTheFullStrips)
+{
+    processor().options.uiScale.store (200);
+    auto& e = open (2);
+    snapshot (e);
+
+    const auto cache = getSharedFilmstripCache();
+    EXPECT_TRUE (cache->holds ("vorel_knob_silver.png"));
+    EXPECT_TRUE (cache->holds ("tavil_knob_white.png"));
+}
 
 //==============================================================================
 using EditorPower = EditorFixture;
@@ -175,6 +237,40 @@ TEST_F (EditorPainting, DoubleScaleDrawsTheSamePictureLarger)
     const auto small = snapshot (e);
     const auto rescaled = large.rescaled (small.getWidth(), small.getHeight(), juce::Graphics::highResamplingQuality);
     EXPECT_LT (meanDifference (rescaled, small, small.getBounds()), 12.0);
+}
+
+//==============================================================================
+// The power-rail labels are set in the embedded bold sans, not whatever sans the system has.
+TEST (RailLabelFace, IsTheEmbeddedBoldSans)
+{
+    const auto font = makeLabelFont (8.5f);
+    ASSERT_NE (font.getTypefacePtr(), nullptr);
+    EXPECT_EQ (font.getTypefacePtr()->getName(), "Liberation Sans");
+    EXPECT_EQ (font.getTypefacePtr()->getStyle(), "Bold");
+    EXPECT_FLOAT_EQ (font.getHeight(), 8.5f);
+}
+
+TEST_F (EditorPainting, RailLabelsAreDrawnInTheEmbeddedBoldSans)
+{
+    processor().options.uiScale.store (200);
+    auto& e = open (2);
+    const auto picture = snapshot (e);
+    const auto s = e.getAppliedScale();
+    const auto column = 588;
+    const juce::StringArray labels { "+48V", "+16V", "-16V" };
+
+    for (int j = 0; j < labels.size(); ++j)
+    {
+        const auto region = toWindow (e, { column + 37 - 28, 506 + 19 * j - 7, 29, 14 });
+        const auto background = picture.getPixelAt (region.getX(), region.getY());
+        const auto embedded = inkOverlap (picture, region, EditorPalette::text, background, lineOfText (makeLabelFont (8.5f * s), labels[j]));
+        const auto regular = inkOverlap (picture, region, EditorPalette::text, background, lineOfText (makeFont (8.5f * s, false), labels[j]));
+        const auto system = inkOverlap (picture, region, EditorPalette::text, background,
+                                        lineOfText (juce::Font (8.5f * s, juce::Font::plain), labels[j]));
+        EXPECT_GT (embedded, 0.6) << labels[j];
+        EXPECT_GT (embedded - juce::jmax (regular, system), 0.1) << labels[j] << ": embedded " << embedded
+                                                                  << ", editor's regular " << regular << ", system " << system;
+    }
 }
 
 } // namespace

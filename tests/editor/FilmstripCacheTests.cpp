@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace vorel
@@ -105,6 +108,119 @@ TEST (FilmstripCache, DecodesOnceAcrossTwoProcessorInstances)
         EXPECT_FALSE (watch.expired());
     }
     EXPECT_TRUE (watch.expired());
+}
+
+struct StripSizeCase
+{
+    const char* fileName;
+    int frameCount;
+    float devicePixels;
+    int halvings;
+};
+
+void PrintTo (const StripSizeCase& c, std::ostream* os) { *os << c.fileName << " drawn " << c.devicePixels << " px"; }
+
+class ReducedStrips : public testing::TestWithParam<StripSizeCase> {};
+
+// A strip is halved while its frames stay at least as high as they are drawn, at most three
+// times; drawn at or above the picture's size it is the picture itself.
+TEST_P (ReducedStrips, AreHalvedOnlyWhileTheFramesStayAsLargeAsDrawn)
+{
+    const auto [fileName, frameCount, devicePixels, halvings] = GetParam();
+    const auto hold = getSharedFilmstripCache();
+    const auto picture = FilmstripCacheImpl::getImage (fileName);
+    const auto reduced = FilmstripCacheImpl::getStripFor (fileName, frameCount, devicePixels);
+
+    ASSERT_TRUE (reduced.image.isValid());
+    EXPECT_EQ (reduced.halvings, halvings);
+    EXPECT_EQ (reduced.image.getWidth(), picture.getWidth() >> halvings);
+    EXPECT_EQ (reduced.image.getHeight(), picture.getHeight() >> halvings);
+    EXPECT_GE ((float) (reduced.image.getHeight() / frameCount), std::min (devicePixels, (float) (picture.getHeight() / frameCount)));
+
+    if (halvings == 0)
+    {
+        EXPECT_EQ (reduced.image.getPixelData(), picture.getPixelData());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Sizes, ReducedStrips,
+    testing::Values (StripSizeCase { "vorel_knob_silver.png", 150, 74.3f, 1 },  // strip knob at 100 %
+                     StripSizeCase { "vorel_knob_silver.png", 150, 148.5f, 0 }, // strip knob at 200 %
+                     StripSizeCase { "vorel_knob_silver.png", 150, 176.0f, 0 },
+                     StripSizeCase { "vorel_knob_silver.png", 150, 300.0f, 0 },
+                     StripSizeCase { "vorel_knob_silver.png", 150, 44.0f, 2 },
+                     StripSizeCase { "vorel_knob_silver.png", 150, 44.5f, 1 },
+                     StripSizeCase { "tavil_knob_white.png", 150, 44.3f, 1 },   // trim knob at 100 %
+                     StripSizeCase { "tavil_knob_white.png", 150, 88.5f, 0 },   // trim knob at 200 %
+                     StripSizeCase { "vorel_lamp_orange.png", 16, 1.0f, 3 },    // never more than 8 times
+                     StripSizeCase { "dornak_lamp_red.png", 16, 0.0f, 3 }));
+
+// The reduction is decoded from the compressed rows, not from the picture: it must be the
+// picture's premultiplied pixels averaged over each block, channel by channel, in every frame.
+TEST (ReducedStrip, IsTheBlockAverageOfThePicture)
+{
+    for (auto [name, frames, pixels] : { std::tuple ("vorel_lamp_orange.png", 16, 30.0f), std::tuple ("vorel_knob_silver.png", 150, 80.0f),
+                                         std::tuple ("tavil_knob_white.png", 150, 20.0f) })
+    {
+        SCOPED_TRACE (name);
+        const auto picture = FilmstripCacheImpl::getImage (name);
+        const auto reduced = FilmstripCacheImpl::getStripFor (name, frames, pixels);
+        ASSERT_GT (reduced.halvings, 0);
+        const auto factor = 1 << reduced.halvings;
+        const juce::Image::BitmapData source (picture, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData result (reduced.image, juce::Image::BitmapData::readOnly);
+        int worst = 0;
+        long covered = 0;
+
+        for (int y = 0; y < result.height; y += 3)
+        {
+            for (int x = 0; x < result.width; ++x)
+            {
+                for (int channel = 0; channel < 4; ++channel)
+                {
+                    int sum = 0;
+                    for (int dy = 0; dy < factor; ++dy)
+                        for (int dx = 0; dx < factor; ++dx)
+                            sum += source.getPixelPointer (x * factor + dx, y * factor + dy)[channel];
+
+                    const auto expected = (sum + factor * factor / 2) / (factor * factor);
+                    worst = std::max (worst, std::abs (expected - (int) result.getPixelPointer (x, y)[channel]));
+                    covered += sum > 0 ? 1 : 0;
+                }
+            }
+        }
+
+        EXPECT_LE (worst, 1);
+        EXPECT_GT (covered, 0);
+        EXPECT_EQ (reduced.image.getFormat(), juce::Image::ARGB);
+    }
+}
+
+TEST (ReducedStrip, IsDecodedOnceAndSharedWithoutTheFullPicture)
+{
+    const auto hold = getSharedFilmstripCache();
+    const auto decodes = FilmstripCacheImpl::decodesSoFar();
+
+    const auto first = FilmstripCacheImpl::getStripFor ("vorel_knob_silver.png", 150, 70.0f);
+    const auto second = FilmstripCacheImpl::getStripFor ("vorel_knob_silver.png", 150, 80.0f);
+
+    EXPECT_EQ (first.image.getPixelData(), second.image.getPixelData());
+    EXPECT_EQ (FilmstripCacheImpl::decodesSoFar(), decodes + 1);
+    EXPECT_FALSE (hold->holds ("vorel_knob_silver.png")) << "the full strip was decoded for a reduced one";
+}
+
+// What the cache cannot reduce (no picture, no PNG, frames that do not divide the strip) it
+// answers as getImage does.
+TEST (ReducedStrip, FallsBackToThePictureItself)
+{
+    const auto hold = getSharedFilmstripCache();
+
+    EXPECT_TRUE (FilmstripCacheImpl::getStripFor ("no_such_strip.png", 150, 10.0f).image.isNull());
+    EXPECT_TRUE (FilmstripCacheImpl::getStripFor ("metapro_bold.otf", 16, 10.0f).image.isNull());
+
+    const auto odd = FilmstripCacheImpl::getStripFor ("vorel_lamp_orange.png", 7, 10.0f);
+    EXPECT_EQ (odd.halvings, 0);
+    EXPECT_EQ (odd.image.getPixelData(), FilmstripCacheImpl::getImage ("vorel_lamp_orange.png").getPixelData());
 }
 
 TEST (FilmstripCacheConcurrent, FirstRequestsFromManyThreadsDecodeOnce)

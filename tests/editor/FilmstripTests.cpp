@@ -1,5 +1,6 @@
 #include "resources/Filmstrip.h"
 #include "support/Snapshot.h"
+#include "WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -140,6 +141,126 @@ TEST (Filmstrip, MissingPictureLeavesNothingToDraw)
     }
     EXPECT_EQ (test::averageColour (target, target.getBounds()).getAlpha(), 0);
     EXPECT_EQ (lamp.cachedIndex, -1);
+}
+
+/** A square view drawing one frame of a film strip, as a knob does. */
+struct StripView : juce::Component
+{
+    Filmstrip filmstrip;
+    float value = 0.5f;
+    void paint (juce::Graphics& g) override
+    {
+        g.fillAll (juce::Colour (0xff202124));
+        filmstrip.draw (g, getLocalBounds().toFloat(), value, 1.0f);
+    }
+};
+
+// A reducible record only reads the picture's size when it is set up; its first draw decodes a
+// strip as large as it is drawn, a larger draw a sharper one, a smaller draw nothing.
+TEST (Filmstrip, ReducibleStripIsDecodedAtItsFirstDrawAtTheSizeDrawn)
+{
+    const auto hold = getSharedFilmstripCache();
+    StripView view;
+    view.filmstrip.mayReduce = true;
+    const auto decodes = FilmstripCacheImpl::decodesSoFar();
+
+    ASSERT_TRUE (FilmstripCacheImpl::loadFilmstrip (view.filmstrip, "vorel_knob_silver.png", 150));
+    EXPECT_EQ (view.filmstrip.frameHeight, 176);
+    EXPECT_TRUE (view.filmstrip.strip.isNull());
+    EXPECT_TRUE (view.filmstrip.isUsable());
+    EXPECT_EQ (FilmstripCacheImpl::decodesSoFar(), decodes);
+
+    struct Step
+    {
+        int size;
+        float scale;
+        int halvings, decoded;
+    };
+
+    // 59 units at 1.25 is 74 pixels: 88-pixel frames; at 2.5, 148 pixels: the picture's 176;
+    // back at 1.25 the sharper strip stays.
+    for (const auto& step : { Step { 59, 1.25f, 1, 1 }, Step { 59, 1.25f, 1, 1 }, Step { 59, 2.5f, 0, 2 }, Step { 40, 1.0f, 0, 2 } })
+    {
+        SCOPED_TRACE (juce::String (step.size) + " at " + juce::String (step.scale));
+        view.setBounds (0, 0, step.size, step.size);
+        const auto image = test::snapshot (view, step.scale);
+        EXPECT_EQ (view.filmstrip.stripHalvings, step.halvings);
+        EXPECT_EQ (view.filmstrip.strip.getHeight(), 26400 >> step.halvings);
+        EXPECT_EQ (FilmstripCacheImpl::decodesSoFar(), decodes + step.decoded);
+        EXPECT_EQ (view.filmstrip.cachedIndex, 74);
+        EXPECT_GT (test::averageColour (image, image.getBounds().withSizeKeepingCentre (8, 8)).getBrightness(), 0.3f);
+    }
+}
+
+TEST (Filmstrip, ReducibleRecordOfAMissingPictureIsNotUsable)
+{
+    for (auto name : { "vorel_knob_blue.png", "metapro_bold.otf" })
+    {
+        Filmstrip knob;
+        knob.mayReduce = true;
+        EXPECT_FALSE (FilmstripCacheImpl::loadFilmstrip (knob, name, 150)) << name;
+        EXPECT_FALSE (knob.isUsable()) << name;
+        EXPECT_EQ (knob.frameHeight, 0) << name;
+    }
+}
+
+// At 100 % the knob is drawn from a strip halved once instead of from the full one. From the
+// full strip, the 176-pixel frame was sampled at 74 points across (bilinear, so most source
+// pixels were skipped); the halved frame averages each 2 x 2 block first. Both are compared with
+// the exact picture: the frame drawn four times larger and averaged back over 4 x 4 pixels. The
+// halved strip must be at least as close to it, look the same as before, and keep nearly all of
+// the edge contrast (what it loses is the aliasing of the skipped pixels).
+TEST (Filmstrip, KnobAtOneHundredPercentIsAsSharpFromTheHalvedStrip)
+{
+    const auto hold = getSharedFilmstripCache();
+    StripView full, halved;
+    ASSERT_TRUE (FilmstripCacheImpl::loadFilmstrip (full.filmstrip, "vorel_knob_silver.png", 150));
+    halved.filmstrip.mayReduce = true;
+    ASSERT_TRUE (FilmstripCacheImpl::loadFilmstrip (halved.filmstrip, "vorel_knob_silver.png", 150));
+    full.setBounds (0, 0, 59, 59);
+    halved.setBounds (0, 0, 59, 59);
+    const juce::Rectangle<int> region (0, 0, 72, 72);
+
+    const auto edgeContrast = [&] (const juce::Image& image)
+    {
+        double sum = 0;
+        for (int y = 0; y < region.getHeight(); ++y)
+            for (int x = 0; x < region.getWidth(); ++x)
+            {
+                const auto here = image.getPixelAt (x, y).getPerceivedBrightness();
+                sum += std::abs (here - image.getPixelAt (x + 1, y).getPerceivedBrightness())
+                       + std::abs (here - image.getPixelAt (x, y + 1).getPerceivedBrightness());
+            }
+        return sum / (double) region.getWidth() / (double) region.getHeight();
+    };
+
+    const auto exactPicture = [&]
+    {
+        const auto large = test::snapshot (full, 5.0f);
+        juce::Image exact (juce::Image::ARGB, 74, 74, true);
+        for (int y = 0; y < region.getHeight(); ++y)
+            for (int x = 0; x < region.getWidth(); ++x)
+                exact.setPixelAt (x, y, test::averageColour (large, { 4 * x, 4 * y, 4, 4 }));
+        return exact;
+    };
+
+    for (float value : { 0.0f, 0.5f, 0.77f, 1.0f })
+    {
+        SCOPED_TRACE (value);
+        full.value = halved.value = value;
+        const auto before = test::snapshot (full, 1.25f);
+        const auto after = test::snapshot (halved, 1.25f);
+        const auto exact = exactPicture();
+        ASSERT_EQ (halved.filmstrip.stripHalvings, 1);
+        ASSERT_EQ (full.filmstrip.stripHalvings, 0);
+
+        const auto errorBefore = test::meanDifference (before, exact, region);
+        const auto errorAfter = test::meanDifference (after, exact, region);
+
+        EXPECT_LE (errorAfter, errorBefore);
+        EXPECT_LT (test::meanDifference (before, after, region), 2.0);
+        EXPECT_GT (edgeContrast (after), 0.85 * edgeContrast (before));
+    }
 }
 
 // The real knob at both ends of the editor's scales (100 % and 200 %): the same frame, crisp.

@@ -2,6 +2,7 @@
 #include "presets/PresetTestSupport.h"
 #include "support/FailingWrites.h"
 #include "support/GlyphRun.h"
+#include "support/MenuItems.h"
 #include "support/Snapshot.h"
 #include "widgets/EditorFonts.h"
 #include "widgets/EditorPalette.h"
@@ -127,6 +128,53 @@ TEST_P (PresetBarAtScale, ButtonsAreSetInTheEmbeddedFaceOnThePalettesFill)
         EXPECT_TRUE (closeTo (averageColour (picture, patch), EditorPalette::buttonFill, 2))
             << button->getButtonText() << ": " << averageColour (picture, patch).toDisplayString (true);
     }
+}
+
+TEST_P (PresetBarAtScale, ALongNameStaysOneLineAtTheTextSizeAndEndsInAnEllipsis)
+{
+    auto& e = openAt (GetParam());
+    auto& name = e.getPresetNameButton();
+    const auto inside = pixelsOf (name, name.getLocalBounds().toFloat().reduced (3.0f));
+
+    // The same letters short and long, so both lines have the same ink height when drawn alike.
+    const juce::String shortName ("Bass Glue");
+    const auto longName = juce::String::repeatedString (shortName + " ", 6).trim();
+
+    e.showPresetName (shortName);
+    const auto shortInk = inkBounds (snapshot (e), inside, EditorPalette::text, EditorPalette::buttonFill);
+    e.showPresetName (longName);
+    const auto picture = snapshot (e);
+    writeSnapshot (picture.getClippedImage (inside), "preset-bar-long-name-" + juce::String (GetParam()));
+    const auto longInk = inkBounds (picture, inside, EditorPalette::text, EditorPalette::buttonFill);
+    ASSERT_FALSE (shortInk.isEmpty());
+    ASSERT_FALSE (longInk.isEmpty());
+
+    // One line at the size of a short name, no row without ink between two lines.
+    EXPECT_NEAR (longInk.getY(), shortInk.getY(), 1) << longInk.toString() << " vs " << shortInk.toString();
+    EXPECT_NEAR (longInk.getBottom(), shortInk.getBottom(), 1) << longInk.toString() << " vs " << shortInk.toString();
+    for (int y = longInk.getY(); y < longInk.getBottom(); ++y)
+        EXPECT_FALSE (inkBounds (picture, longInk.withY (y).withHeight (1), EditorPalette::text, EditorPalette::buttonFill).isEmpty())
+            << "no ink in row " << y;
+
+    // It fills the button and ends in dots that sit on the baseline.
+    const auto textHeight = (float) shortInk.getHeight();
+    EXPECT_GT (longInk.getRight(), inside.getRight() - (int) (1.2f * textHeight));
+    const auto end = longInk.withLeft (longInk.getRight() - (int) (0.6f * textHeight));
+    const auto endInk = inkBounds (picture, end, EditorPalette::text, EditorPalette::buttonFill);
+    ASSERT_FALSE (endInk.isEmpty());
+    EXPECT_LT (endInk.getHeight(), 0.35f * textHeight) << endInk.toString();
+    EXPECT_NEAR (endInk.getBottom(), longInk.getBottom(), 1);
+
+    // The button keeps the whole name, and so does the menu.
+    EXPECT_EQ (name.getButtonText(), longName);
+    ASSERT_EQ (e.getPresetManager().savePreset (longName), PresetFileResult::done);
+    const auto menu = e.getPresetManager().buildMenu (&e.getLookAndFeel());
+    const auto* user = subMenuNamed (menu, PresetManager::userCategory);
+    ASSERT_NE (user, nullptr);
+    bool listed = false;
+    for (const auto& item : menuItems (*user))
+        listed = listed || item.text == longName;
+    EXPECT_TRUE (listed);
 }
 
 INSTANTIATE_TEST_SUITE_P (Scales, PresetBarAtScale, ::testing::Values (100, 200),
@@ -290,6 +338,51 @@ TEST_P (PresetDialogAtScale, IsDrawnInTheEditorsFacesAndPaletteAtItsScale)
         EXPECT_TRUE (icon.isEmpty()) << icon.toString();
     }
 }
+
+//==============================================================================
+struct ReplaceQuestion : public PresetLookFixture, public ::testing::WithParamInterface<std::tuple<const char*, int>> {};
+
+TEST_P (ReplaceQuestion, BreaksBetweenSentencesAndLeavesNoWordAlone)
+{
+    const juce::String existing (std::get<0> (GetParam()));
+    auto& e = openAt (std::get<1> (GetParam()));
+    auto& manager = e.getPresetManager();
+    ASSERT_EQ (manager.savePreset (existing), PresetFileResult::done);
+    ASSERT_EQ (manager.savePreset ("Other"), PresetFileResult::done);
+    e.showSavePresetDialog();
+    auto* save = waitForDialog ("Save Preset");
+    ASSERT_NE (save, nullptr);
+    save->getTextEditor ("name")->setText (existing);
+    save->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    auto* question = waitForDialog ("Replace Preset");
+    ASSERT_NE (question, nullptr);
+
+    const auto lines = question->getMessageLines();
+    ASSERT_GE (lines.size(), 2);
+    EXPECT_EQ (lines[lines.size() - 1], "Replace it?") << lines.joinIntoString ("|");
+
+    // A line of one word is only ever a whole sentence of its own.
+    for (const auto& line : lines)
+        EXPECT_TRUE (line.containsChar (' ')) << "\"" << line << "\" stands alone in " << lines.joinIntoString ("|");
+
+    // And the message fits its box: nothing is cut off at the bottom.
+    const auto picture = snapshot (e);
+    writeSnapshot (picture.getClippedImage (pixelsOf (*question)),
+                   "dialog-replace-" + juce::String (existing.length()) + "-" + juce::String (std::get<1> (GetParam())));
+    const auto message = pixelsOf (*question, question->getMessageBounds());
+    const auto below = message.withBottom (message.getBottom() + (int) (12 * scale()));
+    const auto ink = inkBounds (picture, below, EditorPalette::text, EditorPalette::headerBackground);
+    EXPECT_TRUE (message.expanded (1).contains (ink)) << ink.toString() << " outside " << message.toString();
+}
+
+INSTANTIATE_TEST_SUITE_P (NamesAndScales, ReplaceQuestion,
+                          ::testing::Combine (::testing::Values ("Mine", "Vocal Glue Wide", "Drum Bus Parallel Smash Long"),
+                                              ::testing::Values (100, 125, 150, 175, 200)),
+                          [] (const auto& info)
+                          {
+                              return juce::String (std::get<0> (info.param)).removeCharacters (" ").toStdString() + "Percent"
+                                     + std::to_string (std::get<1> (info.param));
+                          });
 
 INSTANTIATE_TEST_SUITE_P (
     Dialogs, PresetDialogAtScale, ::testing::Combine (::testing::ValuesIn (dialogCases), ::testing::Values (100, 200)),

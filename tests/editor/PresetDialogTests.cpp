@@ -60,7 +60,19 @@ TEST_F (PresetDialogs, FollowTheEditorsScaleAndWidthWhileOpen)
     EXPECT_TRUE (e.getPresetDialog()->isCurrentlyModal());
 }
 
-struct FailedMenuSave : public PresetDialogs, public ::testing::WithParamInterface<const char*> {};
+/** A cause of failure and the reason the notice gives for it. */
+struct FailureCause
+{
+    const char* name;
+    const char* reason;
+};
+
+void PrintTo (const FailureCause& c, std::ostream* out) { *out << c.name; }
+
+const FailureCause readOnlyFolder { "ReadOnlyFolder", "The preset folder is read-only." };
+const FailureCause fullDisk { "FullDisk", "The disk is full." };
+
+struct FailedMenuSave : public PresetDialogs, public ::testing::WithParamInterface<FailureCause> {};
 
 TEST_P (FailedMenuSave, IsShownAndKeepsTheOldFileByteForByte)
 {
@@ -76,7 +88,7 @@ TEST_P (FailedMenuSave, IsShownAndKeepsTheOldFileByteForByte)
     {
         std::optional<ReadOnlyFolder> readOnly;
         std::optional<FullDisk> full;
-        if (juce::String (GetParam()) == "FullDisk")
+        if (juce::String (GetParam().name) == "FullDisk")
             full.emplace();
         else
             readOnly.emplace (manager.getPresetFolder());
@@ -87,7 +99,8 @@ TEST_P (FailedMenuSave, IsShownAndKeepsTheOldFileByteForByte)
     auto* notice = e.getPresetDialog();
     ASSERT_NE (notice, nullptr);
     EXPECT_EQ (notice->getName(), "Preset Not Changed");
-    EXPECT_EQ (notice->getMessage(), "The preset \"Mine\" could not be saved.");
+    EXPECT_EQ (notice->getMessage(), "The preset \"Mine\" could not be saved.\n" + juce::String (GetParam().reason));
+    EXPECT_EQ (notice->getMessageLines().size(), 2) << notice->getMessageLines().joinIntoString ("|");
     juce::MemoryBlock after;
     ASSERT_TRUE (file.loadFileAsData (after));
     EXPECT_EQ (after, before);
@@ -104,8 +117,64 @@ TEST_P (FailedMenuSave, IsShownAndKeepsTheOldFileByteForByte)
     EXPECT_NE (after, before);
 }
 
-INSTANTIATE_TEST_SUITE_P (Causes, FailedMenuSave, ::testing::Values ("ReadOnlyFolder", "FullDisk"),
-                          [] (const auto& info) { return std::string (info.param); });
+INSTANTIATE_TEST_SUITE_P (Causes, FailedMenuSave, ::testing::Values (readOnlyFolder, fullDisk),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+/** A dialog's operation that the file system refuses, and the notice it must give. */
+struct RefusedOperation
+{
+    const char* name;
+    std::function<void (VorelEditor&)> open;
+    std::function<void (PresetDialog&)> fill;
+    const char* message;
+};
+
+void PrintTo (const RefusedOperation& o, std::ostream* out) { *out << o.name; }
+
+const RefusedOperation refusedOperations[] {
+    { "SaveAs", [] (VorelEditor& e) { e.showSavePresetDialog(); },
+      [] (PresetDialog& d) { d.getTextEditor ("name")->setText ("Fresh"); },
+      "The preset \"Fresh\" could not be saved.\nThe preset folder is read-only." },
+    { "Rename", [] (VorelEditor& e) { e.showRenamePresetDialog(); },
+      [] (PresetDialog& d) { d.getTextEditor ("name")->setText ("Renamed"); },
+      "The preset could not be renamed to \"Renamed\".\nThe preset folder is read-only." },
+    { "Delete", [] (VorelEditor& e) { e.showDeletePresetDialog(); }, [] (PresetDialog&) {},
+      "The preset \"Mine\" could not be deleted.\nThe preset folder is read-only." },
+};
+
+struct ReadOnlyPresetFolder : public PresetDialogs, public ::testing::WithParamInterface<RefusedOperation> {};
+
+TEST_P (ReadOnlyPresetFolder, TheNoticeSaysWhyAndTheFilesStay)
+{
+    auto& e = open (2);
+    auto& manager = e.getPresetManager();
+    ASSERT_EQ (manager.savePreset ("Mine"), PresetFileResult::done);
+    const auto folder = manager.getPresetFolder();
+
+    GetParam().open (e);
+    auto* dialog = e.getPresetDialog();
+    ASSERT_NE (dialog, nullptr);
+    GetParam().fill (*dialog);
+
+    {
+        const ReadOnlyFolder readOnly (folder);
+        dialog->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        pumpUntil ([&] { return e.getPresetDialog() != nullptr && e.getPresetDialog()->getName() == "Preset Not Changed"; });
+    }
+
+    auto* notice = e.getPresetDialog();
+    ASSERT_NE (notice, nullptr);
+    ASSERT_EQ (notice->getName(), "Preset Not Changed");
+    EXPECT_EQ (notice->getMessage(), GetParam().message);
+    EXPECT_EQ (manager.currentName, "Mine");
+    juce::StringArray names;
+    for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, "*"))
+        names.add (f.getFileName());
+    EXPECT_EQ (names, juce::StringArray ("Mine.vorelpreset"));
+}
+
+INSTANTIATE_TEST_SUITE_P (Operations, ReadOnlyPresetFolder, ::testing::ValuesIn (refusedOperations),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 } // namespace
 } // namespace vorel::test

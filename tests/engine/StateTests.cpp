@@ -231,6 +231,17 @@ std::string replaced (std::string text, const std::string& from, const std::stri
     return at == std::string::npos ? text : text.replace (at, from.size(), to);
 }
 
+/** That many root attributes, with names no state uses. */
+std::string manyAttributes (int count)
+{
+    std::string text;
+
+    for (int i = 0; i < count; ++i)
+        text += (i > 0 ? " x" : "x") + std::to_string (i) + "=\"" + std::to_string (i) + "\"";
+
+    return text;
+}
+
 const std::vector<DamagedCase> damagedCases {
     { "Empty", [] (auto&) { return juce::MemoryBlock(); } },
     { "OneByte", [] (auto&) { return bytes ({ 'V' }); } },
@@ -290,6 +301,18 @@ const std::vector<DamagedCase> damagedCases {
     { "NotANumberInAnotherElement", [] (auto& t) { return makeStateBlock (replaced (t, "</PARAMETERS>", "<X id=\"input\" value=\"nan\"/></PARAMETERS>")); } },
     { "EndlessExponentInAnotherElement", [] (auto& t) { return makeStateBlock (replaced (t, "</PARAMETERS>", "<X id=\"input\" value=\"1e99999999999\"/></PARAMETERS>")); } },
     { "BeyondFloatInAnotherElement", [] (auto& t) { return makeStateBlock (replaced (t, "</PARAMETERS>", "<X id=\"mix\" value=\"-1e39\"/></PARAMETERS>")); } },
+    // Text the framework's writer cannot give back, so that our own next save would be refused.
+    { "AboveTheLastCodePointInThePresetName", [] (auto& t) { return makeStateBlock (replaced (t, "detOs=\"0\"", "detOs=\"0\" olvanPresetName=\"\xf4\x90\x80\x80\"")); } },
+    { "SurrogateInThePresetName", [] (auto& t) { return makeStateBlock (replaced (t, "detOs=\"0\"", "detOs=\"0\" olvanPresetName=\"\xed\xa0\x80\"")); } },
+    { "ReferenceToASurrogateInThePresetName", [] (auto& t) { return makeStateBlock (replaced (t, "detOs=\"0\"", "detOs=\"0\" olvanPresetName=\"&#xDFFF;\"")); } },
+    { "OverlongElementName", [] (auto& t) { return makeStateBlock (withRoot (t, "<n\xe0\x85\xbb/>")); } },
+    { "OverlongRootAttributeName", [] (auto& t) { return makeStateBlock (replaced (t, "detOs=\"0\"", "detOs=\"0\" n\xf0\x80\x85\xbb=\"1\"")); } },
+    // The framework's number reader misreads a thousand integer digits as an ordinary number.
+    { "ParameterWithAThousandIntegerDigits", [] (auto& t) { return makeStateBlock (replaced (t, "<PARAM id=\"mix\" value=\"100.0\"/>", "<PARAM id=\"mix\" value=\"1" + std::string (1017, '0') + "\"/>")); } },
+    { "ThousandIntegerDigitsInAnotherElement", [] (auto& t) { return makeStateBlock (replaced (t, "</PARAMETERS>", "<X id=\"input\" value=\"-9" + std::string (1100, '9') + "\"/></PARAMETERS>")); } },
+    { "NumberLongerThanAnyWeWrite", [] (auto& t) { return makeStateBlock (replaced (t, "<PARAM id=\"attack\" value=\"0.5\"/>", "<PARAM id=\"attack\" value=\"0.5" + std::string (62, '0') + "\"/>")); } },
+    // Accepted as it stands, but no longer once our own save adds the options to it.
+    { "NoRoomForTheOptions", [] (auto& t) { return makeStateBlock (replaced (t, "osMode=\"1\" osOffline=\"0\" uiScale=\"100\" detOs=\"0\"", manyAttributes (256))); } },
     { "CutInsideTheRootTag", [] (auto&) { return makeStateBlock (declaration + "<PARAMETERS osMode=\"2\""); } },
     { "CutInsideAParameter", [] (auto& t) { return makeStateBlock (t.substr (0, t.find ("<PARAM ") + 12)); } },
     { "TextAfterTheRoot", [] (auto& t) { return makeStateBlock (t + "<PARAMETERS/>"); } },
@@ -363,6 +386,7 @@ TEST (StateEdges, AcceptedBlocksRestore)
         // The framework reads both attack entries, the later one wins; the first must read safely.
         { "VanishingExponentInAParameter", makeStateBlock (replaced (replaced (withOsMode2, "<PARAM id=\"attack\" value=\"0.5\"/>", "<PARAM id=\"attack\" value=\"5e-99999999999\"/>"), "<PARAM id=\"attackB\" value=\"0.5\"/>", "<PARAM id=\"attackB\" value=\"0.5\"/><PARAM id=\"attack\" value=\"0.5\"/>")) },
         { "NoOptions", makeStateBlock (replaced (validText, "osMode=\"1\" osOffline=\"0\" uiScale=\"100\" detOs=\"0\"", "osMode=\"2\"")) },
+        { "LongestNumber", makeStateBlock (replaced (withOsMode2, "<PARAM id=\"attack\" value=\"0.5\"/>", "<PARAM id=\"attack\" value=\"0.5" + std::string (61, '0') + "\"/>")) },
         { "TrailerAfterTheText", [&]
           {
               auto block = makeStateBlock (withOsMode2);
@@ -426,6 +450,116 @@ TEST (StateEdges, CommittedStatesReadAsTheFrameworkReadsThem)
 }
 
 //==============================================================================
+// Every state the processor accepts, it saves as a state that it accepts again and that restores
+// the same: a session saved after one was loaded is never lost on the next load.
+TEST (StateResave, EveryAcceptedStateSavesAStateThatRestoresTheSame)
+{
+    VorelProcessor fresh;
+    const auto validText = test::stateText (saveState (fresh));
+    const auto withRootAttribute = [&validText] (const std::string& attribute)
+    {
+        return replaced (validText, "detOs=\"0\"", "detOs=\"0\" " + attribute);
+    };
+
+    std::string fourByteCharacters;
+
+    while (fourByteCharacters.size() < 1000000)
+        fourByteCharacters += "\xf0\x9f\x8e\x9b";
+
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        bool accepted;
+    };
+
+    const std::vector<Case> cases {
+        { "Valid", validText, true },
+        { "PresetNameOfEveryKindOfCharacter", withRootAttribute ("olvanPresetName=\"\xc3\xa9\xe2\x82\xac\xf4\x8f\xbf\xbf &#1;&#xFFFE; &lt;\t'\""), true },
+        { "NamesOfManyBytes", withRoot (withRootAttribute ("\xc5\xbb\xe6\x97\xa5=\"1\""), "<\xf0\x90\x80\x80 a=\"\"/>"), true },
+        // Shapes that were applied, and whose re-save was then refused.
+        { "AboveTheLastCodePoint", withRootAttribute ("olvanPresetName=\"\xf4\x90\x80\x80\""), false },
+        { "OverlongElementName", withRoot (validText, "<n\xe0\x85\xbb/>"), false },
+        { "OverlongAttributeName", withRootAttribute ("n\xe0\x85\xbb=\"1\""), false },
+        { "NoRoomForTheOptions", replaced (validText, "osMode=\"1\" osOffline=\"0\" uiScale=\"100\" detOs=\"0\"", manyAttributes (256)), false },
+        { "TextThatOutgrowsTheLimitWhenWritten", withRootAttribute ("note=\"" + fourByteCharacters + "\""), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto block = makeStateBlock (c.text);
+        const auto accepted = readStateBlock (block.getData(), (int) block.getSize()).isValid();
+        EXPECT_EQ (accepted, c.accepted);
+
+        if (! accepted)
+            continue;
+
+        VorelProcessor first;
+        restoreState (first, block);
+        const auto saved = saveState (first);
+        ASSERT_TRUE (readStateBlock (saved.getData(), (int) saved.getSize()).isValid());
+
+        VorelProcessor second;
+        restoreState (second, saved);
+        EXPECT_EQ (saveState (second), saved);
+    }
+}
+
+// The framework interns names in a pool that lives as long as the process: a refused state must
+// leave none of its names there.
+TEST (StateRefusal, LeavesNoNameInTheFrameworksPool)
+{
+    VorelProcessor fresh;
+    const auto validText = test::stateText (saveState (fresh));
+    const auto withName = [&validText] (const std::string& name, const std::string& from, const std::string& to)
+    {
+        return replaced (replaced (validText, "detOs=\"0\"", "detOs=\"0\" " + name + "=\"1\""), from, to);
+    };
+
+    const auto n1 = test::uniqueName ("WrongRoot"), n2 = test::uniqueName ("NotANumber"), n3 = test::uniqueName ("ThousandDigits"),
+               n4 = test::uniqueName ("Truncated"), n5 = test::uniqueName ("NoRoom");
+    const std::vector<std::pair<std::string, std::string>> cases {
+        { n1, replaced (withName (n1, "<PARAMETERS", "<STATE"), "</PARAMETERS>", "</STATE>") },
+        { n2, withName (n2, "<PARAM id=\"mix\" value=\"100.0\"/>", "<PARAM id=\"mix\" value=\"nan\"/>") },
+        { n3, withName (n3, "<PARAM id=\"mix\" value=\"100.0\"/>", "<PARAM id=\"mix\" value=\"" + std::string (1018, '9') + "\"/>") },
+        { n4, withName (n4, "</PARAMETERS>", "") },
+        { n5, withName (n5, "osMode=\"1\"", manyAttributes (251)) },
+    };
+
+    for (const auto& [name, text] : cases)
+    {
+        SCOPED_TRACE (name);
+        const auto block = makeStateBlock (text);
+        EXPECT_FALSE (readStateBlock (block.getData(), (int) block.getSize()).isValid());
+        EXPECT_FALSE (test::isInterned (name));
+    }
+}
+
+TEST (StateRefusal, ARefusedOverlongNameLeavesTheRealCharacterIntact)
+{
+    // The same name, with U+017B in an overlong three-byte form, then in its own two-byte form.
+    const auto stem = test::uniqueName ("n");
+    VorelProcessor fresh;
+    const auto validText = test::stateText (saveState (fresh));
+    const auto withAttribute = [&] (const std::string& name) { return makeStateBlock (replaced (validText, "detOs=\"0\"", "detOs=\"0\" " + name + "=\"1\"")); };
+
+    VorelProcessor processor;
+    const auto before = saveState (processor);
+    restoreState (processor, withAttribute (stem + "\xe0\x85\xbb"));
+    EXPECT_EQ (saveState (processor), before);
+
+    restoreState (processor, withAttribute (stem + "\xc5\xbb"));
+    const auto saved = saveState (processor);
+    ASSERT_NE (saved, before);
+    EXPECT_NE (test::stateText (saved).find (stem + "\xc5\xbb=\"1\""), std::string::npos);
+
+    VorelProcessor again;
+    restoreState (again, saved);
+    EXPECT_EQ (saveState (again), saved);
+}
+
+//==============================================================================
 struct OptionCase
 {
     const char* attribute;
@@ -435,7 +569,11 @@ struct OptionCase
 
 TEST (StateOptions, AreRoundedClampedOrDefaulted)
 {
+    // Far beyond any option's range, but read by the framework as an ordinary number.
+    static const std::string thousandDigits = "1" + std::string (1017, '0');
+
     const std::vector<OptionCase> cases {
+        { "uiScale", thousandDigits.c_str(), 100 }, { "osMode", thousandDigits.c_str(), 1 },
         { "osMode", "2.5", 3 },   { "osMode", " 2 ", 2 },   { "osMode", "7", 3 },      { "osMode", "-4", 0 },
         { "osMode", "abc", 1 },   { "osMode", "", 1 },      { "osMode", "-", 1 },      { "osMode", "1e1", 3 },
         { "osMode", "nan", 1 },   { "osMode", "1e999", 1 }, { "osMode", "0x2", 1 },    { "osMode", "0.49", 0 },
@@ -608,6 +746,7 @@ TEST (StateFuzz, MutatedStatesAreRefusedOrRestoredLegally)
         }
 
         ASSERT_TRUE (test::settingsAreLegal (processor)) << "case " << i;
+        ASSERT_TRUE (readStateBlock (after.getData(), (int) after.getSize()).isValid()) << "case " << i;
 
         // What was restored reads back the same. (The bytes may differ: the framework writes a
         // value for an entry the block lacked only when the parameter moved.)

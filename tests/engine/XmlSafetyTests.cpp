@@ -1,8 +1,11 @@
 #include "XmlSafety.h"
+#include "support/StateSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace vorel
 {
@@ -126,7 +129,21 @@ INSTANTIATE_TEST_SUITE_P (
 
         // Bytes the framework's decoder reads as markup that a byte reader cannot see.
         ReadCase { "StrayByteThatDecodesAsLessThan", "<r>\xbc" "e></r>", XmlRefusal::ambiguousEncoding },
-        ReadCase { "OverlongLessThanInAValue", "<r a=\"\xc0\xbc\"/>", XmlRefusal::ambiguousEncoding }));
+        ReadCase { "OverlongLessThanInAValue", "<r a=\"\xc0\xbc\"/>", XmlRefusal::ambiguousEncoding },
+
+        // Text the framework's writer cannot give back: it writes a code point above U+10FFFF as a
+        // reference no reader accepts, and drops a byte of an overlong name.
+        ReadCase { "AboveTheLastCodePointInAValue", "<r a=\"\xf4\x90\x80\x80\"/>", XmlRefusal::ambiguousEncoding },
+        ReadCase { "HighLeadByteInAValue", "<r a=\"\xf8\x88\x80\x80\"/>", XmlRefusal::ambiguousEncoding },
+        ReadCase { "OverlongThreeByteInATagName", "<r\xe0\x85\xbb/>", XmlRefusal::ambiguousEncoding },
+        ReadCase { "OverlongThreeByteInAnAttributeName", "<r \xe0\x85\xbb=\"1\"/>", XmlRefusal::ambiguousEncoding },
+        ReadCase { "OverlongFourByteInAName", "<r\xf0\x80\x85\xbb/>", XmlRefusal::ambiguousEncoding },
+        ReadCase { "SurrogateInAValue", "<r a=\"\xed\xa0\x80\"/>", XmlRefusal::ambiguousEncoding },
+        ReadCase { "SurrogateInText", "<r>\xed\xbf\xbf</r>", XmlRefusal::ambiguousEncoding },
+        ReadCase { "ReferenceToASurrogate", "<r a=\"&#xD800;\"/>", XmlRefusal::malformed },
+        ReadCase { "DecimalReferenceToASurrogate", "<r a=\"&#57343;\"/>", XmlRefusal::malformed },
+        ReadCase { "ReferenceJustAboveUnicode", "<r a=\"&#1114112;\"/>", XmlRefusal::malformed },
+        ReadCase { "NameOfTwoByteCharacters", "<r\xc5\xbb \xc3\xa9t\xc3\xa9=\"&#1114111;&#xD7FF;&#xE000;\"/>", XmlRefusal::none }));
 
 TEST (StoredXmlLimits, RefusesMoreThanOneMebibyteBeforeReading)
 {
@@ -262,11 +279,116 @@ TEST (StoredXmlContent, ReadsBackWhatTheFrameworkWrites)
 }
 
 //==============================================================================
+/** Whatever the reader accepts, the framework's writer gives back as text that reads as the same
+    element, in both of the formats we write. */
+testing::AssertionResult readsTheSameOnceWritten (const std::string& text)
+{
+    const auto first = parseStoredXml (text.data(), text.size());
+
+    if (first.element == nullptr)
+        return testing::AssertionSuccess() << "refused";
+
+    for (const auto& format : { juce::XmlElement::TextFormat().singleLine(), juce::XmlElement::TextFormat() })
+    {
+        const auto written = first.element->toString (format);
+        const auto again = parseStoredXml (written.toRawUTF8(), written.getNumBytesAsUTF8());
+
+        if (again.element == nullptr)
+            return testing::AssertionFailure() << "accepted, but refused once written: " << written;
+
+        if (! again.element->isEquivalentTo (first.element.get(), false))
+            return testing::AssertionFailure() << "accepted, but reads differently once written: " << written;
+    }
+
+    return testing::AssertionSuccess() << "accepted";
+}
+
+TEST (StoredXmlRoundTrip, TextsThatTheWriterCannotGiveBackAreRefused)
+{
+    for (const std::string text : { "<r a=\"\xf4\x90\x80\x80\"/>", "<r a=\"\xf7\xbf\xbf\xbf\"/>",
+                                    "<r\xe0\x85\xbb/>", "<r \xe0\x85\xbb=\"1\"/>", "<r\xf0\x80\x85\xbb></r\xf0\x80\x85\xbb>",
+                                    "<r a=\"\xed\xa0\x80\"/>", "<r a=\"&#xD800;\"/>", "<r a=\"&#1114112;\"/>" })
+    {
+        EXPECT_TRUE (readsTheSameOnceWritten (text)) << text;
+        EXPECT_EQ (parse (text).element, nullptr) << text;
+    }
+}
+
+// Random bytes and fragments dropped into a small text that holds every kind of character: every
+// variant the reader accepts must survive the framework's writer.
+TEST (StoredXmlRoundTrip, EveryAcceptedVariantReadsTheSameOnceWritten)
+{
+    const std::string seed = declaration + "<PARAMETERS \xc3\xa9t\xc3\xa9=\"caf\xc3\xa9 &#x1F39B; &lt;&amp;\" b='\t\r\n\"'>"
+                             "<PARAM id=\"a\" value=\"0.5\"/><\xe6\x97\xa5 x=\"\xf0\x9f\x8e\x9b &#1114111;\"/></PARAMETERS>";
+    const char* fragments[] { "\xf4\x90\x80\x80", "\xe0\x85\xbb", "\xf0\x80\x85\xbb", "\xed\xa0\x80", "\xc5\xbb",
+                              "\xf4\x8f\xbf\xbf", "&#1114112;", "&#xD800;", "&#55296;", "&#x10FFFF;", "&#9;", "\xc0\xbc",
+                              "\"", "'", "<", ">", "&", "=", " ", "/" };
+    juce::Random random (2303);
+    int accepted = 0;
+
+    for (int i = 0; i < 20000; ++i)
+    {
+        auto text = seed;
+
+        for (int edits = 1 + random.nextInt (3); --edits >= 0;)
+        {
+            const auto at = (size_t) random.nextInt ((int) text.size() + 1);
+
+            if (random.nextBool())
+                text.insert (at, fragments[random.nextInt ((int) std::size (fragments))]);
+            else if (at < text.size())
+                text[at] = (char) random.nextInt (256);
+        }
+
+        const auto result = readsTheSameOnceWritten (text);
+        ASSERT_TRUE (result) << "variant " << i << ": " << text;
+        accepted += juce::String (result.message()) == "accepted" ? 1 : 0;
+    }
+
+    // Both outcomes occur, or the variants do not reach the checks.
+    EXPECT_GT (accepted, 1000);
+    EXPECT_LT (accepted, 19000);
+}
+
+TEST (StoredXmlPool, ARefusedTextInternsNoneOfItsNames)
+{
+    using test::isInterned;
+    const auto nameFor = [] (const char* why) { return test::uniqueName (std::string ("refused") + why); };
+
+    struct Case
+    {
+        std::string name, text;
+    };
+
+    const auto n1 = nameFor ("RootNeverClosed"), n2 = nameFor ("TooDeep"), n3 = nameFor ("TextAfterRoot"),
+               n4 = nameFor ("Instruction"), n5 = nameFor ("SecondAttributeTwice");
+    const std::vector<Case> cases {
+        { n1, "<r><" + n1 + " a=\"1\"/>" },
+        { n2, "<r " + n2 + "=\"1\">" + nested (65) + "</r>" },
+        { n3, "<" + n3 + "/>x" },
+        { n4, "<r><e " + n4 + "=\"\"/><?x?></r>" },
+        { n5, "<r><e " + n5 + "=\"\" b=\"1\" b=\"2\"/></r>" },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (parse (c.text).element, nullptr) << c.text;
+        EXPECT_FALSE (isInterned (c.name)) << c.text;
+    }
+
+    // The check sees names that an accepted text did intern.
+    const auto kept = nameFor ("Accepted");
+    const auto accepted = parse ("<r " + kept + "=\"1\"/>");
+    ASSERT_NE (accepted.element, nullptr);
+    EXPECT_TRUE (isInterned (kept));
+}
+
+//==============================================================================
 struct Utf8Case
 {
     const char* name;
     std::string bytes;
-    bool unambiguous;
+    bool strict;
 };
 
 void PrintTo (const Utf8Case& c, std::ostream* os) { *os << c.name; }
@@ -275,10 +397,10 @@ class Utf8Check : public testing::TestWithParam<Utf8Case>
 {
 };
 
-TEST_P (Utf8Check, AcceptsOnlyTextThatDecodesAsScanned)
+TEST_P (Utf8Check, AcceptsOnlyStrictUtf8)
 {
     const auto& bytes = GetParam().bytes;
-    EXPECT_EQ (isUnambiguousUtf8 (bytes.data(), bytes.size()), GetParam().unambiguous);
+    EXPECT_EQ (isStrictUtf8 (bytes.data(), bytes.size()), GetParam().strict);
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -286,25 +408,33 @@ INSTANTIATE_TEST_SUITE_P (
     testing::Values (
         Utf8Case { "Ascii", "<PARAMETERS olvanPresetName=\"Mix Bus\"/>", true },
         Utf8Case { "TwoThreeAndFourByteCharacters", "\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\x9b", true },
+        Utf8Case { "SmallestOfEachLength", "\xc2\x80 \xe0\xa0\x80 \xf0\x90\x80\x80", true },
+        Utf8Case { "AroundTheSurrogates", "\xed\x9f\xbf \xee\x80\x80", true },
         Utf8Case { "LargestCodePoint", "\xf4\x8f\xbf\xbf", true },
         Utf8Case { "StrayContinuationThatDecodesAsLessThan", "a\xbc" "b", false },
         Utf8Case { "OverlongLessThan", "\xc0\xbc", false },
+        Utf8Case { "OverlongTwoByteNotAscii", "\xc1\xbf", false },
         Utf8Case { "OverlongThreeByte", "\xe0\x80\xbc", false },
+        Utf8Case { "OverlongThreeByteNotAscii", "\xe0\x85\xbb", false },
+        Utf8Case { "OverlongThreeByteLargest", "\xe0\x9f\xbf", false },
         Utf8Case { "OverlongFourByte", "\xf0\x80\x80\xbc", false },
+        Utf8Case { "OverlongFourByteNotAscii", "\xf0\x8f\xbf\xbf", false },
+        Utf8Case { "FirstSurrogate", "\xed\xa0\x80", false },
+        Utf8Case { "LastSurrogate", "\xed\xbf\xbf", false },
+        Utf8Case { "AboveTheLastCodePoint", "\xf4\x90\x80\x80", false },
+        Utf8Case { "LeadByteBeyondUnicode", "\xf5\x80\x80\x80", false },
+        Utf8Case { "HighLeadByteWithThreeContinuations", "\xf8\x88\x80\x80", false },
+        Utf8Case { "ByteFF", "\xff", false },
         Utf8Case { "LeadByteSwallowingALessThan", "\xc3<e>", false },
+        Utf8Case { "ThirdByteNotAContinuation", "\xe2\x82<", false },
         Utf8Case { "TruncatedAtTheEnd", "abc\xe2\x82", false },
-        // What the framework's writer makes of odd characters still reads back unchanged.
-        Utf8Case { "Surrogate", "\xed\xa0\x80", true },
-        Utf8Case { "AboveTheLastCodePoint", "\xf4\x90\x80\x80", true },
-        Utf8Case { "HighLeadByteWithThreeContinuations", "\xf8\x88\x80\x80", true },
-        Utf8Case { "HighLeadByteSwallowingAnEndTag", "\xf8</e", false },
-        Utf8Case { "OverlongButNotAscii", "\xe0\x82\x80", true },
         Utf8Case { "OverlongZero", "a\xc0\x80" "b", false }));
 
 TEST (Utf8CheckLimits, EmptyTextPasses)
 {
-    EXPECT_TRUE (isUnambiguousUtf8 (nullptr, 0));
-    EXPECT_TRUE (isUnambiguousUtf8 ("", 0));
+    EXPECT_TRUE (isStrictUtf8 (nullptr, 0));
+    EXPECT_TRUE (isStrictUtf8 ("", 0));
+    EXPECT_FALSE (isStrictUtf8 (nullptr, 1));
 }
 
 } // namespace

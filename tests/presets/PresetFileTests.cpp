@@ -1,5 +1,6 @@
 #include "PresetTestSupport.h"
 #include "XmlSafety.h"
+#include "support/StateSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -241,9 +242,33 @@ juce::String stackBreakingNesting()
 
 const char* const unsafeLine = "PresetManager: rejected \"Faulty\" -- Preset file rejected: malformed or unsafe content.";
 
+/** The good file's bytes with one piece replaced by bytes that need not be UTF-8. */
+juce::MemoryBlock bytesReplacing (const juce::String& good, const std::string& from, const std::string& to)
+{
+    auto text = good.toStdString();
+    const auto at = text.find (from);
+    EXPECT_NE (at, std::string::npos) << from;
+
+    if (at != std::string::npos)
+        text.replace (at, from.size(), to);
+
+    return { text.data(), text.size() };
+}
+
+std::string rootAttributes (int count)
+{
+    std::string text;
+
+    for (int i = 0; i < count; ++i)
+        text += " x" + std::to_string (i) + "=\"1\"";
+
+    return text;
+}
+
 const std::vector<DamagedCase> damagedCases {
     { "Empty", [] (auto&) { return juce::MemoryBlock(); }, Outcome::unchanged, "" },
     { "Truncated", [] (auto& good) { return utf8 (good.substring (0, good.length() / 2)); }, Outcome::unchanged, "" },
+    // Bytes that are not UTF-8 are refused before any reading, like the other texts we cannot keep.
     { "Binary", [] (auto&)
       {
           juce::MemoryBlock block (300);
@@ -252,7 +277,7 @@ const std::vector<DamagedCase> damagedCases {
           static_cast<char*> (block.getData())[0] = 'x';
           return block;
       },
-      Outcome::unchanged, "" },
+      Outcome::unchanged, unsafeLine },
     { "NestedTooDeep", [] (auto&) { return utf8 (nestedElements (65)); }, Outcome::unchanged,
       "PresetManager: rejected \"Faulty\" -- Preset file rejected: malformed or unsafe content." },
     { "LargerThanAPresetMayBe", [] (auto& good)
@@ -287,6 +312,33 @@ const std::vector<DamagedCase> damagedCases {
       Outcome::unchanged, unsafeLine },
     { "CutInsideTheRootTag", [] (auto& good) { return utf8 (good.upToFirstOccurrenceOf ("olvanProduct=\"Vorel\"", true, false)); },
       Outcome::unchanged, "" },
+    // Text the framework's writer cannot give back: the session saved after loading it would be
+    // refused on the next load.
+    { "AboveTheLastCodePointInAValue", [] (auto& good) { return bytesReplacing (good, "olvanProduct=\"Vorel\"", "olvanProduct=\"Vorel\" note=\"\xf4\x90\x80\x80\""); },
+      Outcome::unchanged, unsafeLine },
+    { "OverlongElementName", [] (auto& good) { return bytesReplacing (good, "</PARAMETERS>", "<n\xe0\x85\xbb/></PARAMETERS>"); },
+      Outcome::unchanged, unsafeLine },
+    { "ReferenceToASurrogate", [] (auto& good) { return bytesReplacing (good, "olvanProduct=\"Vorel\"", "olvanProduct=\"Vorel\" note=\"&#xD800;\""); },
+      Outcome::unchanged, "" },
+    { "NoRoomForWhatTheStateAdds", [] (auto& good) { return bytesReplacing (good, "olvanProduct=\"Vorel\"", "olvanProduct=\"Vorel\"" + rootAttributes (252)); },
+      Outcome::unchanged, unsafeLine },
+    // The framework would read this as another code page and apply what the file does not say.
+    { "Latin1Byte", [] (auto& good) { return bytesReplacing (good, "</PARAMETERS>", "<!-- caf\xe9 --></PARAMETERS>"); },
+      Outcome::unchanged, unsafeLine },
+    { "ThousandIntegerDigits", [] (auto& good) { return bytesReplacing (good, "id=\"attack\" value=\"", "id=\"attack\" value=\"1" + std::string (1017, '0') + "\" x=\""); },
+      Outcome::unchanged, unsafeLine },
+    { "Utf16WithByteOrderMark", [] (auto& good)
+      {
+          // The good file is ASCII: one little-endian unit a character.
+          juce::MemoryBlock block ("\xff\xfe", 2);
+          for (auto c : good)
+          {
+              const auto unit = juce::ByteOrder::swapIfBigEndian ((juce::uint16) c);
+              block.append (&unit, 2);
+          }
+          return block;
+      },
+      Outcome::applied, "" },
     { "MissingParam", [] (auto& good) { return utf8 (good.replace ("<PARAM id=\"grLimit\" value=\"70.0\"/>", "")); },
       Outcome::appliedGrLimitKept, "" },
     { "ParamWithoutValue", [] (auto& good) { return utf8 (good.replace ("<PARAM id=\"grLimit\" value=\"70.0\"/>", "<PARAM id=\"grLimit\"/>")); },
@@ -362,6 +414,42 @@ TEST_P (DamagedPresetFile, ChangesOnlyWhatThePresetSaysAndBecomesCurrent)
 
 INSTANTIATE_TEST_SUITE_P (Files, DamagedPresetFile, testing::ValuesIn (damagedCases),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+// The framework interns names in a pool that lives as long as the process: a refused file must
+// leave none of its names there.
+TEST_F (PresetRoundTrip, RefusedFilesLeaveNoNameInTheFrameworksPool)
+{
+    ASSERT_EQ (manager->savePreset ("Good"), PresetFileResult::done);
+    const auto good = textOf (bytesOf (presetFolder().getChildFile ("Good.vorelpreset"))).toStdString();
+
+    const auto withName = [&good] (const std::string& name, const std::string& from, const std::string& to)
+    {
+        auto text = good;
+        text.replace (text.find ("olvanProduct="), 0, name + "=\"1\" ");
+        const auto at = text.find (from);
+        EXPECT_NE (at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace (at, from.size(), to);
+    };
+
+    const auto n1 = test::uniqueName ("OtherProduct"), n2 = test::uniqueName ("NotANumber"), n3 = test::uniqueName ("WrongRoot"),
+               n4 = test::uniqueName ("Unclosed");
+    const std::vector<std::pair<std::string, std::string>> cases {
+        { n1, withName (n1, "olvanProduct=\"Vorel\"", "olvanProduct=\"Kestrel\"") },
+        { n2, withName (n2, "id=\"attack\" value=\"", "id=\"attack\" value=\"nan\" x=\"") },
+        { n3, withName (n3, "</PARAMETERS>", "</PRESET>").replace (good.find ("<PARAMETERS"), 11, "<PRESET") },
+        { n4, withName (n4, "</PARAMETERS>", "") },
+    };
+
+    for (const auto& [name, text] : cases)
+    {
+        SCOPED_TRACE (name);
+        writeUserFile ("Faulty.vorelpreset", juce::MemoryBlock (text.data(), text.size()));
+        manager->refreshPresetList();
+        manager->loadPreset (indexOf ("Faulty"));
+        EXPECT_EQ (manager->currentName, "Faulty");
+        EXPECT_FALSE (test::isInterned (name));
+    }
+}
 
 TEST_F (PresetRoundTrip, RandomlyDamagedFilesNeverLeaveAnUnusableState)
 {
@@ -520,8 +608,10 @@ TEST_F (PresetSaveFailure, FullDiskKeepsTheOldFileAndTheCurrentPreset)
     EXPECT_EQ (manager->currentName, "Mine");
     EXPECT_TRUE (manager->isUserPreset());
     EXPECT_TRUE (announcedNames.isEmpty());
-    EXPECT_EQ (log.lines(), juce::StringArray ({ "PresetManager: could not save \"Mine\" -- the written file did not read back whole",
-                                                 "PresetManager: could not save \"Other\" -- the written file did not read back whole" }));
+    const auto reason = juce::String ("The file did not read back whole; the disk may be full.");
+    EXPECT_EQ (log.lines(), juce::StringArray ("PresetManager: could not save \"Mine\" -- " + reason,
+                                               "PresetManager: could not save \"Other\" -- " + reason));
+    EXPECT_EQ (manager->lastFailureReason, reason);
 }
 
 TEST_F (PresetSaveFailure, FolderThatCannotBeCreatedIsReported)

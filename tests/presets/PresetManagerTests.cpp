@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -195,6 +198,61 @@ TEST_F (PresetList, SymbolicLinksAreNeitherListedNorRead)
     EXPECT_EQ (indexOf ("Folder"), -1);
     EXPECT_GE (indexOf ("Real"), 0);
     EXPECT_EQ (manager->presets.size(), 32u);
+}
+
+// Linux file names are bytes. A name that is not strict UTF-8 is not listed: the framework decodes
+// it into a name that is not the file's, which a saved session could not keep and which no rename
+// or delete would find. The file itself is left alone.
+TEST_F (PresetList, FilesWhoseNamesAreNotUtf8AreNotListed)
+{
+    // The user's own preset folder, under a temporary home.
+    const ScopedHome home (scratch.folder);
+    PresetManager platform (tree, processor);
+    ASSERT_TRUE (platform.getPresetFolder().isAChildOf (scratch.folder));
+    ASSERT_EQ (platform.savePreset ("Valid"), PresetFileResult::done);
+    juce::MemoryBlock content;
+    ASSERT_TRUE (platform.getPresetFolder().getChildFile ("Valid.vorelpreset").loadFileAsData (content));
+
+    const auto folder = platform.getPresetFolder().getFullPathName().toStdString() + "/";
+    const auto writeRaw = [&] (const std::string& name)
+    {
+        std::ofstream out (folder + name + ".vorelpreset", std::ios::binary);
+        out.write (static_cast<const char*> (content.getData()), (std::streamsize) content.getSize());
+        return out.good();
+    };
+
+    const std::vector<std::string> notUtf8 { "Caf\xe9", "Beyond\xf4\x90\x80\x80", "Overlong\xe0\x85\xbb", "Cut\xe2\x82", "Surrogate\xed\xa0\x80" };
+
+    for (const auto& name : notUtf8)
+        ASSERT_TRUE (writeRaw (name)) << name;
+
+    ASSERT_TRUE (writeRaw ("Caf\xc3\xa9"));
+    platform.refreshPresetList();
+
+    juce::StringArray listed;
+
+    for (const auto& entry : platform.presets)
+        if (entry.isUser)
+            listed.add (entry.name);
+
+    EXPECT_EQ (listed, juce::StringArray (juce::String::fromUTF8 ("Caf\xc3\xa9"), "Valid"));
+
+    for (const auto& name : notUtf8)
+        EXPECT_EQ (access ((folder + name + ".vorelpreset").c_str(), F_OK), 0) << name;
+
+    // Every listed preset, once loaded, leaves a session that restores with its name.
+    for (int i = 0; i < (int) platform.presets.size(); ++i)
+    {
+        if (! platform.presets[(size_t) i].isUser)
+            continue;
+
+        platform.loadPreset (i);
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        VorelProcessor restored;
+        restored.setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_EQ (restored.valueTreeState.state.getProperty ("olvanPresetName").toString(), platform.presets[(size_t) i].name);
+    }
 }
 
 TEST_F (PresetList, StoredNameTravelsInTheHostState)

@@ -2,6 +2,8 @@
 
 #include "StateFormat.h"
 
+#include <atomic>
+
 namespace vorel::test
 {
 
@@ -158,6 +160,21 @@ juce::File fixtureFile (const juce::String& relativePath)
 bool regeneratingFixtures()
 {
     return juce::SystemStats::getEnvironmentVariable ("VOREL_REGENERATE_FIXTURES", {}) == "1";
+}
+
+bool isInterned (const std::string& name)
+{
+    // A string object of its own, shared with nothing yet: the pool hands back another one only
+    // when it held the name before.
+    const juce::String fresh (name);
+    return juce::StringPool::getGlobalPool().getPooledString (fresh).getCharPointer() != fresh.getCharPointer();
+}
+
+std::string uniqueName (const std::string& prefix)
+{
+    static std::atomic<int> counter { 0 };
+    return prefix + "_" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()).toStdString()
+           + "_" + std::to_string (++counter);
 }
 
 } // namespace vorel::test

@@ -49,6 +49,13 @@ enum class StateDamage
     when end is negative), so a loop can aim at the envelope or at a trailer. */
 void damageState (juce::MemoryBlock& block, StateDamage damage, juce::Random& random, int begin = 0, int end = -1);
 
+/** True when the framework's process-wide name pool already holds this name. Asking adds it, so
+    every check needs a name of its own. */
+bool isInterned (const std::string& name);
+
+/** A name no earlier text of this process can have used. */
+std::string uniqueName (const std::string& prefix);
+
 /** A file under tests/fixtures. */
 juce::File fixtureFile (const juce::String& relativePath);
 

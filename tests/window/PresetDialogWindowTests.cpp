@@ -2,6 +2,7 @@
 #include "support/FailingWrites.h"
 #include "support/Snapshot.h"
 #include "window/WindowTestSupport.h"
+#include "window/XCapture.h"
 #include "window/XInput.h"
 
 #include <gtest/gtest.h>
@@ -171,7 +172,7 @@ TEST_P (PresetDialogWindow, AFailedSaveFromTheMenuShowsPresetNotChangedAndKeepsT
         ASSERT_NE (waitForDialog ("Preset Not Changed"), nullptr);
     }
 
-    EXPECT_EQ (editor->getPresetDialog()->getMessage(), "The preset \"Mine\" could not be saved.");
+    EXPECT_EQ (editor->getPresetDialog()->getMessage(), "The preset \"Mine\" could not be saved.\nThe preset folder is read-only.");
     writeDialogShot ("preset-not-changed-dialog");
     juce::MemoryBlock after;
     ASSERT_TRUE (file.loadFileAsData (after));
@@ -180,6 +181,55 @@ TEST_P (PresetDialogWindow, AFailedSaveFromTheMenuShowsPresetNotChangedAndKeepsT
 
     x.key (*editor, "Return");
     EXPECT_TRUE (waitForNoDialog()) << test::describeKeyboardState();
+}
+
+/** Pixels of the ring `width` wide just inside an area of the editor that differ by more than a
+    little between what the server shows and a fresh paint of the editor. */
+int staleRingPixels (VorelEditor& editor, juce::Rectangle<int> area, int width)
+{
+    auto onScreen = area;
+    const auto shown = test::captureFromServer (editor, onScreen);
+    const auto fresh = editor.createComponentSnapshot (onScreen, true, 1.0f);
+    if (shown.isNull() || shown.getBounds() != fresh.getBounds())
+        return area.getWidth() * area.getHeight();
+
+    int stale = 0;
+    for (int y = onScreen.getY(); y < onScreen.getBottom(); ++y)
+    {
+        for (int x = onScreen.getX(); x < onScreen.getRight(); ++x)
+        {
+            const auto inRing = ! area.reduced (width).contains (x, y);
+            const auto a = shown.getPixelAt (x - onScreen.getX(), y - onScreen.getY());
+            const auto b = fresh.getPixelAt (x - onScreen.getX(), y - onScreen.getY()).withAlpha ((juce::uint8) 255);
+            if (inRing && ! test::closeTo (a, b, 6))
+                ++stale;
+        }
+    }
+    return stale;
+}
+
+TEST_P (PresetDialogWindow, TheAreaAClosingMenuUncoversShowsTheFieldAsItIsNow)
+{
+    chooseFromPresetMenu (downsToSaveAsWithoutUserPresets);
+    auto* save = waitForDialog ("Save Preset");
+    ASSERT_NE (save, nullptr);
+    auto* field = save->getTextEditor ("name");
+    ASSERT_NE (field, nullptr);
+    ASSERT_TRUE (pumpUntil ([] { return findDesktopComponentNamed ("menu") == nullptr; }));
+    EXPECT_TRUE (pumpUntil ([&] { return field->hasKeyboardFocus (false); })) << test::describeKeyboardState();
+
+    // The field's outline as the window shows it, where the menu lay over its right end, must
+    // settle to what the editor paints now: focused. The caret inside is left out (it blinks).
+    const auto outline = editor->getLocalArea (field, field->getLocalBounds());
+    int stale = -1;
+    EXPECT_TRUE (pumpUntil ([&] { return (stale = staleRingPixels (*editor, outline, 2)) == 0; }, std::chrono::seconds (3)))
+        << stale << " pixels of the outline are stale; " << test::describeKeyboardState();
+
+    if (GetParam() == 100)
+    {
+        auto dialogArea = editor->getLocalArea (save, save->getLocalBounds());
+        test::writeSnapshot (test::captureFromServer (*editor, dialogArea), "save-preset-dialog-on-screen");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Scales, PresetDialogWindow, ::testing::Values (100, 200),

@@ -1,84 +1,39 @@
 // vorel_render: loads Vorel.vst3 through JUCE's VST3 hosting, as a host does, and runs audio
-// through it block by block. Input is a WAV file or a generated music-like signal; the output is
-// written as a WAV file, and what happened is printed.
+// through it block by block. Input is an audio file or a generated music-like signal; the output
+// is written as a WAV file, and what happened is printed. `vorel_render --help` tells the options.
 //
-//   vorel_render [--plugin PATH.vst3] [--in IN.wav] [--out OUT.wav] [--seconds S] [--rate HZ]
-//                [--block N] [--param "NAME=TEXT"]...
+// Every mistake in the input ends the run with one line on stderr and a non-zero status: 2 for
+// the command line, 1 for files and the plug-in.
 
+#include "render/HostedComponent.h"
+#include "render/InputFile.h"
+#include "render/ParameterList.h"
+#include "render/RenderOptions.h"
 #include "render/TestSignal.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <chrono>
 #include <iostream>
+#include <new>
 
 namespace
 {
 
-struct Options
+using namespace vorel::tools;
+
+constexpr int commandLineMistake = 2, runFailure = 1;
+
+int fail (const juce::String& reason, int status = runFailure)
 {
-    juce::File plugin;
-    juce::File input, output { juce::File::getCurrentWorkingDirectory().getChildFile ("vorel_render_out.wav") };
-    double seconds = 10.0, sampleRate = 48000.0;
-    int blockSize = 512;
-    juce::StringArray parameterSettings;
-};
+    std::cerr << "vorel_render: " << reason.replaceCharacters ("\r\n", "  ") << "\n";
+    return status;
+}
 
 juce::File bundleOf (const juce::File& binary)
 {
     // Vorel.vst3/Contents/x86_64-linux/Vorel.so -> Vorel.vst3
     return binary.getParentDirectory().getParentDirectory().getParentDirectory();
-}
-
-bool parse (int argc, char** argv, Options& options)
-{
-    options.plugin = bundleOf (juce::File (VOREL_DEFAULT_VST3_BINARY));
-
-    for (int i = 1; i < argc; ++i)
-    {
-        const juce::String arg (argv[i]);
-        const auto next = [&]() -> juce::String { return i + 1 < argc ? juce::String (argv[++i]) : juce::String(); };
-
-        if (arg == "--plugin")        options.plugin = juce::File::getCurrentWorkingDirectory().getChildFile (next());
-        else if (arg == "--in")       options.input = juce::File::getCurrentWorkingDirectory().getChildFile (next());
-        else if (arg == "--out")      options.output = juce::File::getCurrentWorkingDirectory().getChildFile (next());
-        else if (arg == "--seconds")  options.seconds = next().getDoubleValue();
-        else if (arg == "--rate")     options.sampleRate = next().getDoubleValue();
-        else if (arg == "--block")    options.blockSize = next().getIntValue();
-        else if (arg == "--param")    options.parameterSettings.add (next());
-        else
-        {
-            std::cerr << "unknown argument: " << arg << "\n";
-            return false;
-        }
-    }
-
-    if (options.seconds <= 0.0 || options.sampleRate < 8000.0 || options.blockSize < 1)
-    {
-        std::cerr << "seconds, rate and block must be positive (rate at least 8000)\n";
-        return false;
-    }
-
-    return true;
-}
-
-bool readWav (const juce::File& file, juce::AudioBuffer<float>& buffer, double& sampleRate)
-{
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
-
-    if (reader == nullptr || reader->lengthInSamples <= 0 || reader->lengthInSamples > (1 << 30))
-        return false;
-
-    buffer.setSize (2, (int) reader->lengthInSamples);
-    reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
-
-    if (reader->numChannels == 1)
-        buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
-
-    sampleRate = reader->sampleRate;
-    return true;
 }
 
 void printLevels (const char* what, const juce::AudioBuffer<float>& buffer)
@@ -95,74 +50,99 @@ void printLevels (const char* what, const juce::AudioBuffer<float>& buffer)
               << juce::Decibels::gainToDecibels (rms, -120.0f) << " dBFS\n";
 }
 
-int run (const Options& options)
+std::optional<juce::String> applySettings (ParameterList& parameters, const juce::StringArray& settings)
 {
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, options.plugin.getFullPathName());
-
-    if (types.isEmpty())
+    for (const auto& setting : settings)
     {
-        std::cerr << "no VST3 plug-in found in " << options.plugin.getFullPathName() << "\n";
-        return 1;
+        if (! setting.containsChar ('='))
+            return "--param takes \"NAME=TEXT\", not \"" + setting + "\"";
+
+        const auto name = setting.upToFirstOccurrenceOf ("=", false, false).trim();
+        const auto text = setting.fromFirstOccurrenceOf ("=", false, false).trim();
+        auto* rule = parameters.find (name);
+
+        if (rule == nullptr)
+            return "no parameter named \"" + name + "\" (see --list-params)";
+
+        if (text.isEmpty())
+            return "--param \"" + setting + "\" gives no value (see --list-params)";
+
+        if (auto refused = rule->apply (text))
+            return refused;
+
+        std::cout << "  " << name << " = " << rule->shownText() << "\n";
     }
 
-    juce::AudioBuffer<float> input;
-    double sampleRate = options.sampleRate;
+    return std::nullopt;
+}
 
-    if (options.input != juce::File())
+int run (const RenderOptions& options)
+{
+    const auto bundle = options.plugin != juce::File() ? options.plugin : bundleOf (juce::File (VOREL_DEFAULT_VST3_BINARY));
+
+    if (! bundle.exists())
+        return fail ("no plug-in at " + bundle.getFullPathName());
+
+    InputAudio input;
+
+    if (options.action == RenderOptions::Action::render)
     {
-        if (! readWav (options.input, input, sampleRate))
+        if (options.input != juce::File())
         {
-            std::cerr << "cannot read " << options.input.getFullPathName() << " as WAV\n";
-            return 1;
+            if (auto failure = readInputFile (options.input, input))
+                return fail (*failure);
+        }
+        else
+        {
+            input.sampleRate = options.sampleRate;
+            input.audio = makeMusicLikeSignal (options.sampleRate, options.seconds);
         }
     }
-    else
-    {
-        input = vorel::tools::makeMusicLikeSignal (sampleRate, options.seconds);
-    }
 
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, bundle.getFullPathName());
+
+    if (types.isEmpty())
+        return fail ("no VST3 plug-in found in " + bundle.getFullPathName());
+
+    const auto sampleRate = input.sampleRate > 0.0 ? input.sampleRate : options.sampleRate;
     juce::String error;
     auto plugin = format.createInstanceFromDescription (*types[0], sampleRate, options.blockSize, error);
 
     if (plugin == nullptr)
+        return fail ("cannot load the plug-in: " + error);
+
+    HostedComponent component (*plugin, bundle);
+    juce::String failure;
+    const auto readOnlyIds = component.readOnlyParameterIds (failure);
+
+    if (! readOnlyIds)
+        return fail ("cannot ask the plug-in which parameters are read-only: " + failure);
+
+    ParameterList parameters (*plugin, *readOnlyIds);
+
+    if (options.action == RenderOptions::Action::listParameters)
     {
-        std::cerr << "cannot load the plug-in: " << error << "\n";
-        return 1;
+        std::cout << plugin->getName() << " " << types[0]->version << " by " << types[0]->manufacturerName << "\n";
+        parameters.print (std::cout);
+        return 0;
     }
 
     std::cout << "Loaded " << plugin->getName() << " " << types[0]->version << " by " << types[0]->manufacturerName
-              << " from " << options.plugin.getFullPathName() << "\n";
+              << " from " << bundle.getFullPathName() << "\n";
 
-    for (const auto& setting : options.parameterSettings)
-    {
-        const auto name = setting.upToFirstOccurrenceOf ("=", false, false).trim();
-        const auto text = setting.fromFirstOccurrenceOf ("=", false, false).trim();
-        bool found = false;
-
-        for (auto* parameter : plugin->getParameters())
-        {
-            if (parameter->getName (100) == name)
-            {
-                parameter->setValueNotifyingHost (parameter->getValueForText (text));
-                std::cout << "  " << name << " = " << parameter->getCurrentValueAsText() << "\n";
-                found = true;
-            }
-        }
-
-        if (! found)
-        {
-            std::cerr << "no parameter named \"" << name << "\"\n";
-            return 1;
-        }
-    }
+    // Set before activation: the plug-in takes them at once while it does not play, so it is
+    // prepared, and reports its latency, with these settings.
+    if (auto refused = applySettings (parameters, options.parameterSettings))
+        return fail (*refused, commandLineMistake);
 
     plugin->prepareToPlay (sampleRate, options.blockSize);
-    std::cout << "Parameters: " << plugin->getParameters().size() << ", latency: " << plugin->getLatencySamples()
-              << " samples at " << sampleRate << " Hz, block " << options.blockSize << "\n";
+    const auto latency = component.settledLatency();
+    std::cout << "Parameters: " << plugin->getParameters().size() << ", latency: " << latency << " samples at "
+              << sampleRate << " Hz, block " << options.blockSize << "\n";
 
-    const auto numSamples = input.getNumSamples();
+    const auto numSamples = input.audio.getNumSamples();
     juce::AudioBuffer<float> output (2, numSamples);
     juce::AudioBuffer<float> block (juce::jmax (2, plugin->getTotalNumInputChannels()), options.blockSize);
     juce::MidiBuffer midi;
@@ -175,7 +155,7 @@ int run (const Options& options)
         block.clear();
 
         for (int c = 0; c < 2; ++c)
-            block.copyFrom (c, 0, input, c, start, length);
+            block.copyFrom (c, 0, input.audio, c, start, length);
 
         const auto t0 = std::chrono::steady_clock::now();
         plugin->processBlock (block, midi);
@@ -187,16 +167,13 @@ int run (const Options& options)
 
     plugin->releaseResources();
 
-    if (! vorel::tools::writeWavFile (options.output, output, sampleRate, 24))
-    {
-        std::cerr << "cannot write " << options.output.getFullPathName() << "\n";
-        return 1;
-    }
+    if (! writeWavFile (options.output, output, sampleRate, 24))
+        return fail ("cannot write " + options.output.getFullPathName());
 
     const auto audioSeconds = numSamples / sampleRate;
     std::cout << "Rendered " << audioSeconds << " s of stereo audio in " << processSeconds * 1000.0 << " ms of processing ("
               << (processSeconds > 0.0 ? audioSeconds / processSeconds : 0.0) << "x realtime)\n";
-    printLevels ("Input ", input);
+    printLevels ("Input ", input.audio);
     printLevels ("Output", output);
     std::cout << "Wrote " << options.output.getFullPathName() << "\n";
     return 0;
@@ -206,11 +183,29 @@ int run (const Options& options)
 
 int main (int argc, char** argv)
 {
-    Options options;
+    juce::StringArray arguments;
 
-    if (! parse (argc, argv, options))
-        return 2;
+    for (int i = 1; i < argc; ++i)
+        arguments.add (juce::String::fromUTF8 (argv[i]));
 
-    const juce::ScopedJuceInitialiser_GUI juce;
-    return run (options);
+    RenderOptions options;
+
+    if (auto mistake = parseRenderOptions (arguments, options))
+        return fail (*mistake, commandLineMistake);
+
+    if (options.action == RenderOptions::Action::help)
+    {
+        std::cout << renderUsage();
+        return 0;
+    }
+
+    try
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        return run (options);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return fail ("out of memory");
+    }
 }

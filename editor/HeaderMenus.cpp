@@ -1,10 +1,7 @@
-#include "VorelEditor.h"
+#include "HeaderMenus.h"
 
 namespace vorel
 {
-
-// The channel-mode menu and the settings menu. Each opening builds a new menu from the current
-// values; the result handlers hold a safe pointer, so a result after the editor closed does nothing.
 
 namespace
 {
@@ -22,7 +19,36 @@ void giveLookAndFeel (juce::PopupMenu& menu, juce::LookAndFeel& lookAndFeel)
 }
 } // namespace
 
-juce::PopupMenu VorelEditor::buildChannelModeMenu()
+HeaderMenus::HeaderMenus (VorelProcessor& p, juce::LookAndFeel& lf) : processor (p), lookAndFeel (lf)
+{
+    modeButton.onClick = [this] { showChannelModeMenu(); };
+    modeButton.setButtonText (channelModeName (0));
+    settingsButton.onClick = [this] { showSettingsMenu(); };
+}
+
+HeaderMenus::~HeaderMenus() = default;
+
+int HeaderMenus::getChannelMode() const
+{
+    const auto index = (int) (processor.getRawParameter (globalIndex::stereoMode) + 0.5f);
+    if (index > 0)
+        return index == 1 ? 2 : 3;
+    return processor.getRawParameter (globalIndex::sumSc) > 0.5f ? 1 : 0;
+}
+
+juce::String HeaderMenus::channelModeName (int mode)
+{
+    switch (mode)
+    {
+        case 1: return "Summed S/C";
+        case 2: return "Dual Mono";
+        case 3: return "Mid-Side";
+        default: return "Stereo";
+    }
+}
+
+//==============================================================================
+juce::PopupMenu HeaderMenus::buildChannelModeMenu()
 {
     juce::PopupMenu menu;
     giveLookAndFeel (menu, lookAndFeel);
@@ -34,22 +60,17 @@ juce::PopupMenu VorelEditor::buildChannelModeMenu()
     return menu;
 }
 
-void VorelEditor::showChannelModeMenu()
+void HeaderMenus::showChannelModeMenu()
 {
     buildChannelModeMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&modeButton),
-                                          [safe = juce::Component::SafePointer<VorelEditor> (this)] (int id)
+                                          [safe = juce::WeakReference<HeaderMenus> (this)] (int id)
                                           {
-                                              if (auto* editor = safe.getComponent())
-                                                  editor->onChannelModeChosen (id);
+                                              if (auto* menus = safe.get())
+                                                  menus->onChannelModeChosen (id);
                                           });
 }
 
-void VorelEditor::onModeButtonClicked()
-{
-    showChannelModeMenu();
-}
-
-void VorelEditor::setChoiceParameter (const char* parameterId, int index, bool asGesture)
+void HeaderMenus::setChoiceParameter (const char* parameterId, int index, bool asGesture)
 {
     auto* parameter = processor.valueTreeState.getParameter (parameterId);
     if (parameter == nullptr)
@@ -64,7 +85,7 @@ void VorelEditor::setChoiceParameter (const char* parameterId, int index, bool a
         parameter->endChangeGesture();
 }
 
-void VorelEditor::onChannelModeChosen (int id)
+void HeaderMenus::onChannelModeChosen (int id)
 {
     if (id < 1 || id > 4 || id == getChannelMode() + 1)
         return;
@@ -72,16 +93,17 @@ void VorelEditor::onChannelModeChosen (int id)
     const auto newStereoMode = id == 3 ? 1 : id == 4 ? 2 : 0;
 
     // Going from linked to unlinked or back: set B starts from set A's values.
-    if ((processor.getStereoMode() == 0) != (newStereoMode == 0))
-        copyLinkedParametersToB (true);
+    if ((processor.getStereoMode() == 0) != (newStereoMode == 0) && onLinkingChanged != nullptr)
+        onLinkingChanged();
 
     setChoiceParameter ("sumSc", id == 2 ? 1 : 0, true);
     setChoiceParameter ("stereoMode", newStereoMode, true);
-    updateChannelLayout (true);
+    if (onChannelModeChanged != nullptr)
+        onChannelModeChanged();
 }
 
 //==============================================================================
-juce::PopupMenu VorelEditor::buildSettingsMenu()
+juce::PopupMenu HeaderMenus::buildSettingsMenu()
 {
     const auto& options = processor.options;
 
@@ -136,22 +158,17 @@ juce::PopupMenu VorelEditor::buildSettingsMenu()
     return menu;
 }
 
-void VorelEditor::showSettingsMenu()
+void HeaderMenus::showSettingsMenu()
 {
     buildSettingsMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&settingsButton),
-                                       [safe = juce::Component::SafePointer<VorelEditor> (this)] (int id)
+                                       [safe = juce::WeakReference<HeaderMenus> (this)] (int id)
                                        {
-                                           if (auto* editor = safe.getComponent())
-                                               editor->onSettingsMenuResult (id);
+                                           if (auto* menus = safe.get())
+                                               menus->onSettingsMenuResult (id);
                                        });
 }
 
-void VorelEditor::onKebabClicked()
-{
-    showSettingsMenu();
-}
-
-void VorelEditor::onSettingsMenuResult (int id)
+void HeaderMenus::onSettingsMenuResult (int id)
 {
     auto& options = processor.options;
 
@@ -185,7 +202,8 @@ void VorelEditor::onSettingsMenuResult (int id)
     else if (id >= 400 && id <= 500)
     {
         options.uiScale.exchange (juce::jlimit (100, 200, id - 300));
-        applyUiScale();
+        if (onUiScaleChanged != nullptr)
+            onUiScaleChanged();
         reportSettingsChange();
     }
     else if (id >= 600 && id <= 602)

@@ -1,0 +1,390 @@
+// The render tool run as a user runs it: a separate process given a command line, judged by its
+// exit status, what it prints and the audio it writes.
+
+#include "render/ToolProcess.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <regex>
+
+#include <unistd.h>
+
+namespace vorel::test
+{
+namespace
+{
+
+constexpr const char* tool = VOREL_RENDER_TOOL;
+
+/** A folder of input files the cases refer to by name, made once for the whole suite. */
+class RenderFiles
+{
+public:
+    static const juce::File& folder()
+    {
+        static RenderFiles files;
+        return files.root;
+    }
+
+    /** An impulse in silence, stereo, 16-bit WAV: the delay of its echo is the output's latency. */
+    static void writeImpulse (const juce::File& file, double sampleRate, int length, int impulseAt)
+    {
+        juce::AudioBuffer<float> audio (2, length);
+        audio.clear();
+
+        for (int c = 0; c < 2; ++c)
+            audio.setSample (c, impulseAt, 0.1f); // well below where the compressor acts
+
+        writeWav (file, audio, sampleRate, 16);
+    }
+
+    static void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, int bits)
+    {
+        file.deleteFile();
+        auto stream = file.createOutputStream();
+        ASSERT_NE (stream, nullptr);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), bits, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        stream.release();
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
+    }
+
+private:
+    RenderFiles()
+    {
+        root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vorel-render-tests", "");
+        root.createDirectory();
+
+        root.getChildFile ("notes.wav").replaceWithText ("not audio at all\n");
+        root.getChildFile ("empty.wav").create();
+
+        // A header that promises a format chunk and ends.
+        juce::MemoryOutputStream header;
+        header.write ("RIFF", 4);
+        header.writeInt (36);
+        header.write ("WAVEfmt ", 8);
+        header.writeInt (16);
+        root.getChildFile ("truncated.wav").replaceWithData (header.getData(), header.getDataSize());
+
+        // A whole header whose data chunk claims 100 million frames; ten are there.
+        juce::MemoryOutputStream liar;
+        liar.write ("RIFF", 4);
+        liar.writeInt (36 + 40);
+        liar.write ("WAVEfmt ", 8);
+        liar.writeInt (16);
+        liar.writeShort (1); // PCM
+        liar.writeShort (2);
+        liar.writeInt (48000);
+        liar.writeInt (48000 * 4);
+        liar.writeShort (4);
+        liar.writeShort (16);
+        liar.write ("data", 4);
+        liar.writeInt (400000000);
+        liar.writeRepeatedByte (0, 40);
+        root.getChildFile ("liar.wav").replaceWithData (liar.getData(), liar.getDataSize());
+
+        writeImpulse (root.getChildFile ("short.wav"), 48000.0, 4800, 100);
+        writeWav (root.getChildFile ("no-frames.wav"), juce::AudioBuffer<float> (2, 0), 48000.0, 16);
+        writeImpulse (root.getChildFile ("slow-rate.wav"), 1000.0, 1000, 10);
+
+        const auto locked = root.getChildFile ("locked.wav");
+        writeImpulse (locked, 48000.0, 4800, 100);
+        locked.setReadOnly (true);
+        chmod (locked.getFullPathName().toRawUTF8(), 0);
+    }
+
+    ~RenderFiles() { root.deleteRecursively(); }
+
+    juce::File root;
+};
+
+/** A case's argument with "@" standing for the test folder. */
+std::vector<std::string> expand (const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> expanded;
+
+    for (auto argument : arguments)
+    {
+        if (const auto at = argument.find ('@'); at != std::string::npos)
+            argument.replace (at, 1, RenderFiles::folder().getFullPathName().toStdString());
+
+        expanded.push_back (argument);
+    }
+
+    return expanded;
+}
+
+std::vector<std::string> withQuickRender (std::vector<std::string> arguments)
+{
+    // The shortest render that still runs the plug-in, written where it harms nothing.
+    for (const auto* extra : { "--seconds", "0.05", "--out", "@/quick.wav" })
+        arguments.push_back (extra);
+
+    return arguments;
+}
+
+//==============================================================================
+struct BadInput
+{
+    const char* name;
+    std::vector<std::string> arguments;
+    int exitCode;
+    const char* reason; // found in the one line on stderr
+    bool needsPermissions = false; // root reads any file
+};
+
+void PrintTo (const BadInput& bad, std::ostream* os) { *os << bad.name; }
+
+class RenderToolBadInput : public ::testing::TestWithParam<BadInput>
+{
+};
+
+TEST_P (RenderToolBadInput, EndsWithOneLineAndAFailingStatus)
+{
+    const auto& bad = GetParam();
+
+    if (bad.needsPermissions && geteuid() == 0)
+        GTEST_SKIP() << "root reads a file without read permission";
+
+    const auto run = runTool (tool, expand (bad.arguments));
+
+    ASSERT_TRUE (run.exited) << "ended by signal " << run.signal << "; stderr: " << run.err;
+    EXPECT_EQ (run.exitCode, bad.exitCode) << run.err;
+
+    const auto lines = run.errorLines();
+    ASSERT_EQ (lines.size(), 1u) << run.err;
+    EXPECT_EQ (lines[0].rfind ("vorel_render: ", 0), 0u) << lines[0];
+    EXPECT_NE (lines[0].find (bad.reason), std::string::npos) << lines[0];
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    CommandLine, RenderToolBadInput,
+    ::testing::Values (
+        BadInput { "UnknownArgument", { "--bogus" }, 2, "unknown argument \"--bogus\"" },
+        BadInput { "OptionWithoutValue", { "--in" }, 2, "--in needs a value" },
+        BadInput { "RateNotANumber", { "--rate", "fast" }, 2, "--rate takes a number from 8000 to 384000" },
+        BadInput { "RateTooLow", { "--rate", "1000" }, 2, "--rate takes a number" },
+        BadInput { "RateTooHigh", { "--rate", "1e9" }, 2, "--rate takes a number" },
+        BadInput { "BlockZero", { "--block", "0" }, 2, "--block takes a number from 1 to 65536" },
+        BadInput { "BlockHuge", { "--block", "2000000000" }, 2, "--block takes a number from 1 to 65536" },
+        BadInput { "BlockNegative", { "--block", "-5" }, 2, "--block takes a number" },
+        BadInput { "BlockFraction", { "--block", "1.5" }, 2, "--block takes a whole number" },
+        BadInput { "SecondsZero", { "--seconds", "0" }, 2, "--seconds takes a number above 0" },
+        BadInput { "SecondsNaN", { "--seconds", "nan" }, 2, "--seconds takes a number" },
+        BadInput { "SecondsWithInput", { "--in", "@/short.wav", "--seconds", "2" }, 2, "describes the generated signal" },
+        BadInput { "TooLongToHold", { "--seconds", "3600", "--rate", "384000" }, 2, "longer than this tool holds" }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P (
+    Files, RenderToolBadInput,
+    ::testing::Values (
+        BadInput { "MissingInput", { "--in", "@/missing.wav" }, 1, "missing.wav does not exist" },
+        BadInput { "InputIsAFolder", { "--in", "@" }, 1, "is a folder" },
+        BadInput { "UnreadableInput", { "--in", "@/locked.wav" }, 1, "cannot open", true },
+        BadInput { "TextAsAudio", { "--in", "@/notes.wav" }, 1, "is not a WAV, AIFF, FLAC or Ogg Vorbis file" },
+        BadInput { "EmptyFile", { "--in", "@/empty.wav" }, 1, "is not a WAV" },
+        BadInput { "TruncatedHeader", { "--in", "@/truncated.wav" }, 1, "is not a WAV" },
+        BadInput { "NoFrames", { "--in", "@/no-frames.wav" }, 1, "holds no audio" },
+        BadInput { "HeaderClaimsMoreThanTheFileHolds", { "--in", "@/liar.wav" }, 1, "claims 100000000 frames but holds only 84 bytes" },
+        BadInput { "InputRateOutOfRange", { "--in", "@/slow-rate.wav" }, 1, "is at 1000 Hz" },
+        BadInput { "MissingPlugin", { "--plugin", "@/none.vst3" }, 1, "no plug-in at" },
+        BadInput { "FolderWithoutPlugin", { "--plugin", "@" }, 1, "no VST3 plug-in found" },
+        BadInput { "UnwritableOutput", { "--seconds", "0.05", "--out", "@/notes.wav/out.wav" }, 1, "cannot write" }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P (
+    ParameterTexts, RenderToolBadInput,
+    ::testing::Values (
+        BadInput { "UnknownName", withQuickRender ({ "--param", "Loudness=3" }), 2, "no parameter named \"Loudness\"" },
+        BadInput { "NameAlone", withQuickRender ({ "--param", "Input" }), 2, "takes \"NAME=TEXT\"" },
+        BadInput { "EmptyValue", withQuickRender ({ "--param", "Input=" }), 2, "gives no value" },
+        BadInput { "ChoiceNotAName", withQuickRender ({ "--param", "Ratio=banana" }), 2, "\"Ratio\" takes one of: 4 | 8 | 12 | 20 | All" },
+        BadInput { "ChoiceInOtherCase", withQuickRender ({ "--param", "Look=ahead 20 ms" }), 2, "\"Look\" takes one of" },
+        BadInput { "NumberNotANumber", withQuickRender ({ "--param", "Input=loud" }), 2, "\"Input\" takes a number from -24 to 24" },
+        BadInput { "NumberWithTrailingText", withQuickRender ({ "--param", "Input=12 dBx" }), 2, "\"Input\" takes a number" },
+        BadInput { "NumberAboveRange", withQuickRender ({ "--param", "Input=24.1" }), 2, "\"Input\" takes a number" },
+        BadInput { "NumberBelowRange", withQuickRender ({ "--param", "SC HPF=19" }), 2, "\"SC HPF\" takes a number from 20 to 250" },
+        BadInput { "WordThatReadsAsAnother", withQuickRender ({ "--param", "GR Limit=AMP" }), 2, "\"GR Limit\" takes a number from 0 to 100, or Off" },
+        BadInput { "NumberNaN", withQuickRender ({ "--param", "Mix=nan" }), 2, "\"Mix\" takes a number" },
+        BadInput { "SwitchWord", withQuickRender ({ "--param", "Bypass=maybe" }), 2, "\"Bypass\" takes On or Off" },
+        BadInput { "SwitchNumber", withQuickRender ({ "--param", "Bypass=2" }), 2, "\"Bypass\" takes On or Off" },
+        BadInput { "ReadOnlyMeter", withQuickRender ({ "--param", "Comp GR=3" }), 2, "\"Comp GR\" is read-only" },
+        BadInput { "LaterSettingBad", withQuickRender ({ "--param", "Ratio=All", "--param", "Input=loud" }), 2, "\"Input\" takes" }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+struct GoodText
+{
+    const char* name;
+    const char* setting;
+    const char* shown; // the line the tool prints for it
+};
+
+void PrintTo (const GoodText& good, std::ostream* os) { *os << good.setting; }
+
+class RenderToolValueText : public ::testing::TestWithParam<GoodText>
+{
+};
+
+TEST_P (RenderToolValueText, SetsWhatTheTextMeans)
+{
+    const auto run = runTool (tool, expand (withQuickRender ({ "--param", GetParam().setting })));
+
+    ASSERT_TRUE (run.exited) << "ended by signal " << run.signal;
+    EXPECT_EQ (run.exitCode, 0) << run.err;
+    EXPECT_TRUE (run.err.empty()) << run.err;
+    EXPECT_NE (run.out.find (std::string ("\n  ") + GetParam().shown + "\n"), std::string::npos) << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    ParameterTexts, RenderToolValueText,
+    ::testing::Values (GoodText { "Choice", "Ratio=All", "Ratio = All" },
+                       GoodText { "ChoiceWithSpaces", "Look=Ahead 20 ms", "Look = Ahead 20 ms" },
+                       GoodText { "ChoiceOfSetB", "RatioB=12", "RatioB = 12" },
+                       GoodText { "Number", "Input=12", "Input = 12.0" },
+                       GoodText { "NumberWithUnit", "Input=-3.5 dB", "Input = -3.5" },
+                       GoodText { "NumberAtRangeEnd", "Input=-24", "Input = -24.0" },
+                       GoodText { "Percent", "Mix=50%", "Mix = 50.0" },
+                       GoodText { "Hertz", "SC EQ 4 FreqB=18000 Hz", "SC EQ 4 FreqB = 18000" },
+                       GoodText { "SwitchOn", "Bypass=On", "Bypass = On" },
+                       GoodText { "SwitchOne", "Bypass=1", "Bypass = On" },
+                       GoodText { "SwitchTrue", "Summed S/C=TRUE", "Summed S/C = On" },
+                       GoodText { "SwitchOff", "Bypass=off", "Bypass = Off" },
+                       GoodText { "KnobNumberShownInDecibels", "GR Limit=10 dB", "GR Limit = 18 dB" },
+                       GoodText { "KnobAtItsEnd", "GR Limit=100", "GR Limit = AMP" },
+                       GoodText { "WordOfANumber", "GR Limit=Off", "GR Limit = Off" }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+TEST (RenderToolHelp, PrintsUsageAndSucceeds)
+{
+    const auto run = runTool (tool, { "--help" });
+
+    ASSERT_TRUE (run.exited);
+    EXPECT_EQ (run.exitCode, 0);
+    EXPECT_TRUE (run.err.empty()) << run.err;
+
+    for (const auto* option : { "Usage: vorel_render", "--plugin", "--in", "--out", "--seconds", "--rate", "--block",
+                                "--param", "--list-params", "--help" })
+        EXPECT_NE (run.out.find (option), std::string::npos) << option;
+}
+
+TEST (RenderToolListParameters, ListsEveryParameterWithItsTexts)
+{
+    const auto run = runTool (tool, { "--list-params" });
+
+    ASSERT_TRUE (run.exited);
+    EXPECT_EQ (run.exitCode, 0) << run.err;
+
+    for (const auto* line : { "  Input: a number from -24 to 24 [0.0]",
+                              "  Ratio: one of: 4 | 8 | 12 | 20 | All [4]",
+                              "  GR Limit: a number from 0 to 100, or Off [Off]",
+                              "  SC EQ 1 Q: a number from 0.1 to 24 [0.7]",
+                              "  SC EQ 4 FreqB: a number from 2000 to 18000 [6000]",
+                              "  Revision: one of: Rev A | Rev AE | LN | Rev F | Rev H [Rev H]",
+                              "  Look: one of: Off | Behind 5 ms | Behind 10 ms | Ahead 5 ms | Ahead 10 ms | Ahead 20 ms [Off]",
+                              "  Bypass: On or Off",
+                              "  Comp GR: read-only" })
+        EXPECT_NE (run.out.find (line), std::string::npos) << line << "\n" << run.out;
+
+    // 50 host parameters and the meter, one line each.
+    EXPECT_EQ (std::count (run.out.begin(), run.out.end(), '['), 51);
+}
+
+//==============================================================================
+// The printed latency is the delay the output has. The impulse's echo is spread by the
+// oversampler's filters, so the delay is read where a host aligns audio: from the slope of the
+// echo's phase in the mid band, at a fiftieth of the rate (960 Hz at 48 kHz). The filters delay by
+// a fraction of a sample that varies with frequency (about 2.9 samples there, 3.3 to 3.5 at a
+// hundredth of the rate), which a whole-sample latency rounds; at the same fraction of every
+// rate the rounding is the same.
+struct LatencyCase
+{
+    const char* name;
+    double sampleRate;
+    int blockSize;
+    const char* look; // a "Look" text, or nullptr for the default
+};
+
+void PrintTo (const LatencyCase& c, std::ostream* os) { *os << c.name; }
+
+class RenderToolLatency : public ::testing::TestWithParam<LatencyCase>
+{
+};
+
+double measuredDelay (const juce::AudioBuffer<float>& echo, double sampleRate)
+{
+    const auto transfer = [&] (double frequency)
+    {
+        std::complex<double> sum;
+        const auto w = juce::MathConstants<double>::twoPi * frequency / sampleRate;
+
+        for (int n = 0; n < echo.getNumSamples(); ++n)
+            sum += (double) echo.getSample (0, n) * std::polar (1.0, -w * n);
+
+        return sum;
+    };
+
+    const auto f1 = sampleRate / 50.0, f2 = f1 * 1.01;
+    const auto phaseStep = std::arg (transfer (f2) / transfer (f1));
+    return -phaseStep / (juce::MathConstants<double>::twoPi * (f2 - f1) / sampleRate);
+}
+
+TEST_P (RenderToolLatency, PrintedLatencyIsTheOutputsDelay)
+{
+    const auto& c = GetParam();
+    const auto input = RenderFiles::folder().getChildFile (juce::String ("impulse-") + c.name + ".wav");
+    const auto output = RenderFiles::folder().getChildFile (juce::String ("echo-") + c.name + ".wav");
+    const auto impulseAt = (int) (0.1 * c.sampleRate);
+    RenderFiles::writeImpulse (input, c.sampleRate, (int) c.sampleRate, impulseAt);
+
+    std::vector<std::string> arguments { "--in", input.getFullPathName().toStdString(), "--out",
+                                         output.getFullPathName().toStdString(), "--block", std::to_string (c.blockSize) };
+
+    if (c.look != nullptr)
+        arguments.insert (arguments.end(), { "--param", std::string ("Look=") + c.look });
+
+    const auto run = runTool (tool, arguments);
+    ASSERT_TRUE (run.exited && run.exitCode == 0) << run.err;
+
+    std::smatch match;
+    ASSERT_TRUE (std::regex_search (run.out, match, std::regex ("latency: (-?[0-9]+) samples"))) << run.out;
+    const auto printed = std::stoi (match[1]);
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (output.createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    const auto window = (int) (0.1 * c.sampleRate); // holds the echo of every Look setting
+    juce::AudioBuffer<float> echo (1, window);
+    reader->read (&echo, 0, window, impulseAt, true, false);
+
+    const auto delay = measuredDelay (echo, c.sampleRate);
+    EXPECT_NEAR (printed, delay, 0.5) << "printed " << printed << ", measured " << delay;
+
+    // The echo's largest sample sits within a sample of it, whichever way the delay is read.
+    int peakAt = 0;
+
+    for (int n = 0; n < window; ++n)
+        if (std::abs (echo.getSample (0, n)) > std::abs (echo.getSample (0, peakAt)))
+            peakAt = n;
+
+    EXPECT_NEAR (peakAt, printed, 1) << "echo peak at " << peakAt;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Settings, RenderToolLatency,
+    ::testing::Values (LatencyCase { "Default", 48000.0, 512, nullptr },
+                       LatencyCase { "Ahead20ms", 48000.0, 512, "Ahead 20 ms" },
+                       LatencyCase { "Ahead5msAt44k1", 44100.0, 512, "Ahead 5 ms" },
+                       LatencyCase { "Ahead10msAt96kSmallBlocks", 96000.0, 64, "Ahead 10 ms" },
+                       LatencyCase { "Behind10ms", 48000.0, 512, "Behind 10 ms" }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+} // namespace
+} // namespace vorel::test
