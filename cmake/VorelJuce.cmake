@@ -44,4 +44,4 @@ target_link_libraries(vorel_juce PUBLIC png jpeg z FLAC vorbisfile vorbisenc vor
 
 # The shared settings for every target of ours.
 add_library(vorel_warnings INTERFACE)
-target_compile_options(vorel_warnings INTERFACE -Wall -Wextra)
+target_compile_options(vorel_warnings INTERFACE -Wall -Wextra $<$<BOOL:${VOREL_WERROR}>:-Werror>)

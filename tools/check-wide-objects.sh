@@ -5,19 +5,21 @@
 # crash in it. So every weak or unique definition such an object holds must be its own (its
 # name carries the architecture); anything else fails here.
 #
-#   check-wide-objects.sh OBJECT_DIRECTORY
+#   check-wide-objects.sh OBJECT_LIST   (the library's objects, one a line, as the build lists them)
 
-directory=$1
-objects=$(find "$directory" -name '*Avx2.cpp.o' | sort)
+list=$1
+[ -r "$list" ] || { echo "cannot read the object list $list"; exit 2; }
+objects=$(grep -E 'Avx2\.cpp\.o$' "$list" | sort)
 
 if [ -z "$objects" ]; then
-    echo "no AVX2 objects under $directory (a build without them)"
+    echo "no AVX2 objects in $list (a build without them)"
     exit 77
 fi
 
 status=0
 
 for object in $objects; do
+    [ -r "$object" ] || { echo "$object is listed but not built"; status=1; continue; }
     shared=$(nm -C --defined-only "$object" | awk '$2 == "W" || $2 == "V" || $2 == "u"' \
                  | grep -v -e 'avx2' -e 'DW\.ref\.__gxx_personality_v0')
 

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs the packages, then builds and runs every test in three configurations:
-#   build        the whole suite;
+#   build        every target (plug-in, tests, tools, benchmark), warnings as errors, and the
+#                whole suite;
 #   build-asan   the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer;
-#   build-tsan   the tests that run the audio and message threads together ("Concurrent" in
-#                their names) under ThreadSanitizer;
+#   build-tsan   every test that starts a thread (ctest label "concurrent") under ThreadSanitizer;
 # then runs the two libFuzzer targets (build-fuzz, clang) for a bounded time each (fuzz/README.md).
+# docs/building-and-testing.md has the labels and the time this takes.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${VOREL_JOBS:-$(nproc)}
@@ -23,10 +24,21 @@ export LSAN_OPTIONS="use_tls=0:suppressions=$root/tools/lsan.supp"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 
-configure_and_build() {
+# Where the time goes: each step prints the wall time so far and the processor time its children
+# have used (bash's "times": user and system).
+SECONDS=0
+step() { echo "== $* -- ${SECONDS}s elapsed; children's processor time so far: $(times | tail -1)"; }
+
+# Ninja keeps every core busy across targets (make waits for a library before its users start).
+generator=()
+command -v ninja >/dev/null && generator=(-G Ninja)
+
+# configure DIR CMAKE_ARGS... (a folder configured before keeps its generator)
+configure() {
     local dir=$1; shift
-    cmake -S "$root" -B "$root/$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
-    cmake --build "$root/$dir" -j"$jobs" --target vorel_tests vorel_window_tests
+    local chosen=("${generator[@]}")
+    [ -f "$root/$dir/CMakeCache.txt" ] && chosen=()
+    cmake -S "$root" -B "$root/$dir" "${chosen[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
 }
 
 # The real-window tests run after the rest, in one virtual display of their own. They wait for
@@ -34,19 +46,34 @@ configure_and_build() {
 # at once: a failure is a fault to find, not one to retry.
 run_suite() {
     local dir=$1
-    ctest --test-dir "$root/$dir" -j"$jobs" --output-on-failure --no-tests=error -E '^DesktopWindows$'
-    ctest --test-dir "$root/$dir" --output-on-failure --no-tests=error -R '^DesktopWindows$'
+    ctest --test-dir "$root/$dir" -j"$jobs" --output-on-failure --no-tests=error -LE '^window$'
+    ctest --test-dir "$root/$dir" --output-on-failure --no-tests=error -L '^window$'
 }
 
-configure_and_build build
+# CI reads no debugger's variables: line tables (-g1) are enough for a crash's stack and take
+# far less to write than full debug information. The code is the same as a user's build.
+step "plain build"
+configure build -DVOREL_WERROR=ON -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+                -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
+cmake --build "$root/build" -j"$jobs"
+step "plain tests"
 run_suite build
 
-configure_and_build build-asan -DVOREL_SANITIZE=address -DVOREL_BUILD_BENCH=OFF
+# The sanitizer builds compile only the tests and what they load (vorel_tests is every test
+# executable but the windows').
+step "ASan+UBSan build"
+configure build-asan -DVOREL_SANITIZE=address -DVOREL_BUILD_BENCH=OFF
+cmake --build "$root/build-asan" -j"$jobs" --target vorel_tests vorel_window_tests
+step "ASan+UBSan tests"
 run_suite build-asan
 
-configure_and_build build-tsan -DVOREL_SANITIZE=thread -DVOREL_BUILD_BENCH=OFF
-ctest --test-dir "$root/build-tsan" -j"$jobs" --output-on-failure --no-tests=error -R Concurrent
+step "TSan build"
+configure build-tsan -DVOREL_SANITIZE=thread -DVOREL_BUILD_BENCH=OFF
+cmake --build "$root/build-tsan" -j"$jobs" --target vorel_tests
+step "TSan tests"
+ctest --test-dir "$root/build-tsan" -j"$jobs" --output-on-failure --no-tests=error -L '^concurrent$'
 
+step "fuzzing"
 # Coverage-guided fuzzing of the stored-XML reader and the state restore, about a minute each.
 # Any finding (a crash, a sanitizer report, a broken property, a timeout) fails the run and leaves
 # its input in build-fuzz/findings. New inputs go to a scratch folder, never into the committed seeds.
@@ -62,3 +89,4 @@ for target in stored-xml state-restore; do
         "$scratch" "$root/fuzz/corpus/$target"
     rm -rf "$scratch"
 done
+step "done"

@@ -90,7 +90,7 @@ std::vector<LinkCase> allLinkedCases()
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P (SixteenIdsTwoThreads, EditorLinking, ::testing::ValuesIn (allLinkedCases()),
+INSTANTIATE_TEST_SUITE_P (SixteenIdsTwoThreadsConcurrent, EditorLinking, ::testing::ValuesIn (allLinkedCases()),
                           [] (const auto& info)
                           {
                               return (info.param.id + (info.param.source == Source::messageThread ? "_message" : "_other"))
@@ -99,6 +99,8 @@ INSTANTIATE_TEST_SUITE_P (SixteenIdsTwoThreads, EditorLinking, ::testing::Values
 
 //==============================================================================
 using EditorLinkingRules = EditorFixture;
+// The same, for the rules whose changes come from a thread of their own.
+using EditorLinkingRulesConcurrent = EditorFixture;
 
 TEST_F (EditorLinkingRules, EqualiserStemsSaturationAndGlobalsNeverLink)
 {
@@ -113,7 +115,7 @@ TEST_F (EditorLinkingRules, EqualiserStemsSaturationAndGlobalsNeverLink)
         EXPECT_EQ (parameters.parameter (id).getValue(), parameters.parameter (id).getDefaultValue()) << id;
 }
 
-TEST_F (EditorLinkingRules, AChangeMadeUnlinkedIsNotMirroredAfterRelinking)
+TEST_F (EditorLinkingRulesConcurrent, AChangeMadeUnlinkedIsNotMirroredAfterRelinking)
 {
     parameters.set ("stereoMode", 1.0f);
     open (2);
@@ -124,7 +126,7 @@ TEST_F (EditorLinkingRules, AChangeMadeUnlinkedIsNotMirroredAfterRelinking)
     EXPECT_NE (parameters.parameter ("attack").getValue(), 0.9f);
 }
 
-TEST_F (EditorLinkingRules, OtherThreadsChangesAreMirroredOnlyOnTheMessageThreadTick)
+TEST_F (EditorLinkingRulesConcurrent, OtherThreadsChangesAreMirroredOnlyOnTheMessageThreadTick)
 {
     open (2);
     std::thread other ([this] { parameters.parameter ("mix").setValueNotifyingHost (0.25f); });
@@ -134,7 +136,7 @@ TEST_F (EditorLinkingRules, OtherThreadsChangesAreMirroredOnlyOnTheMessageThread
     EXPECT_EQ (parameters.parameter ("mixB").getValue(), 0.25f);
 }
 
-TEST_F (EditorLinkingRules, WhenBothSetsChangedOnOtherThreadsTheLastChangeWins)
+TEST_F (EditorLinkingRulesConcurrent, WhenBothSetsChangedOnOtherThreadsTheLastChangeWins)
 {
     open (2);
     std::thread other ([this]

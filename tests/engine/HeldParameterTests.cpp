@@ -205,7 +205,7 @@ TEST (HeldParameters, AHeldValueThatDiffersIsSentBackToTheHost)
     processor.removeListener (&listener);
 }
 
-TEST (HeldParameters, AutomationOnTheAudioThreadIsHeldButNotPlayedBack)
+TEST (HeldParametersConcurrent, AutomationOnTheAudioThreadIsHeldButNotPlayedBack)
 {
     VorelProcessor processor;
     processor.prepareToPlay (48000.0, 64);

@@ -1,6 +1,5 @@
 #include "ModelCurves.h"
 #include "Parameters.h"
-#include "VorelEditor.h"
 #include "engine/ModelTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -103,28 +102,6 @@ TEST (StaticCurveTable, EveryRowMatchesTheTextbookCurveAcrossItsRange)
             for (auto level = -60.0; level <= 12.0; level += 0.25)
                 ASSERT_NEAR (staticCurveGainReduction (level, r, v), referenceReduction (level, staticCurveTable[(size_t) v][(size_t) r]), 1.0e-9)
                     << "revision " << v << " ratio " << r << " level " << level;
-}
-
-// What the user reads on the bank is what they get: above the knee, 10 dB more input gives
-// 10/R dB more output.
-TEST (StaticCurveTable, BankLabelIsTheRatioAboveTheKnee)
-{
-    for (int v = 0; v < numRevisions; ++v)
-    {
-        for (int r = 0; r < numRatios; ++r)
-        {
-            const auto& row = staticCurveTable[(size_t) v][(size_t) r];
-            const auto above = row.thresholdDb - 9.0 + row.kneeDb + 3.0;
-            const auto outputRise = 10.0 - (staticCurveGainReduction (above + 10.0, r, v) - staticCurveGainReduction (above, r, v));
-            const auto measuredRatio = 10.0 / outputRise;
-
-            if (r < numRatios - 1)
-                EXPECT_NEAR (measuredRatio, VorelEditor::ratioLabels (v)[numRatios - 1 - r].getDoubleValue(), 1.0e-9)
-                    << revisionChoices[v];
-            else
-                EXPECT_GT (measuredRatio, 40.0) << "\"All\" is the extreme setting, " << revisionChoices[v];
-        }
-    }
 }
 
 TEST (StaticCurveTable, RevisionsAreDistinctCharacters)

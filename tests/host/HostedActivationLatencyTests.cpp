@@ -66,7 +66,15 @@ juce::MemoryBlock stateWith (const Settings& s)
     plug-in's IAudioProcessor (JUCE's hosting reads its own copy before activating). */
 int latencyTheHostReads (juce::AudioPluginInstance& plugin)
 {
-    auto* component = static_cast<Steinberg::FUnknown*> (plugin.getPlatformSpecificData());
+    struct Visitor : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* component = nullptr;
+    };
+
+    Visitor visitor;
+    plugin.getExtensions (visitor);
+    auto* component = visitor.component;
     Steinberg::Vst::IAudioProcessor* processor = nullptr;
 
     if (component == nullptr

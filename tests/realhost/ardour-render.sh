@@ -32,7 +32,7 @@ BUNDLE=$(readlink -f "$1") || fail "bad path $1"
 HERE=$(cd "$(dirname "$0")" && pwd)
 RUNS=${RUNS:-1}
 
-LUA=$(command -v ardour7-lua) || { echo "SKIP: ardour7-lua not installed (tools/install-packages.sh)"; exit 77; }
+ARDOUR_LUA=$(command -v ardour7-lua) || { echo "SKIP: ardour7-lua not installed (tools/install-packages.sh)"; exit 77; }
 SCANNER=/usr/lib/ardour7/ardour-vst3-scanner
 [ -x "$SCANNER" ] || { echo "SKIP: $SCANNER missing"; exit 77; }
 command -v sox >/dev/null && command -v soxi >/dev/null || { echo "SKIP: sox not installed"; exit 77; }
@@ -55,6 +55,23 @@ MALLOC_DEBUG_LIB=/usr/lib/x86_64-linux-gnu/libc_malloc_debug.so.0
 host_env=(env GLIBC_TUNABLES=glibc.malloc.perturb=165)
 [ -f "$MALLOC_DEBUG_LIB" ] && host_env+=(LD_PRELOAD="$MALLOC_DEBUG_LIB" MALLOC_CHECK_=3)
 
+# local_ardour_lua WORK: writes WORK/ardour-lua, Debian's ardour7-lua launcher with its data folder
+# replaced by WORK/ardour-data: links to every entry of the shipped one but "patchfiles" (MIDI
+# instrument names), which is empty. Sets LUA to the new launcher.
+local_ardour_lua() {
+    local work=$1 shipped entry
+    shipped=$(sed -n 's/^export ARDOUR_DATA_PATH=//p' "$ARDOUR_LUA")
+    [ -d "$shipped" ] || { echo "no ARDOUR_DATA_PATH in $ARDOUR_LUA" >&2; return 1; }
+    mkdir -p "$work/ardour-data/patchfiles" || return 1
+    for entry in "$shipped"/*; do
+        [ "$(basename "$entry")" = patchfiles ] || ln -s "$entry" "$work/ardour-data/" || return 1
+    done
+    sed "s|^export ARDOUR_DATA_PATH=.*|export ARDOUR_DATA_PATH=$work/ardour-data|" "$ARDOUR_LUA" >"$work/ardour-lua" || return 1
+    grep -qx "export ARDOUR_DATA_PATH=$work/ardour-data" "$work/ardour-lua" || return 1
+    chmod +x "$work/ardour-lua"
+    LUA=$work/ardour-lua
+}
+
 # The RMS level of a mono file between two times, from sox.
 rms_of() { sox "$1" -n trim "$2" "$3" stats 2>&1 | awk '/RMS lev dB/{print $4}'; }
 awk_check() { awk "BEGIN { exit !($1) }"; }
@@ -69,6 +86,13 @@ run_once() {
     WORK=$(mktemp -d "${TMPDIR:-/tmp}/vorel-ardour.XXXXXX")
     mkdir -p "$WORK"/{vst3,cfg,cache,logs}
     cp -a "$BUNDLE" "$WORK/vst3/" || fail "cannot copy the bundle"
+
+    # Ardour reads its MIDI instrument names (hundreds of files) on a thread of its own from
+    # startup; a session as short as ours can end while that thread still runs, and Ardour then
+    # fails an assertion at exit (seen once in 49 runs, every check passed, no plug-in frame in
+    # any thread). Our tracks carry no MIDI: Ardour gets its data folder as shipped, with an empty
+    # folder of instrument names, so the loader has nothing to read.
+    local_ardour_lua "$WORK" || fail "cannot prepare Ardour's data folder"
 
     # Headless, and nothing read from or written to the user's own folders.
     (
@@ -87,16 +111,17 @@ run_once() {
         uid=$(sed -E 's/.* uid="([0-9A-Fa-f]+)".*/\1/' <<<"$info")
 
         # On a loaded machine the Dummy backend can drop cycles while recording, and Ardour then
-        # splits the take into two regions. That says nothing about the plug-in, which is not
-        # loaded yet: such a take is recorded again in a new session, a few times at most.
+        # splits the take into two regions, or leaves the session without a range. That says
+        # nothing about the plug-in, which is not loaded yet: such a take is recorded again in a
+        # new session, a few times at most.
         local session=$WORK/session rc attempt
         for attempt in 1 2 3; do
             rm -rf "$session"
             timeout -k 10 120 "${host_env[@]}" stdbuf -oL "$LUA" "$HERE/lua/create_session.lua" \
                 "$session" check "$RATE" "$REC_SECONDS" >"$WORK/logs/session.log" 2>&1
             rc=$?
-            grep -q 'expected one recorded region' "$WORK/logs/session.log" || break
-            echo "SESSION: the take came out split; recording again"
+            grep -qE 'expected one recorded region|the session has no range' "$WORK/logs/session.log" || break
+            echo "SESSION: the take came out split or without a range; recording again"
         done
         { [ $rc = 0 ] && grep -q '^CHECK phase1_ok' "$WORK/logs/session.log"; } \
             || { grep -v call-slot "$WORK/logs/session.log" | tail -20; fail "creating the session: rc=$rc"; }

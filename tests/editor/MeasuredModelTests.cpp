@@ -2,7 +2,9 @@
 // labels are the static slopes above the knee under every revision, and the RELEASE readout is the
 // time the gain reduction takes to recover 63%.
 
+#include "ModelCurves.h"
 #include "ModelTables.h"
+#include "Parameters.h"
 #include "VorelEditor.h"
 #include "support/ProcessorRig.h"
 #include "support/SignalMeasures.h"
@@ -112,6 +114,29 @@ TEST (ReleaseReadout, ShowsTheRecoveryTimeMeasuredOnAudio)
         const auto shown = VorelEditor::releaseDisplayMs (knob);
         EXPECT_NEAR (shown, measured, 0.02 * measured) << "knob " << knob;
         EXPECT_EQ (VorelEditor::releaseValueText ((float) knob), juce::String (juce::roundToInt (shown)) + " ms");
+    }
+}
+
+//==============================================================================
+// What the user reads on the bank is what they get: above the knee, 10 dB more input gives
+// 10/R dB more output.
+TEST (StaticCurveTable, BankLabelIsTheRatioAboveTheKnee)
+{
+    for (int v = 0; v < numRevisions; ++v)
+    {
+        for (int r = 0; r < numRatios; ++r)
+        {
+            const auto& row = staticCurveTable[(size_t) v][(size_t) r];
+            const auto above = row.thresholdDb - 9.0 + row.kneeDb + 3.0;
+            const auto outputRise = 10.0 - (staticCurveGainReduction (above + 10.0, r, v) - staticCurveGainReduction (above, r, v));
+            const auto measuredRatio = 10.0 / outputRise;
+
+            if (r < numRatios - 1)
+                EXPECT_NEAR (measuredRatio, VorelEditor::ratioLabels (v)[numRatios - 1 - r].getDoubleValue(), 1.0e-9)
+                    << revisionChoices[v];
+            else
+                EXPECT_GT (measuredRatio, 40.0) << "\"All\" is the extreme setting, " << revisionChoices[v];
+        }
     }
 }
 
