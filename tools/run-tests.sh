@@ -25,9 +25,13 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 
 # Where the time goes: each step prints the wall time so far and the processor time its children
-# have used (bash's "times": user and system).
+# have used (bash's "times": user and system). "times" runs in this shell, not in a command
+# substitution, whose subshell has no children of its own to report.
 SECONDS=0
-step() { echo "== $* -- ${SECONDS}s elapsed; children's processor time so far: $(times | tail -1)"; }
+step() {
+    echo "== $* -- ${SECONDS}s elapsed; processor time (user, system) of this script, then of what it ran:"
+    times
+}
 
 # Ninja keeps every core busy across targets (make waits for a library before its users start).
 generator=()
