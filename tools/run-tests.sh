@@ -64,10 +64,10 @@ step "plain tests"
 run_suite build
 
 # The sanitizer builds compile only the tests and what they load (vorel_tests is every test
-# executable but the windows').
+# executable but the windows' and the render tool's, which runs the tool it is built with).
 step "ASan+UBSan build"
 configure build-asan -DVOREL_SANITIZE=address -DVOREL_BUILD_BENCH=OFF
-cmake --build "$root/build-asan" -j"$jobs" --target vorel_tests vorel_window_tests
+cmake --build "$root/build-asan" -j"$jobs" --target vorel_tests vorel_window_tests vorel_render_tests
 step "ASan+UBSan tests"
 run_suite build-asan
 
