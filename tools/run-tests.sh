@@ -22,7 +22,7 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 # keeps for a dlopen'd plug-in, is suppressed in tools/lsan.supp.
 export LSAN_OPTIONS="use_tls=0:suppressions=$root/tools/lsan.supp"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tools/tsan.supp"
 
 # Where the time goes: each step prints the wall time so far and the processor time its children
 # have used (bash's "times": user and system). "times" runs in this shell, not in a command
