@@ -37,12 +37,14 @@ step() {
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 
-# configure DIR CMAKE_ARGS... (a folder configured before keeps its generator)
+# configure DIR CMAKE_ARGS... (a folder configured before keeps its generator). Every folder is
+# built from nothing, so our sources are compiled a batch at a time (a unity build,
+# cmake/VorelBuildSpeed.cmake): that parses the framework's headers once a batch, not once a file.
 configure() {
     local dir=$1; shift
     local chosen=("${generator[@]}")
     [ -f "$root/$dir/CMakeCache.txt" ] && chosen=()
-    cmake -S "$root" -B "$root/$dir" "${chosen[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+    cmake -S "$root" -B "$root/$dir" "${chosen[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOREL_UNITY_BUILD=ON "$@"
 }
 
 # The real-window tests run after the rest, in one virtual display of their own. They wait for
@@ -81,7 +83,9 @@ step "fuzzing"
 # Coverage-guided fuzzing of the stored-XML reader and the state restore, about a minute each.
 # Any finding (a crash, a sanitizer report, a broken property, a timeout) fails the run and leaves
 # its input in build-fuzz/findings. New inputs go to a scratch folder, never into the committed seeds.
-cmake -S "$root" -B "$root/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+# Line tables are all a finding's stack needs, as in the builds above.
+cmake -S "$root" -B "$root/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOREL_UNITY_BUILD=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+      -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
       -DVOREL_BUILD_FUZZERS=ON -DVOREL_BUILD_TESTS=OFF -DVOREL_BUILD_BENCH=OFF
 cmake --build "$root/build-fuzz" -j"$jobs" --target vorel_fuzz_stored_xml vorel_fuzz_state_restore
 mkdir -p "$root/build-fuzz/findings"

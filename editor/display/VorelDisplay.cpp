@@ -8,7 +8,6 @@ namespace vorel
 {
 namespace
 {
-constexpr int scEqPage = 2;
 constexpr int numPages = 3;
 } // namespace
 

@@ -97,6 +97,7 @@ private:
 
     bool powered = true;
     DisplaySource& processor;
+    static constexpr int scEqPage = 2;
     int page = 0;
     juce::Rectangle<float> plotArea, headerArea;
     int dragBand = -1;

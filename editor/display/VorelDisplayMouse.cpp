@@ -10,7 +10,6 @@ namespace vorel
 {
 namespace
 {
-constexpr int scEqPage = 2;
 constexpr float handleRadius = 11.0f;
 constexpr int qReadoutDuration = 30; // ticks, about one second
 

@@ -12,9 +12,9 @@ namespace vorel
 {
 namespace
 {
-constexpr float faceCorner = 5.0f;
+constexpr float drawnFaceCorner = 5.0f;
 
-juce::Point<float> pointAt (juce::Point<float> pivot, float angle, float distance)
+juce::Point<float> pointOnScale (juce::Point<float> pivot, float angle, float distance)
 {
     return { pivot.x + distance * std::sin (angle), pivot.y - distance * std::cos (angle) };
 }
@@ -29,9 +29,9 @@ void strokeArc (juce::Graphics& g, juce::Point<float> pivot, float radius, float
 void drawMark (juce::Graphics& g, juce::Point<float> pivot, float radius, float angle, float thickness,
                const juce::String& number, float numberHeight)
 {
-    g.drawLine ({ pointAt (pivot, angle, radius), pointAt (pivot, angle, radius + 5.0f) }, thickness);
+    g.drawLine ({ pointOnScale (pivot, angle, radius), pointOnScale (pivot, angle, radius + 5.0f) }, thickness);
     g.setFont (makeFont (numberHeight, true));
-    g.drawText (number, juce::Rectangle<float> (18.0f, 12.0f).withCentre (pointAt (pivot, angle, radius + 11.0f)),
+    g.drawText (number, juce::Rectangle<float> (18.0f, 12.0f).withCentre (pointOnScale (pivot, angle, radius + 11.0f)),
                 juce::Justification::centred, true);
 }
 } // namespace
@@ -40,7 +40,7 @@ void MorvaneVU::renderDrawnScale (juce::Graphics& g, juce::Rectangle<float> area
 {
     const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
     juce::Path clip;
-    clip.addRoundedRectangle (area, faceCorner);
+    clip.addRoundedRectangle (area, drawnFaceCorner);
 
     {
         juce::Graphics::ScopedSaveState saved (g);
@@ -153,7 +153,7 @@ void MorvaneVU::renderDrawnScale (juce::Graphics& g, juce::Rectangle<float> area
     if (wantsShadow())
         renderNeedleShadow (g, area.getCentre(), pivot, radius, angle);
 
-    buildNeedlePath (g, pivot, pointAt (pivot, angle, radius));
+    buildNeedlePath (g, pivot, pointOnScale (pivot, angle, radius));
 }
 
 } // namespace vorel

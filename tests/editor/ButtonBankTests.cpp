@@ -12,9 +12,9 @@ namespace
 {
 /** The ratio bank of a strip, bound to the processor's "ratio" choice the way the strip builder
     binds it: every click is one complete gesture. */
-struct RatioBank
+struct RatioButtons
 {
-    explicit RatioBank (bool labelsOnRight = false, int allValue = -1)
+    explicit RatioButtons (bool labelsOnRight = false, int allValue = -1)
         : choice (dynamic_cast<vorel::ChoiceParameter&> (params.parameter ("ratio"))),
           bank ({ "ALL", "20", "12", "8", "4" }, { 4, 3, 2, 1, 0 }, [this] { return choice.getIndex(); },
                 [this] (int index)
@@ -44,7 +44,7 @@ struct RatioBank
 
 TEST (ButtonBank, GeometryOfTheEditorsBanks)
 {
-    RatioBank ratio (false);
+    RatioButtons ratio (false);
     const auto left = ratio.bank.geometry();
     EXPECT_EQ (left.titleHeight, 15);
     EXPECT_EQ (left.rowsHeight, 148);
@@ -55,7 +55,7 @@ TEST (ButtonBank, GeometryOfTheEditorsBanks)
     EXPECT_EQ (left.labelX, 0);
     EXPECT_EQ (left.x0, 0);
 
-    RatioBank revision (true);
+    RatioButtons revision (true);
     const auto right = revision.bank.geometry();
     EXPECT_EQ (right.slotX, 2);
     EXPECT_EQ (right.slotWidth, 26);
@@ -75,7 +75,7 @@ class ButtonBankRows : public testing::TestWithParam<ClickCase> {};
 
 TEST_P (ButtonBankRows, AClickPicksTheRowAtItsHeight)
 {
-    RatioBank ratio;
+    RatioButtons ratio;
     EXPECT_EQ (ratio.bank.rowAt (GetParam().y), GetParam().row);
 }
 
@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P (RatioBank, ButtonBankRows,
 
 TEST (ButtonBank, ClickSetsTheRowsValueInOneGesture)
 {
-    RatioBank ratio;
+    RatioButtons ratio;
     test::GestureRecorder host (ratio.choice);
 
     ratio.clickAt (60.0f); // "20"
@@ -104,7 +104,7 @@ TEST (ButtonBank, ClickSetsTheRowsValueInOneGesture)
 
 TEST (ButtonBank, RightClickChangesNothing)
 {
-    RatioBank ratio;
+    RatioButtons ratio;
     ratio.clickAt (60.0f);
     test::GestureRecorder host (ratio.choice);
 
@@ -118,11 +118,11 @@ TEST (ButtonBank, RightClickChangesNothing)
 
 TEST (ButtonBank, CtrlClickSelectsTheAllValueOnlyWhenThereIsOne)
 {
-    RatioBank withoutAll;
+    RatioButtons withoutAll;
     withoutAll.clickAt (100.0f, test::ctrlLeft); // row 2, "12"
     EXPECT_EQ (withoutAll.choice.getIndex(), 2);
 
-    RatioBank withAll (false, 4);
+    RatioButtons withAll (false, 4);
     withAll.clickAt (160.0f, test::ctrlLeft);
     EXPECT_EQ (withAll.choice.getIndex(), 4);
 }
@@ -138,7 +138,7 @@ TEST (ButtonBank, NoSetterNoRoomNoClick)
     // nothing divides by zero.
     for (auto height : { 0, 1, 2, 16 })
     {
-        RatioBank ratio;
+        RatioButtons ratio;
         ratio.bank.setBounds (0, 0, 52, height);
         EXPECT_EQ (ratio.bank.rowAt (1.0f), -1) << height;
         ratio.clickAt (1.0f);
@@ -159,7 +159,7 @@ juce::Colour buttonColour (const juce::Image& image, int row, int slotX = 24)
 
 TEST (ButtonBank, LightsTheRowOfTheCurrentValueAtEveryPaint)
 {
-    RatioBank ratio;
+    RatioButtons ratio;
     ratio.params.set ("ratio", 2.0f); // "12", row 2
     const auto first = test::snapshot (ratio.bank);
     test::writeSnapshot (first, "bank-ratio-12");
@@ -204,7 +204,7 @@ TEST (ButtonBank, AValueNoRowHoldsLightsNoRow)
 
 TEST (ButtonBank, SetLabelsNeedsOneLabelPerRow)
 {
-    RatioBank ratio;
+    RatioButtons ratio;
     ratio.bank.setLabels ({ "ALL", "20", "8", "4", "2" });
     EXPECT_EQ (ratio.bank.getLabels(), juce::StringArray ({ "ALL", "20", "8", "4", "2" }));
 
@@ -224,7 +224,7 @@ TEST (ButtonBank, PressedPictureIs15PercentDarkerWithHalvesToEven)
     EXPECT_EQ (source.getPixelAt (0, 0).getRed(), 10) << "the source stays untouched";
 
     // The bank darkens its own copy; the cached picture every bank shares is not touched.
-    RatioBank ratio;
+    RatioButtons ratio;
     ratio.bank.loadImages();
     const auto cached = FilmstripCacheImpl::getImage ("vorel_btn_down.png");
     const auto& pressed = ratio.bank.getPressedButtonImage();
@@ -237,7 +237,7 @@ TEST (ButtonBank, PressedPictureIs15PercentDarkerWithHalvesToEven)
 
 TEST (ButtonBank, SlotPictureIsComposedAtFiveTimesTheResolution)
 {
-    RatioBank ratio;
+    RatioButtons ratio;
     test::snapshot (ratio.bank);
     EXPECT_EQ (ratio.bank.getSlotBackground().getBounds(), juce::Rectangle<int> (0, 0, 150, 760));
 
@@ -251,7 +251,7 @@ TEST (ButtonBank, SlotPictureIsComposedAtFiveTimesTheResolution)
 
 TEST (ButtonBank, ViewedAtTwiceTheSize)
 {
-    RatioBank ratio (false);
+    RatioButtons ratio (false);
     ratio.params.set ("ratio", 3.0f);
     test::writeSnapshot (test::snapshot (ratio.bank, 2.0f), "bank-ratio-20-scale-2");
 

@@ -107,7 +107,7 @@ TEST_F (DisplayMouse, DragSetsFrequencyAndGainInsideOneGesturePair)
     EXPECT_EQ (host.countOf ("set"), 2);
 }
 
-struct DragCase
+struct HandleDragCase
 {
     const char* name;
     int band;
@@ -115,9 +115,9 @@ struct DragCase
     float frequency, gain;
 };
 
-void PrintTo (const DragCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const HandleDragCase& c, std::ostream* os) { *os << c.name; }
 
-class DisplayDragLimits : public DisplayMouse, public testing::WithParamInterface<DragCase> {};
+class DisplayDragLimits : public DisplayMouse, public testing::WithParamInterface<HandleDragCase> {};
 
 TEST_P (DisplayDragLimits, StayInsideTheBandRanges)
 {
@@ -132,7 +132,7 @@ TEST_P (DisplayDragLimits, StayInsideTheBandRanges)
     EXPECT_EQ (host.countOf ("end"), 2);
 }
 
-const DragCase dragCases[] = {
+const HandleDragCase dragCases[] = {
     { "lowBandFarRight", 0, 3.0f, 0.5f, 300.0f, 0.0f },
     { "lowBandFarLeft", 0, -2.0f, 0.5f, 30.0f, 0.0f },
     { "highBandFarLeft", 3, -1.0f, 0.5f, 2000.0f, 0.0f },

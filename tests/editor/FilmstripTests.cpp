@@ -31,16 +31,16 @@ Filmstrip solidStrip (int numFrames, int frameSize)
     return filmstrip;
 }
 
-struct FrameCase
+struct FilmstripFrameCase
 {
     int numFrames;
     float value;
     int expectedFrame;
 };
 
-void PrintTo (const FrameCase& c, std::ostream* os) { *os << c.numFrames << " frames at " << c.value; }
+void PrintTo (const FilmstripFrameCase& c, std::ostream* os) { *os << c.numFrames << " frames at " << c.value; }
 
-class FilmstripFrames : public testing::TestWithParam<FrameCase> {};
+class FilmstripFrames : public testing::TestWithParam<FilmstripFrameCase> {};
 
 TEST_P (FilmstripFrames, ValueSelectsTheFrame)
 {
@@ -58,11 +58,11 @@ TEST_P (FilmstripFrames, ValueSelectsTheFrame)
 }
 
 INSTANTIATE_TEST_SUITE_P (Strips, FilmstripFrames,
-    testing::Values (FrameCase { 150, 0.0f, 0 }, FrameCase { 150, 0.5f, 74 }, FrameCase { 150, 1.0f, 149 },
-                     FrameCase { 150, 1.7f, 149 }, FrameCase { 150, -0.3f, 0 }, FrameCase { 150, 0.999f, 148 },
-                     FrameCase { 150, std::numeric_limits<float>::quiet_NaN(), 0 },
-                     FrameCase { 16, 0.0f, 0 }, FrameCase { 16, 0.5f, 7 }, FrameCase { 16, 1.0f, 15 },
-                     FrameCase { 1, 0.7f, 0 }));
+    testing::Values (FilmstripFrameCase { 150, 0.0f, 0 }, FilmstripFrameCase { 150, 0.5f, 74 }, FilmstripFrameCase { 150, 1.0f, 149 },
+                     FilmstripFrameCase { 150, 1.7f, 149 }, FilmstripFrameCase { 150, -0.3f, 0 }, FilmstripFrameCase { 150, 0.999f, 148 },
+                     FilmstripFrameCase { 150, std::numeric_limits<float>::quiet_NaN(), 0 },
+                     FilmstripFrameCase { 16, 0.0f, 0 }, FilmstripFrameCase { 16, 0.5f, 7 }, FilmstripFrameCase { 16, 1.0f, 15 },
+                     FilmstripFrameCase { 1, 0.7f, 0 }));
 
 TEST (Filmstrip, DrawsIntoTheCentredSquareSnappedOutwards)
 {

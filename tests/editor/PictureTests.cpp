@@ -52,7 +52,7 @@ TEST_P (Pictures, DecodeAtTheirSizeAsRgba)
 INSTANTIATE_TEST_SUITE_P (Directory, Pictures, testing::ValuesIn (pictureSizes),
                           [] (const auto& info) { return juce::String (info.param.fileName).upToFirstOccurrenceOf (".", false, false).toStdString(); });
 
-float luminance (juce::Colour c)
+float pictureLuminance (juce::Colour c)
 {
     return 0.3f * c.getFloatRed() + 0.59f * c.getFloatGreen() + 0.11f * c.getFloatBlue();
 }
@@ -94,7 +94,7 @@ TEST_P (KnobStrips, FramesPointAtTheirAngleAndAreClearOutsideTheBody)
         for (float degrees = -180.0f; degrees < 180.0f; degrees += 0.25f)
         {
             const auto p = atAngle ({ half, half }, degrees, 0.45f * knob.bodyRadius);
-            if (luminance (image.getPixelAt ((int) std::floor (p.x), (int) std::floor (p.y))) < 0.25f)
+            if (pictureLuminance (image.getPixelAt ((int) std::floor (p.x), (int) std::floor (p.y))) < 0.25f)
                 sum += degrees, ++count;
         }
         ASSERT_GT (count, 0);
@@ -129,13 +129,13 @@ TEST (LampStrips, FrameZeroDarkFrameFifteenFullyLit)
         for (int frame = 0; frame < 16; ++frame)
         {
             const auto lens = test::averageColour (strip, { 44, frame * 128 + 50, 40, 40 });
-            EXPECT_GT (luminance (lens), previous) << frame;
-            previous = luminance (lens);
+            EXPECT_GT (pictureLuminance (lens), previous) << frame;
+            previous = pictureLuminance (lens);
             EXPECT_EQ (strip.getPixelAt (2, frame * 128 + 2).getAlpha(), 0);
         }
 
-        EXPECT_LT (luminance (test::averageColour (strip, { 44, 50, 40, 40 })), 0.25f);
-        EXPECT_GT (luminance (test::averageColour (strip, { 44, 15 * 128 + 50, 40, 40 })), 0.6f);
+        EXPECT_LT (pictureLuminance (test::averageColour (strip, { 44, 50, 40, 40 })), 0.25f);
+        EXPECT_GT (pictureLuminance (test::averageColour (strip, { 44, 15 * 128 + 50, 40, 40 })), 0.6f);
     }
 }
 
@@ -225,14 +225,14 @@ TEST (VuFaces, OpaqueWithTheScaleAtTheNeedleAngles)
         for (auto [db, aside] : { std::pair (-20.0f, 2.5f), std::pair (-10.0f, 2.5f), std::pair (0.0f, -2.5f) })
         {
             const auto degrees = dbToDegrees (db);
-            EXPECT_LT (luminance (at (degrees, radius + 2.5f * unit)), luminance (paper) * 0.6f) << db;
-            EXPECT_GT (luminance (at (degrees + aside, radius + 2.5f * unit)), luminance (paper) * 0.8f) << db;
+            EXPECT_LT (pictureLuminance (at (degrees, radius + 2.5f * unit)), pictureLuminance (paper) * 0.6f) << db;
+            EXPECT_GT (pictureLuminance (at (degrees + aside, radius + 2.5f * unit)), pictureLuminance (paper) * 0.8f) << db;
         }
     }
 
     // The unlit face is the same card, darker.
-    EXPECT_LT (luminance (test::averageColour (FilmstripCacheImpl::getImage ("vorel_vu_face_real_off.png"), { 0, 0, 675, 431 })),
-               0.7f * luminance (test::averageColour (FilmstripCacheImpl::getImage ("vorel_vu_face_real_on.png"), { 0, 0, 675, 431 })));
+    EXPECT_LT (pictureLuminance (test::averageColour (FilmstripCacheImpl::getImage ("vorel_vu_face_real_off.png"), { 0, 0, 675, 431 })),
+               0.7f * pictureLuminance (test::averageColour (FilmstripCacheImpl::getImage ("vorel_vu_face_real_on.png"), { 0, 0, 675, 431 })));
 }
 
 TEST (Panels, OpaqueEverywhere)

@@ -19,7 +19,7 @@ namespace vorel
 namespace
 {
 
-constexpr double fs = 48000.0; // a 1024-sample line and a 240-sample crossfade
+constexpr double lineRate = 48000.0; // a 1024-sample line and a 240-sample crossfade
 
 enum class Sharing
 {
@@ -63,7 +63,7 @@ struct Outputs
 };
 
 /** First index where the two differ (compared with ==), -1 when none does. */
-int firstMismatch (const std::vector<float>& x, const std::vector<float>& y)
+int firstDifferentSample (const std::vector<float>& x, const std::vector<float>& y)
 {
     for (size_t i = 0; i < x.size(); ++i)
         if (! (x[i] == y[i]))
@@ -74,10 +74,10 @@ int firstMismatch (const std::vector<float>& x, const std::vector<float>& y)
 
 void expectSame (const Outputs& block, const Outputs& frames, const std::string& what)
 {
-    EXPECT_EQ (firstMismatch (block.e0, frames.e0), -1) << what << ": detector 0";
-    EXPECT_EQ (firstMismatch (block.e1, frames.e1), -1) << what << ": detector 1";
-    EXPECT_EQ (firstMismatch (block.t0, frames.t0), -1) << what << ": audio 0";
-    EXPECT_EQ (firstMismatch (block.t1, frames.t1), -1) << what << ": audio 1";
+    EXPECT_EQ (firstDifferentSample (block.e0, frames.e0), -1) << what << ": detector 0";
+    EXPECT_EQ (firstDifferentSample (block.e1, frames.e1), -1) << what << ": detector 1";
+    EXPECT_EQ (firstDifferentSample (block.t0, frames.t0), -1) << what << ": audio 0";
+    EXPECT_EQ (firstDifferentSample (block.t1, frames.t1), -1) << what << ": audio 1";
 }
 
 void processFrames (LookDelayLines& lines, const Inputs& in, Outputs& out, int start, int n)
@@ -87,9 +87,9 @@ void processFrames (LookDelayLines& lines, const Inputs& in, Outputs& out, int s
                        out.t0[(size_t) i], out.t1[(size_t) i]);
 }
 
-using Case = std::tuple<int /* delay, -1 for the mask */, int /* block length */, Sharing>;
+using LineCase = std::tuple<int /* delay, -1 for the mask */, int /* block length */, Sharing>;
 
-class LookLinesBlock : public ::testing::TestWithParam<Case>
+class LookLinesBlock : public ::testing::TestWithParam<LineCase>
 {
 };
 
@@ -98,8 +98,8 @@ TEST_P (LookLinesBlock, EqualsFrameByFrameThroughACrossfadeAndAfter)
     const auto [delayParam, blockLength, sharing] = GetParam();
 
     LookDelayLines block, frames;
-    block.prepare (fs);
-    frames.prepare (fs);
+    block.prepare (lineRate);
+    frames.prepare (lineRate);
     const auto size = block.size();
     ASSERT_EQ (size, 1024);
     const auto mask = size - 1;
@@ -152,7 +152,7 @@ TEST_P (LookLinesBlock, EqualsFrameByFrameThroughACrossfadeAndAfter)
     expectSame (tailBlock, tailFrames, "after");
 }
 
-std::string caseName (const ::testing::TestParamInfo<Case>& info)
+std::string lineCaseName (const ::testing::TestParamInfo<LineCase>& info)
 {
     const auto delay = std::get<0> (info.param);
     const auto sharing = std::get<2> (info.param);
@@ -166,16 +166,16 @@ INSTANTIATE_TEST_SUITE_P (DelaysBlocksAndSharing, LookLinesBlock,
                                               ::testing::Values (1, 7, 256, 1000, 1500),
                                               ::testing::Values (Sharing::none, Sharing::detectorIsAudio,
                                                                  Sharing::oneChannel)),
-                          caseName);
+                          lineCaseName);
 
 // A block that starts inside a crossfade and outlasts it: the first frames blend, the rest are
 // copied, and the seam between the two is where an off-by-one would sit.
 TEST (LookLinesBlockSeam, BlockOutlastingACrossfadeMatchesAtTheSeam)
 {
     LookDelayLines block, frames;
-    block.prepare (fs);
-    frames.prepare (fs);
-    const auto fade = LookDelayLines::crossfadeLengthFor (fs);
+    block.prepare (lineRate);
+    frames.prepare (lineRate);
+    const auto fade = LookDelayLines::crossfadeLengthFor (lineRate);
     const auto length = 3 * block.size();
     const auto in = makeInputs (length, Sharing::none, 5u);
     Outputs byBlock (length), byFrame (length);

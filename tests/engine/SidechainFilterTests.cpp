@@ -16,9 +16,9 @@ namespace vorel
 namespace
 {
 
-constexpr auto nan = std::numeric_limits<double>::quiet_NaN();
-constexpr auto inf = std::numeric_limits<double>::infinity();
-constexpr auto pi = 3.141592653589793;
+constexpr auto nanInput = std::numeric_limits<double>::quiet_NaN();
+constexpr auto infInput = std::numeric_limits<double>::infinity();
+constexpr auto piRadians = 3.141592653589793;
 
 using Filter = std::function<double (double)>;
 
@@ -28,7 +28,7 @@ double measureGainDb (const Filter& filter, double frequency, double sampleRate)
 {
     const auto settle = (int) (2.0 * sampleRate);
     const auto window = (int) (0.5 * sampleRate);
-    const auto w = 2.0 * pi * frequency / sampleRate;
+    const auto w = 2.0 * piRadians * frequency / sampleRate;
     const auto isEdge = frequency <= 0.0 || frequency >= sampleRate / 2.0;
     auto inSquares = 0.0, outSquares = 0.0;
 
@@ -122,14 +122,14 @@ TEST_P (EqQRule, DesignsWithTheRuledQ)
 INSTANTIATE_TEST_SUITE_P (Cases, EqQRule,
                           testing::Values (QCase { "ZeroIsDefault", 0, 0.0, 0.707 },
                                            QCase { "NegativeIsDefault", 1, -2.0, 0.9 },
-                                           QCase { "InfinityIsDefault", 2, inf, 0.9 },
-                                           QCase { "NaNIsDefault", 3, nan, 0.707 },
+                                           QCase { "InfinityIsDefault", 2, infInput, 0.9 },
+                                           QCase { "NaNIsDefault", 3, nanInput, 0.707 },
                                            QCase { "TooNarrowHeldAt24", 1, 30.0, 24.0 },
                                            QCase { "TooWideHeldAtATenth", 2, 0.05, 0.1 },
                                            QCase { "FloatDefaultSnapsBack", 0, (double) 0.707f, 0.707 },
                                            QCase { "NearDefaultSnapsBack", 1, 0.9009, 0.9 },
                                            QCase { "OrdinaryQIsKept", 1, 2.5, 2.5 },
-                                           QCase { "OutOfRangeBandUsesNearest", 7, nan, 0.707 }),
+                                           QCase { "OutOfRangeBandUsesNearest", 7, nanInput, 0.707 }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (EqBandDesign, WithoutQUsesTheBandDefault)
@@ -142,8 +142,8 @@ TEST (EqBandDesign, WithoutQUsesTheBandDefault)
 
 TEST (EqBandDesign, UnusableInputsPassTheSignalThrough)
 {
-    for (const auto& c : { designEqBand (1, 0.0, 1000.0, 6.0), designEqBand (1, nan, 1000.0, 6.0),
-                           designEqBand (1, 48000.0, nan, 6.0), designEqBand (1, 48000.0, 1000.0, inf) })
+    for (const auto& c : { designEqBand (1, 0.0, 1000.0, 6.0), designEqBand (1, nanInput, 1000.0, 6.0),
+                           designEqBand (1, 48000.0, nanInput, 6.0), designEqBand (1, 48000.0, 1000.0, infInput) })
     {
         EXPECT_EQ (c.b0, 1.0);
         EXPECT_EQ (c.b1, 0.0);
@@ -165,7 +165,7 @@ SidechainEq::BandValues defaultFrequencies() { return { 80.0, 300.0, 1500.0, 600
 TEST (SidechainEqualiser, BandsWithinATwentiethOfADecibelAreOutOfThePath)
 {
     SidechainEq eq;
-    eq.update (defaultFrequencies(), { 0.05, -0.05, 0.0, nan });
+    eq.update (defaultFrequencies(), { 0.05, -0.05, 0.0, nanInput });
 
     for (int b = 0; b < SidechainEq::numBands; ++b)
         EXPECT_FALSE (eq.isBandActive (b));
@@ -272,7 +272,7 @@ TEST (SidechainEqualiser, UpdateWhileActiveKeepsTheSignalRunning)
 //==============================================================================
 TEST (SidechainHighPassFilter, AtOrBelowTwentyAndAHalfHertzItIsOutOfThePath)
 {
-    for (const auto frequency : { 0.0, 20.0, 20.5, nan })
+    for (const auto frequency : { 0.0, 20.0, 20.5, nanInput })
     {
         SidechainHighPass hp;
         hp.setCutoff (48000.0, frequency);
@@ -340,7 +340,7 @@ TEST (DcBlockerFilter, RemovesOffsetAndPassesTheBand)
     {
         DcBlocker blocker;
         blocker.setSampleRate (rate);
-        EXPECT_DOUBLE_EQ (blocker.R, 1.0 - 2.0 * pi * 8.0 / rate);
+        EXPECT_DOUBLE_EQ (blocker.R, 1.0 - 2.0 * piRadians * 8.0 / rate);
 
         const auto through = [&blocker] (double x) { return blocker.processSample (x); };
         EXPECT_LT (measureGainDb (through, 0.0, rate), -60.0) << rate;
@@ -353,7 +353,7 @@ TEST (DcBlockerFilter, RemovesOffsetAndPassesTheBand)
 
 TEST (DcBlockerFilter, RateThatIsNoRateKeepsTheCorner)
 {
-    for (const auto rate : { 0.0, -48000.0, 20.0, nan, inf })
+    for (const auto rate : { 0.0, -48000.0, 20.0, nanInput, infInput })
     {
         DcBlocker blocker;
         blocker.setSampleRate (rate);

@@ -16,7 +16,7 @@ using test::gainReductionOf;
 
 using test::ProcessorRig;
 
-constexpr double fs = 48000.0;
+constexpr double recoveryRate = 48000.0;
 constexpr int blockSize = 512;
 
 juce::AudioBuffer<float> twoTones (int samples)
@@ -26,8 +26,8 @@ juce::AudioBuffer<float> twoTones (int samples)
 
     for (int i = 0; i < samples; ++i)
     {
-        buffer.setSample (0, i, 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 220.0 * i / fs));
-        buffer.setSample (1, i, 0.4f * (float) std::sin (juce::MathConstants<double>::twoPi * 330.0 * i / fs));
+        buffer.setSample (0, i, 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 220.0 * i / recoveryRate));
+        buffer.setSample (1, i, 0.4f * (float) std::sin (juce::MathConstants<double>::twoPi * 330.0 * i / recoveryRate));
     }
 
     return buffer;
@@ -90,7 +90,7 @@ protected:
 TEST_P (ExtremeInput, OutputStaysFiniteAndCompressionReturns)
 {
     const auto& c = GetParam();
-    const auto total = (int) (2.5 * fs);
+    const auto total = (int) (2.5 * recoveryRate);
     const auto clean = twoTones (total);
     auto hit = clean;
 
@@ -98,7 +98,7 @@ TEST_P (ExtremeInput, OutputStaysFiniteAndCompressionReturns)
         for (int ch = 0; ch < 2; ++ch)
             hit.setSample (ch, c.payload.start + i, c.payload.alternate && (i + ch) % 2 == 1 ? -c.payload.value : c.payload.value);
 
-    ProcessorRig rig (fs, blockSize), reference (fs, blockSize);
+    ProcessorRig rig (recoveryRate, blockSize), reference (recoveryRate, blockSize);
     configure (rig, c);
     configure (reference, c);
 
@@ -110,7 +110,7 @@ TEST_P (ExtremeInput, OutputStaysFiniteAndCompressionReturns)
             ASSERT_TRUE (std::isfinite (out.getSample (ch, i))) << "channel " << ch << " sample " << i;
 
     // The last 300 ms: the same level and the same gain reduction as without the burst.
-    const auto tail = (int) (0.3 * fs);
+    const auto tail = (int) (0.3 * recoveryRate);
 
     for (int ch = 0; ch < 2; ++ch)
         EXPECT_NEAR (rmsDb (out, ch, total - tail, tail), rmsDb (expected, ch, total - tail, tail), 0.3) << "channel " << ch;
@@ -155,8 +155,8 @@ INSTANTIATE_TEST_SUITE_P (FactorsModesPayloads, ExtremeInput, testing::ValuesIn 
 TEST (StageRecovery, StagesReportAndClearNonFiniteMemories)
 {
     ChannelModel model;
-    model.prepare (fs);
-    model.highPass.setCutoff (fs, 100.0);
+    model.prepare (recoveryRate);
+    model.highPass.setCutoff (recoveryRate, 100.0);
     ChannelSettings settings;
     EXPECT_TRUE (model.isFinite());
 
@@ -168,7 +168,7 @@ TEST (StageRecovery, StagesReportAndClearNonFiniteMemories)
     EXPECT_EQ (model.getGainReduction(), 0.0);
 
     LookDelayLines lines;
-    lines.prepare (fs);
+    lines.prepare (recoveryRate);
     lines.setBlockDelays (10, 0);
     float e0, e1, t0, t1;
     lines.process (std::numeric_limits<float>::quiet_NaN(), 0.0f, 1.0f, 1.0f, e0, e1, t0, t1);
@@ -218,8 +218,8 @@ TEST (HugeBlocks, AnyAnnouncedMaximumPreparesWithBoundedBuffers)
     for (const int announced : { INT_MAX, 1 << 30, 1 << 24, (1 << 16) + 1, 1 << 16 })
     {
         VorelProcessor processor;
-        processor.setRateAndBufferSizeDetails (fs, announced);
-        EXPECT_NO_THROW (processor.prepareToPlay (fs, announced)) << announced;
+        processor.setRateAndBufferSizeDetails (recoveryRate, announced);
+        EXPECT_NO_THROW (processor.prepareToPlay (recoveryRate, announced)) << announced;
         EXPECT_EQ (processor.getPreparedBlockSize(), VorelProcessor::maximumPreparedBlock) << announced;
     }
 }
@@ -234,14 +234,14 @@ TEST (HugeBlocks, LongBlocksSoundAsSmallBlocksDo)
 
         VorelProcessor reference;
         setUp (reference, osIndex, 4.0f);
-        reference.setRateAndBufferSizeDetails (fs, 512);
-        reference.prepareToPlay (fs, 512);
+        reference.setRateAndBufferSizeDetails (recoveryRate, 512);
+        reference.prepareToPlay (recoveryRate, 512);
         const auto expected = processInBlocks (reference, input, { 512 });
 
         VorelProcessor huge;
         setUp (huge, osIndex, 4.0f);
-        huge.setRateAndBufferSizeDetails (fs, INT_MAX);
-        huge.prepareToPlay (fs, INT_MAX);
+        huge.setRateAndBufferSizeDetails (recoveryRate, INT_MAX);
+        huge.prepareToPlay (recoveryRate, INT_MAX);
         EXPECT_EQ (huge.getLatencySamples(), reference.getLatencySamples());
 
         // Blocks shorter than, equal to and longer than the prepared 2^16, and one of 3 x 2^16 + 1.
@@ -256,14 +256,14 @@ TEST (HugeBlocks, ABlockLongerThanPreparedRunsInSlicesWithoutAllocating)
 {
     VorelProcessor processor;
     setUp (processor, 2, 3.0f);
-    processor.setRateAndBufferSizeDetails (fs, 256);
-    processor.prepareToPlay (fs, 256);
+    processor.setRateAndBufferSizeDetails (recoveryRate, 256);
+    processor.prepareToPlay (recoveryRate, 256);
     EXPECT_EQ (processor.getPreparedBlockSize(), 256);
 
     VorelProcessor reference;
     setUp (reference, 2, 3.0f);
-    reference.setRateAndBufferSizeDetails (fs, 256);
-    reference.prepareToPlay (fs, 256);
+    reference.setRateAndBufferSizeDetails (recoveryRate, 256);
+    reference.prepareToPlay (recoveryRate, 256);
 
     const auto input = twoTones (48'000);
     auto* bypass = processor.valueTreeState.getParameter ("bypass");

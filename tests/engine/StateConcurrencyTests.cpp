@@ -12,7 +12,7 @@ namespace vorel
 namespace
 {
 
-std::vector<float> rawValues (VorelProcessor& processor)
+std::vector<float> rawParameterValues (VorelProcessor& processor)
 {
     std::vector<float> values;
 
@@ -85,7 +85,7 @@ TEST (StateConcurrent, RestoreWhileAudioRuns)
 
     // Whatever happened in between, the last restore decides.
     test::restoreState (processor, secondState);
-    EXPECT_EQ (rawValues (processor), rawValues (second));
+    EXPECT_EQ (rawParameterValues (processor), rawParameterValues (second));
     EXPECT_EQ (test::saveState (processor), secondState);
     EXPECT_TRUE (test::settingsAreLegal (processor));
 }

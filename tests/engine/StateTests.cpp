@@ -14,9 +14,9 @@ using test::makeStateBlock;
 using test::restoreState;
 using test::saveState;
 
-const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> ";
+const std::string xmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> ";
 
-std::string repeat (const std::string& text, int times)
+std::string repeated (const std::string& text, int times)
 {
     std::string result;
 
@@ -99,7 +99,7 @@ TEST (StateFormat, WritesTheEnvelopeAroundOneLineOfXml)
     EXPECT_EQ (bytes[block.getSize() - 1], '\0');
 
     const auto text = test::stateText (block);
-    EXPECT_EQ (text.rfind (declaration + "<PARAMETERS osMode=\"1\" osOffline=\"0\" uiScale=\"100\" detOs=\"0\">", 0), 0u)
+    EXPECT_EQ (text.rfind (xmlDeclaration + "<PARAMETERS osMode=\"1\" osOffline=\"0\" uiScale=\"100\" detOs=\"0\">", 0), 0u)
         << text.substr (0, 160);
     EXPECT_EQ (text.find_first_of ("\r\n\t"), std::string::npos);
     EXPECT_EQ (text.find ('\0'), std::string::npos);
@@ -201,13 +201,13 @@ std::string withRoot (const std::string& validText, const std::string& inner)
 {
     // The valid root, with extra content placed right after its start tag.
     auto text = validText;
-    text.insert (text.find ('>', declaration.size()) + 1, inner);
+    text.insert (text.find ('>', xmlDeclaration.size()) + 1, inner);
     return text;
 }
 
 std::string withNesting (const std::string& validText, int depthInsideRoot)
 {
-    return withRoot (validText, repeat ("<n>", depthInsideRoot) + repeat ("</n>", depthInsideRoot));
+    return withRoot (validText, repeated ("<n>", depthInsideRoot) + repeated ("</n>", depthInsideRoot));
 }
 
 /** Deep enough to run the framework's recursive parser off the end of the stack. */
@@ -258,8 +258,8 @@ const std::vector<DamagedCase> damagedCases {
           return makeStateBlock (t + "<!--" + std::string (padding, ' ') + "-->");
       } },
     { "SixtyFiveNested", [] (auto& t) { return makeStateBlock (withNesting (t, 64)); } },
-    { "SixtyFiveNestedAfterAComment", [] (auto& t) { return makeStateBlock (withRoot (t, "<!-- <n> -->" + repeat ("<n>", 64) + repeat ("</n>", 64))); } },
-    { "SixtyFiveNestedAfterCdata", [] (auto& t) { return makeStateBlock (withRoot (t, "<![CDATA[<n>]]>" + repeat ("<n>", 64) + repeat ("</n>", 64))); } },
+    { "SixtyFiveNestedAfterAComment", [] (auto& t) { return makeStateBlock (withRoot (t, "<!-- <n> -->" + repeated ("<n>", 64) + repeated ("</n>", 64))); } },
+    { "SixtyFiveNestedAfterCdata", [] (auto& t) { return makeStateBlock (withRoot (t, "<![CDATA[<n>]]>" + repeated ("<n>", 64) + repeated ("</n>", 64))); } },
     { "WrongRoot", [] (auto& t) { return makeStateBlock (replaced (replaced (t, "<PARAMETERS", "<PARAM"), "</PARAMETERS>", "</PARAM>")); } },
     { "OtherProductRoot", [] (auto& t) { return makeStateBlock (replaced (replaced (t, "<PARAMETERS", "<STATE"), "</PARAMETERS>", "</STATE>")); } },
     { "NotXml", [] (auto&) { return makeStateBlock ("this is not a state"); } },
@@ -277,25 +277,25 @@ const std::vector<DamagedCase> damagedCases {
     { "LengthBytesHideDeepNesting",
       [] (auto& t)
       {
-          return makeStateBlock (withRoot (t, repeat ("<n>", 200) + repeat ("</n>", 200)), 0x0000223cu);
+          return makeStateBlock (withRoot (t, repeated ("<n>", 200) + repeated ("</n>", 200)), 0x0000223cu);
       } },
     // The framework's UTF-8 decoder reads a stray 0xBC as "<", which a byte reader cannot see.
     { "StrayBytesThatDecodeAsTags",
-      [] (auto& t) { return makeStateBlock (withRoot (t, repeat ("\xbcn>", 200) + repeat ("\xbc/n>", 200))); } },
+      [] (auto& t) { return makeStateBlock (withRoot (t, repeated ("\xbcn>", 200) + repeated ("\xbc/n>", 200))); } },
     { "OverlongLessThan", [] (auto& t) { return makeStateBlock (withRoot (t, "<n a=\"\xc0\xbc\"/>")); } },
     { "InvalidUtf8InThePresetName", [] (auto& t) { return makeStateBlock (replaced (t, "detOs=\"0\"", "detOs=\"0\" olvanPresetName=\"Caf\xe9\"")); } },
     // Shapes that took the framework's parser past the end of the stack.
     { "SelfReferringEntity",
       [] (auto& t)
       {
-          return makeStateBlock (replaced (replaced (t, declaration, declaration + "<!DOCTYPE PARAMETERS [<!ENTITY a \"&a;\">]> "),
+          return makeStateBlock (replaced (replaced (t, xmlDeclaration, xmlDeclaration + "<!DOCTYPE PARAMETERS [<!ENTITY a \"&a;\">]> "),
                                            "detOs=\"0\"", "detOs=\"0\" olvanPresetName=\"&a;\""));
       } },
     { "InstructionThatHidesACommentThenDeepNesting",
-      [] (auto& t) { return makeStateBlock (replaced (withNesting (t, stackBreakingDepth), declaration, declaration + "<? > <!-- ?> ")); } },
+      [] (auto& t) { return makeStateBlock (replaced (withNesting (t, stackBreakingDepth), xmlDeclaration, xmlDeclaration + "<? > <!-- ?> ")); } },
     { "QuoteInACommentInsideTheRootTagThenDeepNesting",
       [] (auto& t) { return makeStateBlock (replaced (withNesting (t, stackBreakingDepth), "<PARAMETERS ", "<PARAMETERS <!-- \" --> ")); } },
-    { "Doctype", [] (auto& t) { return makeStateBlock (replaced (t, declaration, declaration + "<!DOCTYPE PARAMETERS> ")); } },
+    { "Doctype", [] (auto& t) { return makeStateBlock (replaced (t, xmlDeclaration, xmlDeclaration + "<!DOCTYPE PARAMETERS> ")); } },
     { "InstructionInsideTheRoot", [] (auto& t) { return makeStateBlock (withRoot (t, "<?x y?>")); } },
     // The framework sets a parameter from any child with its id, whatever the tag.
     { "NotANumberInAnotherElement", [] (auto& t) { return makeStateBlock (replaced (t, "</PARAMETERS>", "<X id=\"input\" value=\"nan\"/></PARAMETERS>")); } },
@@ -313,7 +313,7 @@ const std::vector<DamagedCase> damagedCases {
     { "NumberLongerThanAnyWeWrite", [] (auto& t) { return makeStateBlock (replaced (t, "<PARAM id=\"attack\" value=\"0.5\"/>", "<PARAM id=\"attack\" value=\"0.5" + std::string (62, '0') + "\"/>")); } },
     // Accepted as it stands, but no longer once our own save adds the options to it.
     { "NoRoomForTheOptions", [] (auto& t) { return makeStateBlock (replaced (t, "osMode=\"1\" osOffline=\"0\" uiScale=\"100\" detOs=\"0\"", manyAttributes (256))); } },
-    { "CutInsideTheRootTag", [] (auto&) { return makeStateBlock (declaration + "<PARAMETERS osMode=\"2\""); } },
+    { "CutInsideTheRootTag", [] (auto&) { return makeStateBlock (xmlDeclaration + "<PARAMETERS osMode=\"2\""); } },
     { "CutInsideAParameter", [] (auto& t) { return makeStateBlock (t.substr (0, t.find ("<PARAM ") + 12)); } },
     { "TextAfterTheRoot", [] (auto& t) { return makeStateBlock (t + "<PARAMETERS/>"); } },
 };
@@ -382,7 +382,7 @@ TEST (StateEdges, AcceptedBlocksRestore)
         { "LowerCaseRoot", makeStateBlock (replaced (replaced (withOsMode2, "<PARAMETERS", "<parameters"), "</PARAMETERS>", "</parameters>")) },
         { "SixtyFourNested", makeStateBlock (withNeutralLength (withNesting (withOsMode2, 63))) },
         { "GreaterThanInAQuotedValue", makeStateBlock (replaced (withOsMode2, "detOs=\"0\"", "detOs=\"0\" olvanPresetName=\"a &gt; b\" note=\"x>y\"")) },
-        { "TagsInsideACommentAndCdata", makeStateBlock (withRoot (withOsMode2, "<!--" + repeat ("<n>", 100) + "--><![CDATA[" + repeat ("<n>", 100) + "]]>")) },
+        { "TagsInsideACommentAndCdata", makeStateBlock (withRoot (withOsMode2, "<!--" + repeated ("<n>", 100) + "--><![CDATA[" + repeated ("<n>", 100) + "]]>")) },
         // The framework reads both attack entries, the later one wins; the first must read safely.
         { "VanishingExponentInAParameter", makeStateBlock (replaced (replaced (withOsMode2, "<PARAM id=\"attack\" value=\"0.5\"/>", "<PARAM id=\"attack\" value=\"5e-99999999999\"/>"), "<PARAM id=\"attackB\" value=\"0.5\"/>", "<PARAM id=\"attackB\" value=\"0.5\"/><PARAM id=\"attack\" value=\"0.5\"/>")) },
         { "NoOptions", makeStateBlock (replaced (validText, "osMode=\"1\" osOffline=\"0\" uiScale=\"100\" detOs=\"0\"", "osMode=\"2\"")) },

@@ -21,8 +21,8 @@ namespace vorel
 namespace
 {
 
-constexpr float inf = std::numeric_limits<float>::infinity();
-constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+constexpr float infFloat = std::numeric_limits<float>::infinity();
+constexpr float nanFloat = std::numeric_limits<float>::quiet_NaN();
 
 /** Magnitudes log-spaced from 1e-12 to 1e4 (a few per float ulp of the exponent near the ends),
     with 0, denormals, the smallest normal and the exact powers of ten among them. */
@@ -64,7 +64,7 @@ TEST (VectorLevels, WithinATenThousandthOfADecibelFromSilenceToPlus80Db)
 
 TEST (VectorLevels, NonFiniteAndNegativeMagnitudesReadAsSilence)
 {
-    const std::vector<float> m { nan, -nan, inf, -inf, -1.0f, -1.0e-12f, -0.0f, 0.0f, std::numeric_limits<float>::max() };
+    const std::vector<float> m { nanFloat, -nanFloat, infFloat, -infFloat, -1.0f, -1.0e-12f, -0.0f, 0.0f, std::numeric_limits<float>::max() };
     std::vector<float> dB (m.size());
     levelsDb (m.data(), dB.data(), (int) m.size());
 
@@ -282,7 +282,7 @@ TEST (VectorSaturator, MatchesTheDoubleShapeOverDrivesBiasesAndInputs)
     for (int i = -80000; i <= 80000; ++i)
         inputs.push_back ((float) i * 1.0e-4f);
 
-    for (const auto x : { inf, -inf, 1.0e-30f, -1.0e-30f, 1.0e-40f, -1.0e-40f, std::numeric_limits<float>::max(), -0.0f })
+    for (const auto x : { infFloat, -infFloat, 1.0e-30f, -1.0e-30f, 1.0e-40f, -1.0e-40f, std::numeric_limits<float>::max(), -0.0f })
         inputs.push_back (x);
 
     double worstWithinTwo = 0.0, worstBeyond = 0.0;
@@ -308,7 +308,7 @@ TEST (VectorSaturator, MatchesTheDoubleShapeOverDrivesBiasesAndInputs)
 
             Saturator special;
             special.setDriveAndBias (d / 10.0, b / 10.0);
-            float zeroAndNaN[] = { 0.0f, nan, -nan };
+            float zeroAndNaN[] = { 0.0f, nanFloat, -nanFloat };
             special.processBlock (zeroAndNaN, 3);
             EXPECT_EQ (zeroAndNaN[0], 0.0f);
             EXPECT_EQ (zeroAndNaN[1], 0.0f);
@@ -473,7 +473,7 @@ TEST (FiniteCheck, FindsOneNonFiniteSampleAtAnyPositionOfAnyLength)
         ASSERT_TRUE (allFinite (block.data(), length)) << length;
 
         for (int at = 0; at < length; ++at)
-            for (const float bad : { nan, inf, -inf })
+            for (const float bad : { nanFloat, infFloat, -infFloat })
             {
                 auto damaged = block;
                 damaged[(size_t) at] = bad;

@@ -18,15 +18,15 @@ namespace vorel
 namespace
 {
 
-constexpr int blockSize = 256;
+constexpr int parameterBlockSize = 256;
 
 void processBlockHere (juce::AudioPluginInstance& plugin)
 {
     juce::AudioBuffer<float> buffer (juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()),
-                                     blockSize);
+                                     parameterBlockSize);
 
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        for (int i = 0; i < blockSize; ++i)
+        for (int i = 0; i < parameterBlockSize; ++i)
             buffer.setSample (channel, i, 0.5f * std::sin (0.05f * (float) i));
 
     juce::MidiBuffer midi;
@@ -41,7 +41,7 @@ void processBlock (juce::AudioPluginInstance& plugin)
     audio.join();
 }
 
-class HostedParameters : public test::PreparedPluginTest<blockSize>
+class HostedParameters : public test::PreparedPluginTest<parameterBlockSize>
 {
 protected:
     juce::AudioProcessorParameter& at (int index) { return *plugin->getParameters()[index]; }
@@ -86,7 +86,7 @@ TEST_F (HostedParameters, NaNFromTheHostIsHeldAndTheSessionReloads)
     const auto saved = test::componentState (*plugin);
     EXPECT_EQ (saved, before);
 
-    auto other = test::loadBuiltPlugin (48000.0, blockSize);
+    auto other = test::loadBuiltPlugin (48000.0, parameterBlockSize);
     ASSERT_NE (other, nullptr);
     test::restoreComponentState (*other, saved);
 

@@ -12,7 +12,7 @@ namespace vorel
 namespace
 {
 
-constexpr int blockSize = 512;
+constexpr int hostBlockSize = 512;
 
 std::vector<float> hostValues (juce::AudioPluginInstance& plugin)
 {
@@ -54,24 +54,24 @@ testing::AssertionResult hostSeesLegalValues (juce::AudioPluginInstance& plugin)
 
 testing::AssertionResult nextBlockIsFinite (juce::AudioPluginInstance& plugin)
 {
-    juce::AudioBuffer<float> buffer (juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), blockSize);
+    juce::AudioBuffer<float> buffer (juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), hostBlockSize);
 
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        for (int i = 0; i < blockSize; ++i)
+        for (int i = 0; i < hostBlockSize; ++i)
             buffer.setSample (channel, i, 0.5f * std::sin (0.05f * (float) i));
 
     juce::MidiBuffer midi;
     plugin.processBlock (buffer, midi);
 
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        for (int i = 0; i < blockSize; ++i)
+        for (int i = 0; i < hostBlockSize; ++i)
             if (! std::isfinite (buffer.getSample (channel, i)))
                 return testing::AssertionFailure() << "sample " << i << " of channel " << channel;
 
     return testing::AssertionSuccess();
 }
 
-using HostedState = test::PreparedPluginTest<blockSize>;
+using HostedState = test::PreparedPluginTest<hostBlockSize>;
 
 //==============================================================================
 TEST_F (HostedState, RoundTripsThroughTheHostExactly)
@@ -86,7 +86,7 @@ TEST_F (HostedState, RoundTripsThroughTheHostExactly)
     juce::MemoryBlock saved;
     plugin->getStateInformation (saved);
 
-    auto other = test::loadBuiltPlugin (48000.0, blockSize);
+    auto other = test::loadBuiltPlugin (48000.0, hostBlockSize);
     ASSERT_NE (other, nullptr);
     other->setStateInformation (saved.getData(), (int) saved.getSize());
 

@@ -1,0 +1,48 @@
+# Compile time from a clean folder (CI builds everything three times, from nothing).
+#
+# Most of a source's compile time is parsing the framework's headers (and GoogleTest's) again;
+# the code of the source itself is the smaller part. A unity build compiles a target's sources a
+# few at a time, each batch as one source that includes them, so those headers are parsed once a
+# batch instead of once a file. The code compiled is the same; what changes is that sources of a
+# batch share one translation unit, so two of them must not define the same name in an anonymous
+# namespace or as a static (the build fails if they do: rename one).
+#
+# It is the developer's choice (a batch is recompiled whole after an edit to any of its files,
+# so an edit-build-test loop is quicker without it); tools/run-tests.sh turns it on.
+option(VOREL_UNITY_BUILD "Compile our libraries and test executables a batch of sources at a time" OFF)
+set(VOREL_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per batch in a unity build")
+
+# vorel_build_speed(TARGET): the compile-time settings for one target of ours. A source with
+# options of its own (the engine's -O3 and AVX2 sources) is compiled alone, as CMake does for any
+# source with its own COMPILE_OPTIONS.
+function(vorel_build_speed target)
+    if(VOREL_UNITY_BUILD)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+                                                   UNITY_BUILD_BATCH_SIZE ${VOREL_UNITY_BATCH_SIZE})
+    endif()
+endfunction()
+
+# vorel_build_speed_for_our_targets(): vorel_build_speed on every target of ours in this folder and
+# the folders below: the ones named vorel_* that compile with our warnings (vorel_warnings). The
+# framework (vorel_juce, already one source a module), the generated picture data and the targets
+# the framework's plug-in rules make (Vorel, Vorel_VST3) are left as they are. Called once, at the
+# end of the top-level CMakeLists.txt, so a new target or folder needs no line of its own.
+function(vorel_build_speed_for_our_targets)
+    set(folders ${CMAKE_CURRENT_SOURCE_DIR})
+    while(folders)
+        list(POP_FRONT folders folder)
+        get_directory_property(below DIRECTORY ${folder} SUBDIRECTORIES)
+        list(APPEND folders ${below})
+        get_directory_property(targets DIRECTORY ${folder} BUILDSYSTEM_TARGETS)
+        foreach(target IN LISTS targets)
+            get_target_property(type ${target} TYPE)
+            if(NOT target MATCHES "^vorel_" OR type STREQUAL "INTERFACE_LIBRARY" OR type STREQUAL "UTILITY")
+                continue()
+            endif()
+            get_target_property(links ${target} LINK_LIBRARIES)
+            if("vorel_warnings" IN_LIST links)
+                vorel_build_speed(${target})
+            endif()
+        endforeach()
+    endwhile()
+endfunction()
