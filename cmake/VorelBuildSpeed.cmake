@@ -46,3 +46,35 @@ function(vorel_build_speed_for_our_targets)
         endforeach()
     endwhile()
 endfunction()
+
+# ThreadSanitizer's build runs only the tests labelled "concurrent" (tools/run-tests.sh): a test
+# whose name holds "Concurrent", or any test of an executable made with ALL_CONCURRENT
+# (tests/CMakeLists.txt). A test's name is written in its own source, so a source without the
+# word holds no such test, and such a build need not compile it; it runs exactly the tests it
+# would run with every source compiled. Sources that are not tests (their names do not end in
+# Tests.cpp: rigs, support) are always kept.
+option(VOREL_CONCURRENT_TESTS_ONLY "Compile only the test sources that hold tests labelled concurrent" OFF)
+
+# vorel_keep_concurrent_test_sources(SOURCES_VARIABLE ALL_CONCURRENT): drops from the list in
+# SOURCES_VARIABLE, in a VOREL_CONCURRENT_TESTS_ONLY build, the test sources without a concurrent
+# test; ALL_CONCURRENT true keeps them all.
+function(vorel_keep_concurrent_test_sources sources_variable all_concurrent)
+    if(NOT VOREL_CONCURRENT_TESTS_ONLY OR all_concurrent)
+        return()
+    endif()
+    set(kept "")
+    foreach(source IN LISTS ${sources_variable})
+        get_filename_component(path ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+        if(NOT source MATCHES "Tests\\.cpp$")
+            list(APPEND kept ${source})
+            continue()
+        endif()
+        # A source that gains or loses the word configures the build again.
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${path})
+        file(STRINGS ${path} concurrent_lines REGEX "Concurrent" LIMIT_COUNT 1)
+        if(concurrent_lines)
+            list(APPEND kept ${source})
+        endif()
+    endforeach()
+    set(${sources_variable} ${kept} PARENT_SCOPE)
+endfunction()

@@ -73,8 +73,10 @@ cmake --build "$root/build-asan" -j"$jobs" --target vorel_tests vorel_window_tes
 step "ASan+UBSan tests"
 run_suite build-asan
 
+# ThreadSanitizer runs the label "concurrent" alone, so it compiles only the test sources that hold
+# such tests (cmake/VorelBuildSpeed.cmake): the same tests run as with every source compiled.
 step "TSan build"
-configure build-tsan -DVOREL_SANITIZE=thread -DVOREL_BUILD_BENCH=OFF
+configure build-tsan -DVOREL_SANITIZE=thread -DVOREL_BUILD_BENCH=OFF -DVOREL_CONCURRENT_TESTS_ONLY=ON
 cmake --build "$root/build-tsan" -j"$jobs" --target vorel_tests
 step "TSan tests"
 ctest --test-dir "$root/build-tsan" -j"$jobs" --output-on-failure --no-tests=error -L '^concurrent$'
