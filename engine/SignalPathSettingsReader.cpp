@@ -75,6 +75,8 @@ SignalPathSettings& ChangedSettingsReader::read (const RawValues& raw, const Def
 {
     std::array<float, numTreeParameters> now;
 
+    // Unrolled: the loop's own counting cost as much as the loads.
+#pragma GCC unroll 50
     for (size_t i = 0; i < now.size(); ++i)
         now[i] = raw[i]->load (std::memory_order_relaxed);
 
