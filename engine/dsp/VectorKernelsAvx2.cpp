@@ -2,7 +2,7 @@
 // twice, and the two sets must give the same bits). Nothing here runs before avx2VectorKernels
 // has checked that the processor and the system support AVX2.
 
-#include "VectorKernelsImpl.h"
+#include "VectorKernelsTemplate.h"
 
 namespace vorel
 {

@@ -1,4 +1,4 @@
-#include "VectorKernelsImpl.h"
+#include "VectorKernelsTemplate.h"
 
 namespace vorel
 {
