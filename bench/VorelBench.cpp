@@ -32,6 +32,8 @@
 #include "VectorMathBatch.h"
 #include "render/TestSignal.h"
 
+#include <juce_events/juce_events.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>

@@ -1,23 +1,11 @@
 #pragma once
 
-#include "Parameters.h"
+#include "EqBands.h"
 
 #include <array>
 
 namespace vorel
 {
-
-/** What the settings reader needs: the tree's raw values by their position in the parameter
-    table (the default where a stored value is not finite) and the rate the host prepared. The
-    processor is one; neither call may allocate or lock, as the audio thread makes them. */
-class ChannelSettingsSource
-{
-public:
-    virtual ~ChannelSettingsSource() = default;
-
-    virtual float getRawParameter (int tableIndex) const noexcept = 0;
-    virtual double getPreparedSampleRate() const noexcept = 0;
-};
 
 /** One channel set's parameter values for one block, converted to the units the model works in.
     Read once per block so every sample of the block sees the same settings. */
@@ -38,10 +26,5 @@ struct ChannelSettings
     int revision = 4;
     double bias = 0.0;       // saturator bias from the revision
 };
-
-
-/** Reads one channel set: the empty suffix for set A, "B" for set B. Neither allocates nor locks,
-    so the audio thread calls it at the top of every block. */
-ChannelSettings readChannelSettings (const ChannelSettingsSource& processor, juce::StringRef suffix) noexcept;
 
 } // namespace vorel

@@ -1,6 +1,8 @@
 #include "ModelCurves.h"
 
-#include "Parameters.h"
+#include "EqBands.h"
+
+#include <juce_core/juce_core.h>
 
 #include <algorithm>
 #include <cmath>

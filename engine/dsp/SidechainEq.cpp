@@ -1,7 +1,7 @@
 #include "SidechainEq.h"
 
+#include "EqBands.h"
 #include "ModelCurves.h"
-#include "Parameters.h"
 
 #include <algorithm>
 #include <cmath>

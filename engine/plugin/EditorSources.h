@@ -1,5 +1,10 @@
 #pragma once
 
+// A header of the plug-in glue: the layers below it must not include it.
+#if defined(VOREL_LAYER_DSP) || defined(VOREL_LAYER_STATE)
+#error "engine layers include only downwards: no DSP or stored-state source may include the plug-in glue"
+#endif
+
 #include "EngineShared.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

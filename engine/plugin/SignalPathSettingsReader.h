@@ -1,6 +1,11 @@
 #pragma once
 
-#include "ChannelSettings.h"
+// A header of the plug-in glue: the layers below it must not include it.
+#if defined(VOREL_LAYER_DSP) || defined(VOREL_LAYER_STATE)
+#error "engine layers include only downwards: no DSP or stored-state source may include the plug-in glue"
+#endif
+
+#include "ChannelSettingsReader.h"
 #include "SignalPathSettings.h"
 
 namespace vorel

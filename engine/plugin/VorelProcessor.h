@@ -1,7 +1,12 @@
 #pragma once
 
+// A header of the plug-in glue: the layers below it must not include it.
+#if defined(VOREL_LAYER_DSP) || defined(VOREL_LAYER_STATE)
+#error "engine layers include only downwards: no DSP or stored-state source may include the plug-in glue"
+#endif
+
 #include "AaxClientExtensions.h"
-#include "ChannelSettings.h"
+#include "ChannelSettingsReader.h"
 #include "EditorSources.h"
 #include "EngineShared.h"
 #include "HostParameters.h"

@@ -1,6 +1,6 @@
 #include "StateFormat.h"
 
-#include "Parameters.h"
+#include "ParameterTable.h"
 
 #include <algorithm>
 #include <cmath>

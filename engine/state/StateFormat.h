@@ -1,9 +1,14 @@
 #pragma once
 
+// A header of the stored state: the layers below it must not include it.
+#if defined(VOREL_LAYER_DSP)
+#error "engine layers include only downwards: no DSP source may include the stored state"
+#endif
+
 #include "EngineShared.h"
 #include "XmlSafety.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 #include <array>
 

@@ -1,5 +1,10 @@
 #pragma once
 
+// A header of the stored state: the layers below it must not include it.
+#if defined(VOREL_LAYER_DSP)
+#error "engine layers include only downwards: no DSP source may include the stored state"
+#endif
+
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
