@@ -39,12 +39,20 @@ Kernel unrolledKernelFor (int count, Kernel otherwise, InstanceFor instanceFor) 
     return detail::unrolledKernelFor (count, otherwise, instanceFor, std::make_integer_sequence<int, maxUnrolledSections> {});
 }
 
+/** The loops for a stage of `count` sections in the instruction set the engine chose
+    (InstructionSet.h): the facade the oversampler asks. Where the chosen set has no loop for the
+    count, the baseline's; the same bits either way. */
+HalfBandUpKernel halfBandUpKernel (int count) noexcept;
+HalfBandDownKernel halfBandDownKernel (int count) noexcept;
+
+/** The baseline set's loops (HalfBandKernelsSse2.cpp). */
 HalfBandUpKernel sse2HalfBandUpKernel (int count) noexcept;
 HalfBandDownKernel sse2HalfBandDownKernel (int count) noexcept;
 
 /** The same loops with the direct and the delayed path side by side in one AVX register (they
-    are independent), bit for bit the SSE2 ones. Only for a processor that runs AVX2
-    (avx2VectorKernels() != nullptr); nullptr where this build has none. */
+    are independent), bit for bit the SSE2 ones (HalfBandKernelsAvx2.cpp). Only for a processor
+    that runs AVX2; nullptr where this build has none or the design has more sections than the
+    unrolled loops cover. */
 HalfBandUpKernel avx2HalfBandUpKernel (int count) noexcept;
 HalfBandDownKernel avx2HalfBandDownKernel (int count) noexcept;
 

@@ -1,7 +1,5 @@
 #include "HalfBandOversampler.h"
 
-#include "VectorKernels.h"
-
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
@@ -60,101 +58,6 @@ float structureLatency (Structure& structure)
         filter.coefficients.add (denominator[i] * inversion);
 
     return static_cast<float> (-(filter.getPhaseForFrequency (0.0001, 1.0)) / (0.0001 * juce::MathConstants<double>::twoPi));
-}
-
-// The allpass of every section is y = a x + m, m' = x - a y: two paths of them per sample, the
-// direct one on the even and the delayed one on the odd phase. Count > 0 fixes the number of
-// sections at compile time so the sections unroll and their memories stay in registers.
-template <int Count>
-void upKernel (const __m128* in, __m128* out, int numSamples, const __m128* alphas, __m128* memories, int count) noexcept
-{
-    const int total = Count > 0 ? Count : count;
-    const int direct = total - total / 2;
-    Batch a[16], m[16];
-
-    for (int k = 0; k < total; ++k)
-    {
-        a[k] = alphas[k];
-        m[k] = memories[k];
-    }
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        Batch input = in[i];
-
-#pragma GCC unroll 16
-        for (int k = 0; k < direct; ++k)
-        {
-            const auto output = a[k] * input + m[k];
-            m[k] = input - a[k] * output;
-            input = output;
-        }
-
-        out[2 * i] = input;
-        input = in[i];
-
-#pragma GCC unroll 16
-        for (int k = direct; k < total; ++k)
-        {
-            const auto output = a[k] * input + m[k];
-            m[k] = input - a[k] * output;
-            input = output;
-        }
-
-        out[2 * i + 1] = input;
-    }
-
-    for (int k = 0; k < total; ++k)
-        memories[k] = m[k];
-}
-
-template <int Count>
-void downKernel (const __m128* in, __m128* out, int numSamples, const __m128* alphas, __m128* memories, int count,
-                 __m128& delay) noexcept
-{
-    const int total = Count > 0 ? Count : count;
-    const int direct = total - total / 2;
-    const Batch half (0.5f);
-    Batch a[16], m[16];
-    Batch d = delay;
-
-    for (int k = 0; k < total; ++k)
-    {
-        a[k] = alphas[k];
-        m[k] = memories[k];
-    }
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        Batch input = in[2 * i];
-
-#pragma GCC unroll 16
-        for (int k = 0; k < direct; ++k)
-        {
-            const auto output = a[k] * input + m[k];
-            m[k] = input - a[k] * output;
-            input = output;
-        }
-
-        const auto directOut = input;
-        input = in[2 * i + 1];
-
-#pragma GCC unroll 16
-        for (int k = direct; k < total; ++k)
-        {
-            const auto output = a[k] * input + m[k];
-            m[k] = input - a[k] * output;
-            input = output;
-        }
-
-        out[i] = (d + directOut) * half;
-        d = input;
-    }
-
-    for (int k = 0; k < total; ++k)
-        memories[k] = m[k];
-
-    delay = d;
 }
 
 // The framework snaps every allpass memory within +-1e-8 to zero at the end of each call (and,
@@ -280,18 +183,6 @@ void reinterleaveFirstTwo (const float* lane0, const float* lane1, Batch* inOut,
 
 } // namespace
 
-HalfBandUpKernel sse2HalfBandUpKernel (int count) noexcept
-{
-    return unrolledKernelFor (count, HalfBandUpKernel (upKernel<0>),
-                              [] (auto n) { return HalfBandUpKernel (upKernel<decltype (n)::value>); });
-}
-
-HalfBandDownKernel sse2HalfBandDownKernel (int count) noexcept
-{
-    return unrolledKernelFor (count, HalfBandDownKernel (downKernel<0>),
-                              [] (auto n) { return HalfBandDownKernel (downKernel<decltype (n)::value>); });
-}
-
 std::vector<HalfBandStageDesign> halfBandStageDesigns (int stages)
 {
     if (stages == 2)
@@ -347,13 +238,8 @@ void HalfBandOversampler::prepare (int stages, int maximumBlockSize)
         fill (stage.up, design.transitionUp, design.stopbandDbUp);
         fill (stage.down, design.transitionDown, design.stopbandDbDown);
 
-        // The wide loops where the engine runs its AVX2 kernels, else (or for a design they do
-        // not cover) the baseline ones: the same bits either way.
-        const auto wide = &vectorKernels() == avx2VectorKernels();
-        const auto wideUp = wide ? avx2HalfBandUpKernel (stage.up.count) : nullptr;
-        const auto wideDown = wide ? avx2HalfBandDownKernel (stage.down.count) : nullptr;
-        stage.upKernel = wideUp != nullptr ? wideUp : sse2HalfBandUpKernel (stage.up.count);
-        stage.downKernel = wideDown != nullptr ? wideDown : sse2HalfBandDownKernel (stage.down.count);
+        stage.upKernel = halfBandUpKernel (stage.up.count);
+        stage.downKernel = halfBandDownKernel (stage.down.count);
 
         order *= 2.0f;
         latency += stageLatency / order;

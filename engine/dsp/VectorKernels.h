@@ -24,14 +24,15 @@ struct VectorKernels
     void (*saturateSettled) (float* samples, int numSamples, double k0, double k1) noexcept;
 };
 
+/** The set the engine uses, the one the instruction-set choice names (InstructionSet.h): the
+    facade VectorMath.h and the saturator call through. */
+const VectorKernels& vectorKernels() noexcept;
+
+/** The baseline set (VectorKernelsSse2.cpp). */
 const VectorKernels& sse2VectorKernels() noexcept;
 
-/** The AVX2 set, or nullptr where this build has none or this processor cannot run it. */
+/** The AVX2 set (VectorKernelsAvx2.cpp), or nullptr where this build has none or this processor
+    cannot run it. */
 const VectorKernels* avx2VectorKernels() noexcept;
-
-/** The set the engine uses: AVX2 where it runs, else SSE2, chosen once when the library loads.
-    Setting the environment variable VOREL_VECTOR_KERNELS to "sse2" before then keeps the
-    baseline set, so that the tests can run the whole engine on either. */
-const VectorKernels& vectorKernels() noexcept;
 
 } // namespace vorel

@@ -2,6 +2,7 @@
 // twice, and the two sets must give the same bits). Nothing here runs before avx2VectorKernels
 // has checked that the processor and the system support AVX2.
 
+#include "InstructionSet.h"
 #include "VectorKernelsTemplate.h"
 
 namespace vorel
@@ -9,9 +10,8 @@ namespace vorel
 
 const VectorKernels* avx2VectorKernels() noexcept
 {
-#if XSIMD_WITH_AVX2 && (defined(__GNUC__) || defined(__clang__))
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") ? &vectormath::ArrayKernels<xsimd::avx2>::table : nullptr;
+#if XSIMD_WITH_AVX2
+    return processorRuns (InstructionSet::avx2) ? &vectormath::ArrayKernels<xsimd::avx2>::table : nullptr;
 #else
     return nullptr;
 #endif

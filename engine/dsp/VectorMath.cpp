@@ -2,35 +2,8 @@
 
 #include "VectorKernels.h"
 
-#include <cstdlib>
-#include <cstring>
-
 namespace vorel
 {
-
-namespace
-{
-    const VectorKernels& chooseVectorKernels() noexcept
-    {
-        const auto* requested = std::getenv ("VOREL_VECTOR_KERNELS");
-        const auto* avx2 = avx2VectorKernels();
-
-        if (avx2 != nullptr && ! (requested != nullptr && std::strcmp (requested, "sse2") == 0))
-            return *avx2;
-
-        return sse2VectorKernels();
-    }
-
-    // Chosen while the library loads, on the thread that loads it: the audio thread only reads it.
-    const VectorKernels* const chosenVectorKernels = &chooseVectorKernels();
-} // namespace
-
-const VectorKernels& vectorKernels() noexcept
-{
-    // A caller from another library's static initialiser may come before the choice is made.
-    const auto* chosen = chosenVectorKernels;
-    return chosen != nullptr ? *chosen : sse2VectorKernels();
-}
 
 void levelsDb (const float* magnitude, float* levelDb, int numSamples) noexcept
 {
