@@ -37,3 +37,12 @@ vorel_layer_probe(DspRefusesTheStateByPath DSP ${vorel_engine_dir}/state/StateFo
                   EXPECT "${vorel_state_refusal}")
 vorel_layer_probe(StateRefusesTheGlueByPath STATE ${vorel_engine_dir}/plugin/VorelProcessor.h
                   EXPECT "${vorel_glue_refusal}")
+
+# No DSP header brings in the framework's plug-in module: the DSP runs on plain settings.
+file(GLOB vorel_dsp_headers RELATIVE ${vorel_engine_dir}/dsp CONFIGURE_DEPENDS ${vorel_engine_dir}/dsp/*.h)
+list(TRANSFORM vorel_dsp_headers REPLACE "(.+)" "#include \"\\1\"\n")
+string(JOIN "" vorel_dsp_includes ${vorel_dsp_headers})
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/layers/AllDspHeaders.h
+     "${vorel_dsp_includes}\n#if defined(JUCE_AUDIO_PROCESSORS_H_INCLUDED)\n"
+     "#error \"a DSP header includes juce_audio_processors\"\n#endif\n")
+vorel_layer_probe(DspHeadersLeaveOutThePluginModule DSP ${CMAKE_CURRENT_BINARY_DIR}/layers/AllDspHeaders.h)
