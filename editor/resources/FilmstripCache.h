@@ -41,9 +41,19 @@ public:
     };
     static ReducedStrip getStripFor (const juce::String& fileName, int frameCount, float devicePixels);
 
+    /** One frame of a strip, decoded for drawing devicePixels high: halved as getStripFor would
+        (pass a huge size for the picture's own pixels), but only that frame is decoded when the
+        strip was written frame by frame (FramedPngReader), so a first editor decodes only the
+        frames its knobs and lamps show. Null for a missing picture or an index outside the
+        strip. */
+    static ReducedStrip getFrameFor (const juce::String& fileName, int frameCount, int frameIndex, float devicePixels);
+
     /** Names stored so far, decoded or not (a name that found nothing is stored as null). */
     size_t size() const;
     bool holds (const juce::String& fileName) const;
+
+    /** The names stored so far that begin with this text, in the map's order. */
+    juce::StringArray namesStartingWith (const juce::String& prefix) const;
 
     /** Pictures decoded in this process so far, by any cache. */
     static int decodesSoFar() noexcept;
@@ -52,6 +62,8 @@ private:
     juce::Image lookUp (const juce::String& fileName);
     juce::Image lookUpLocked (const juce::String& fileName);
     ReducedStrip lookUpStrip (const juce::String& fileName, int frameCount, float devicePixels);
+    ReducedStrip lookUpStripLocked (const juce::String& fileName, int frameCount, float devicePixels);
+    ReducedStrip lookUpFrame (const juce::String& fileName, int frameCount, int frameIndex, float devicePixels);
 
     mutable std::mutex mutex;
     std::map<juce::String, juce::Image> images;
