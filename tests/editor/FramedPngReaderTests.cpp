@@ -88,11 +88,15 @@ INSTANTIATE_TEST_SUITE_P (Strips, FramedStrips,
 TEST (FramedPngReader, RefusesWhatIsNotTheStripAskedFor)
 {
     const auto lamp = bytesOf ("vorel_lamp_orange_png");
-    const auto panel = bytesOf ("vorel_panel_bg_narrow_png");
     const auto font = bytesOf ("metapro_bold_otf");
 
+    juce::MemoryOutputStream plain;
+    juce::Image picture (juce::Image::ARGB, 16, 32, true);
+    picture.setPixelAt (3, 20, juce::Colours::orange);
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (picture, plain));
+
     EXPECT_TRUE (decodeFramedPngFrame (lamp.data(), lamp.size(), 16, 3, 0).isValid());
-    EXPECT_TRUE (decodeFramedPngFrame (panel.data(), panel.size(), 1, 0, 0).isNull()) << "a picture without a frame index";
+    EXPECT_TRUE (decodeFramedPngFrame (plain.getData(), plain.getDataSize(), 2, 1, 0).isNull()) << "a PNG without a frame index";
     EXPECT_TRUE (decodeFramedPngFrame (font.data(), font.size(), 1, 0, 0).isNull());
     EXPECT_TRUE (decodeFramedPngFrame (nullptr, 0, 16, 0, 0).isNull());
 
@@ -126,6 +130,15 @@ TEST (FramedPngReader, DamagedBytesGiveNothingOrAFrameNeverAReadOutside)
         const auto frame = decodeFramedPngFrame (damaged.data(), damaged.size(), 16, trial % 16, trial % 3);
         EXPECT_TRUE (frame.isNull() || frame.getWidth() == 128 >> (trial % 3)) << trial;
     }
+}
+
+// The other pictures are written the same way, as one frame.
+TEST (FramedPngReader, APanelIsOneFrameOfItself)
+{
+    const auto hold = getSharedFilmstripCache();
+    const auto panel = bytesOf ("vorel_panel_bg_wide_revh_png");
+    EXPECT_TRUE (samePixels (decodeFramedPngFrame (panel.data(), panel.size(), 1, 0, 0),
+                             FilmstripCacheImpl::getImage ("vorel_panel_bg_wide_revh.png")));
 }
 
 // A strip written without a frame index still draws frame by frame: its frame is cut out of the

@@ -55,14 +55,14 @@ int paeth (int a, int b, int c)
 /** Appends the filter byte and the filtered row, choosing the filter whose bytes, read as signed,
     sum to the least magnitude (the usual heuristic). A frame's first row may use only the filters
     that do not read the row above, so it decodes the same with or without that row. */
-void appendFiltered (const Bytes& row, const Bytes& above, bool firstOfFrame, Bytes& out)
+void appendFiltered (const Bytes& row, const Bytes& above, bool firstOfFrame, bool onlyFastFilters, Bytes& out)
 {
     constexpr int bpp = 4;
     std::array<Bytes, 5> candidates;
     size_t best = 0;
     long bestCost = -1;
 
-    for (size_t filter = 0; filter < (firstOfFrame ? 2u : 5u); ++filter)
+    for (size_t filter = 0; filter < (firstOfFrame ? 2u : onlyFastFilters ? 3u : 5u); ++filter)
     {
         auto& filtered = candidates[filter];
         filtered.resize (row.size());
@@ -110,7 +110,7 @@ bool deflateFrame (z_stream& stream, Bytes& input, bool last, Bytes& out)
 }
 } // namespace
 
-bool writeFramedPng (const juce::Image& strip, int numFrames, juce::OutputStream& out)
+bool writeFramedPng (const juce::Image& strip, int numFrames, juce::OutputStream& out, bool onlyFastFilters)
 {
     const auto width = strip.getWidth(), height = strip.getHeight();
 
@@ -137,7 +137,7 @@ bool writeFramedPng (const juce::Image& strip, int numFrames, juce::OutputStream
         for (int y = 0; y < frameHeight; ++y)
         {
             readRow (pixels, f * frameHeight + y, row);
-            appendFiltered (row, above, y == 0, filtered);
+            appendFiltered (row, above, y == 0, onlyFastFilters, filtered);
             std::swap (row, above);
         }
 

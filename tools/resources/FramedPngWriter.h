@@ -13,7 +13,11 @@ namespace vorel::art
     its bytes go into an IDAT chunk of their own. A private chunk "vrFi" before the first IDAT lists
     the file offset of each frame's IDAT chunk, so the editor's frame reader
     (editor/resources/FramedPngReader) inflates only the frame it draws. Returns false when the
-    strip is not RGBA or its height is not a whole number of frames. */
-bool writeFramedPng (const juce::Image& strip, int numFrames, juce::OutputStream&);
+    strip is not RGBA or its height is not a whole number of frames.
+
+    Row filters are chosen by the usual heuristic; with onlyFastFilters, among the three that
+    decode fastest (none, left, above) only. Averaging and Paeth rows cost a decoder several times
+    more: they were most of the time the editor spent decoding its large pictures. */
+bool writeFramedPng (const juce::Image& strip, int numFrames, juce::OutputStream&, bool onlyFastFilters = false);
 
 } // namespace vorel::art

@@ -24,14 +24,15 @@ juce::Typeface::Ptr loadFace (const juce::File& file)
     return juce::Typeface::createSystemTypefaceFor (data.getData(), data.getSize());
 }
 
-// Film strips are written so that the editor can decode one frame without the others.
+// Film strips are written so that the editor can decode one frame without the others; the other
+// pictures, decoded whole when first drawn, with the row filters that decode fastest.
 bool writePng (const juce::Image& image, const juce::File& file, int stripFrames = 0)
 {
     file.deleteFile();
     juce::FileOutputStream out (file);
     const auto written = out.openedOk()
                          && (stripFrames > 0 ? writeFramedPng (image, stripFrames, out)
-                                             : juce::PNGImageFormat().writeImageToStream (image, out));
+                                             : writeFramedPng (image, 1, out, true) || juce::PNGImageFormat().writeImageToStream (image, out));
     out.flush();
     return written && out.getStatus().wasOk();
 }
