@@ -225,9 +225,48 @@ std::shared_ptr<FilmstripCacheImpl> getSharedFilmstripCache()
     return result;
 }
 
+FilmstripCacheImpl::~FilmstripCacheImpl()
+{
+    for (auto& worker : workers)
+        worker.join();
+}
+
 juce::Image FilmstripCacheImpl::getImage (const juce::String& fileName)
 {
     return getSharedFilmstripCache()->lookUp (fileName);
+}
+
+void FilmstripCacheImpl::prefetch (const juce::StringArray& fileNames)
+{
+    getSharedFilmstripCache()->startDecoding (fileNames);
+}
+
+void FilmstripCacheImpl::startDecoding (const juce::StringArray& fileNames)
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+
+    for (const auto& fileName : fileNames)
+    {
+        if (images.count (fileName) > 0 || pending.count (fileName) > 0)
+            continue;
+
+        auto done = std::make_shared<std::promise<void>>();
+        pending.emplace (fileName, done->get_future().share());
+
+        // Decoded without the lock, so the message thread goes on building the editor meanwhile;
+        // stored under it, and only then announced.
+        workers.emplace_back ([this, fileName, done]
+        {
+            const auto resource = findResource (fileName);
+            auto image = decode (resource.data, resource.numBytes);
+            {
+                const std::lock_guard<std::mutex> stored (mutex);
+                images.emplace (fileName, std::move (image));
+                pending.erase (fileName);
+            }
+            done->set_value();
+        });
+    }
 }
 
 bool FilmstripCacheImpl::loadFilmstrip (Filmstrip& filmstrip, const juce::String& fileName, int frameCount)
@@ -256,11 +295,22 @@ bool FilmstripCacheImpl::loadFilmstrip (Filmstrip& filmstrip, const juce::String
     return strip.isValid() && filmstrip.frameHeight > 0;
 }
 
-// The mutex is held across the search and the decoding, so two first requests for one name
-// decode it once; a name that finds nothing is stored too and never searched again.
+// The mutex is held across the search and the decoding (but for prefetched pictures, above), so
+// two first requests for one name decode it once; a name that finds nothing is stored too and
+// never searched again.
 juce::Image FilmstripCacheImpl::lookUp (const juce::String& fileName)
 {
-    const std::lock_guard<std::mutex> lock (mutex);
+    std::unique_lock<std::mutex> lock (mutex);
+
+    // A picture being prefetched is waited for, not decoded a second time.
+    if (auto found = pending.find (fileName); found != pending.end())
+    {
+        const auto ready = found->second;
+        lock.unlock();
+        ready.wait();
+        lock.lock();
+    }
+
     return lookUpLocked (fileName);
 }
 

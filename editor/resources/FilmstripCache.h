@@ -2,9 +2,12 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 namespace vorel
 {
@@ -18,6 +21,9 @@ class FilmstripCacheImpl
 {
 public:
     FilmstripCacheImpl() = default;
+
+    /** Waits for any decoding started by prefetch. */
+    ~FilmstripCacheImpl();
 
     /** The decoded picture of the embedded file with this name, sharing pixels with the cache;
         a null image when no entry has that name or it does not decode. Names are exact and
@@ -48,6 +54,13 @@ public:
         strip. */
     static ReducedStrip getFrameFor (const juce::String& fileName, int frameCount, int frameIndex, float devicePixels);
 
+    /** Starts decoding these pictures at once, each on a thread of its own, so that they are
+        ready (or nearly) when the editor first asks for them with getImage, which then waits for
+        the one it asks for instead of decoding it again. Names stored already, or being decoded,
+        are skipped. For whole pictures only (getImage), never strips: the editor calls it before
+        it builds its components, with the pictures its first paint shows. */
+    static void prefetch (const juce::StringArray& fileNames);
+
     /** Names stored so far, decoded or not (a name that found nothing is stored as null). */
     size_t size() const;
     bool holds (const juce::String& fileName) const;
@@ -65,8 +78,15 @@ private:
     ReducedStrip lookUpStripLocked (const juce::String& fileName, int frameCount, float devicePixels);
     ReducedStrip lookUpFrame (const juce::String& fileName, int frameCount, int frameIndex, float devicePixels);
 
+    void startDecoding (const juce::StringArray& fileNames);
+
     mutable std::mutex mutex;
     std::map<juce::String, juce::Image> images;
+    std::map<juce::String, std::shared_future<void>> pending; // being decoded by a prefetch thread
+
+    // Joined by the destructor, before the map they fill goes; they hold no handle on the cache,
+    // so the last handle is never dropped on one of them.
+    std::vector<std::thread> workers;
 
     JUCE_DECLARE_NON_COPYABLE (FilmstripCacheImpl)
 };
