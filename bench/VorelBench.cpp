@@ -10,6 +10,8 @@
 //   (the first editor of a process: time to its first paint and the memory it adds; EditorOpenBench.cpp)
 //   vorel_bench --mode hosted [--seconds S] [--repeats N] [--block N,N...] [--only NAME] [--buses main|all]
 //   (the built Vorel.vst3 and a trivial plug-in, both through the VST3 host; HostedBench.cpp)
+//   vorel_bench --mode memory [--instances N]
+//   (memory per instance at announced maximum blocks 512 .. 65536, prepare time of a session; MemoryBench.cpp)
 //
 // The "kernel" section times the per-sample transcendental kernels over a 4096-sample array: the
 // double libm path, xsimd's functions and hand-written ones, each with its accuracy measured
@@ -22,6 +24,7 @@
 #include "EditorOpenBench.h"
 #include "HalfBandOversampler.h"
 #include "HostedBench.h"
+#include "MemoryBench.h"
 #include "OwnKernels.h"
 #include "Oversamplers.h"
 #include "Saturator.h"
@@ -470,6 +473,7 @@ int main (int argc, char** argv)
     std::vector<int> scales { 100, 200 };
     bool blockGiven = false;
     juce::String buses = "main";
+    int instances = 16;
 
     for (int i = 1; i + 1 < argc; i += 2)
     {
@@ -480,6 +484,8 @@ int main (int argc, char** argv)
 
         if (arg == "--mode")
             mode = argv[i + 1];
+        else if (arg == "--instances")
+            instances = juce::String (argv[i + 1]).getIntValue();
         else if (arg == "--buses")
             buses = argv[i + 1];
         else if (arg == "--scale")
@@ -502,9 +508,12 @@ int main (int argc, char** argv)
     if (mode == "editor")
         return vorel::bench::runEditorOpenBench (argv[0], repeats, scales);
 
+    if (mode == "memory")
+        return vorel::bench::runMemoryBench (instances);
+
     if (mode.isNotEmpty() && mode != "hosted")
     {
-        std::cerr << "unknown mode " << mode << " (editor or hosted)\n";
+        std::cerr << "unknown mode " << mode << " (editor, hosted or memory)\n";
         return 2;
     }
 
