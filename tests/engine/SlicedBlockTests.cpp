@@ -170,12 +170,15 @@ class SlicedPath : public testing::TestWithParam<Case>
 
 TEST_P (SlicedPath, SoundsAndMeasuresAsTheWholeBlockDoes)
 {
-    // Longer than a slice: a multiple of it, an odd length, and the longest block hosts announce.
-    for (const int blockSize : { 4096, 8 * SignalPath::defaultSliceLength + 37, 65536 })
+    // Longer than a slice: a multiple of it, an odd length, and the longest block hosts announce;
+    // in slices of the default length and of an odd one.
+    for (const auto& [blockSize, sliceLength] : { std::pair { 4096, SignalPath::defaultSliceLength },
+                                                 { 8 * SignalPath::defaultSliceLength + 37, SignalPath::defaultSliceLength },
+                                                 { 65536, SignalPath::defaultSliceLength }, { 4096, 100 } })
     {
-        SCOPED_TRACE ("block " + std::to_string (blockSize));
+        SCOPED_TRACE ("block " + std::to_string (blockSize) + ", slice " + std::to_string (sliceLength));
         const auto whole = renderPath (GetParam(), blockSize, blockSize);
-        const auto sliced = renderPath (GetParam(), blockSize, SignalPath::defaultSliceLength);
+        const auto sliced = renderPath (GetParam(), blockSize, sliceLength);
 
         for (int ch = 0; ch < 2; ++ch)
             EXPECT_EQ (test::maxDifference (sliced.output, ch, whole.output, ch), 0.0f) << "channel " << ch;
@@ -279,19 +282,25 @@ class AnnouncedMaximum : public testing::TestWithParam<Case>
 
 TEST_P (AnnouncedMaximum, ChangesNothingOfTheOutputAtAnyBlockSize)
 {
+    // A maximum below the slice (the buffers then hold that much), the usual one and the largest;
+    // blocks shorter and longer than each.
     for (const int blockSize : { 1, 37, 512, 4096, 65536 })
     {
         SCOPED_TRACE ("block " + std::to_string (blockSize));
-        const auto small = renderProcessor (GetParam(), 512, blockSize);
-        const auto large = renderProcessor (GetParam(), 65536, blockSize);
+        const auto reference = renderProcessor (GetParam(), 512, blockSize);
 
-        for (int ch = 0; ch < 2; ++ch)
-            EXPECT_EQ (test::maxDifference (small.output, ch, large.output, ch), 0.0f) << "channel " << ch;
-
-        if (test::allocationCountingAvailable)
+        for (const int announced : { 64, 512, 65536 })
         {
-            EXPECT_EQ (small.allocations, 0u);
-            EXPECT_EQ (large.allocations, 0u);
+            SCOPED_TRACE ("announced " + std::to_string (announced));
+            const auto render = announced == 512 ? reference : renderProcessor (GetParam(), announced, blockSize);
+
+            for (int ch = 0; ch < 2; ++ch)
+                EXPECT_EQ (test::maxDifference (render.output, ch, reference.output, ch), 0.0f) << "channel " << ch;
+
+            if (test::allocationCountingAvailable)
+            {
+                EXPECT_EQ (render.allocations, 0u);
+            }
         }
     }
 }
