@@ -30,7 +30,7 @@ HeaderMenus::~HeaderMenus() = default;
 
 int HeaderMenus::getChannelMode() const
 {
-    const auto index = (int) (processor.getRawParameter (globalIndex::stereoMode) + 0.5f);
+    const auto index = roundedRaw (processor, globalIndex::stereoMode);
     if (index > 0)
         return index == 1 ? 2 : 3;
     return processor.getRawParameter (globalIndex::sumSc) > 0.5f ? 1 : 0;
@@ -62,12 +62,18 @@ juce::PopupMenu HeaderMenus::buildChannelModeMenu()
 
 void HeaderMenus::showChannelModeMenu()
 {
-    buildChannelModeMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&modeButton),
-                                          [safe = juce::WeakReference<HeaderMenus> (this)] (int id)
-                                          {
-                                              if (auto* menus = safe.get())
-                                                  menus->onChannelModeChosen (id);
-                                          });
+    showMenu (buildChannelModeMenu(), modeButton, &HeaderMenus::onChannelModeChosen);
+}
+
+void HeaderMenus::showMenu (juce::PopupMenu menu, juce::Component& target, void (HeaderMenus::*onResult) (int))
+{
+    // The menu can outlive the editor (the host closes it with a menu open): the result then goes nowhere.
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&target),
+                        [safe = juce::WeakReference<HeaderMenus> (this), onResult] (int id)
+                        {
+                            if (auto* menus = safe.get())
+                                (menus->*onResult) (id);
+                        });
 }
 
 void HeaderMenus::setChoiceParameter (const char* parameterId, int index, bool asGesture)
@@ -160,12 +166,7 @@ juce::PopupMenu HeaderMenus::buildSettingsMenu()
 
 void HeaderMenus::showSettingsMenu()
 {
-    buildSettingsMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&settingsButton),
-                                       [safe = juce::WeakReference<HeaderMenus> (this)] (int id)
-                                       {
-                                           if (auto* menus = safe.get())
-                                               menus->onSettingsMenuResult (id);
-                                       });
+    showMenu (buildSettingsMenu(), settingsButton, &HeaderMenus::onSettingsMenuResult);
 }
 
 void HeaderMenus::onSettingsMenuResult (int id)

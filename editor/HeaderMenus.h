@@ -47,6 +47,7 @@ public:
     void onSettingsMenuResult (int id);
 
 private:
+    void showMenu (juce::PopupMenu menu, juce::Component& target, void (HeaderMenus::*onResult) (int));
     void setChoiceParameter (const char* parameterId, int index, bool asGesture);
 
     VorelProcessor& processor;

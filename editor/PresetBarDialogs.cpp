@@ -19,6 +19,11 @@ juce::String quotedName (const juce::String& name)
 {
     return "\"" + name + "\"";
 }
+
+juce::String notSavedMessage (const juce::String& name)
+{
+    return "The preset " + quotedName (name) + " could not be saved.";
+}
 } // namespace
 
 void PresetBar::openDialog (std::unique_ptr<PresetDialog> newDialog, const juce::String& confirmText,
@@ -136,30 +141,28 @@ void PresetBar::showDeletePresetDialog()
 //==============================================================================
 void PresetBar::saveUnderName (const juce::String& name, bool userConfirmedReplace)
 {
-    switch (manager->savePreset (name, userConfirmedReplace))
-    {
-        case PresetFileResult::needsConfirmation:
-            askToReplace (name, [name] (PresetBar& bar) { bar.saveUnderName (name, true); });
-            return;
-        case PresetFileResult::failed:
-            showSaveFailure (name.trim());
-            return;
-        case PresetFileResult::done:
-        case PresetFileResult::ignored:
-            return;
-    }
+    respondToNamedChange (manager->savePreset (name, userConfirmedReplace), name,
+                          [name] (PresetBar& bar) { bar.saveUnderName (name, true); },
+                          notSavedMessage (name.trim()));
 }
 
 void PresetBar::renameTo (const juce::String& name, bool userConfirmedReplace)
 {
-    switch (manager->renameCurrentPreset (name, userConfirmedReplace))
+    respondToNamedChange (manager->renameCurrentPreset (name, userConfirmedReplace), name,
+                          [name] (PresetBar& bar) { bar.renameTo (name, true); },
+                          "The preset could not be renamed to " + quotedName (name.trim()) + ".");
+}
+
+void PresetBar::respondToNamedChange (PresetFileResult result, const juce::String& name,
+                                      std::function<void (PresetBar&)> retryReplacing, const juce::String& failure)
+{
+    switch (result)
     {
         case PresetFileResult::needsConfirmation:
-            askToReplace (name, [name] (PresetBar& bar) { bar.renameTo (name, true); });
+            askToReplace (name, std::move (retryReplacing));
             return;
         case PresetFileResult::failed:
-            showFailure ("The preset could not be renamed to " + quotedName (name.trim()) + ".",
-                         manager->lastFailureReason);
+            showFailure (failure, manager->lastFailureReason);
             return;
         case PresetFileResult::done:
         case PresetFileResult::ignored:
@@ -180,7 +183,7 @@ void PresetBar::askToReplace (const juce::String& name, std::function<void (Pres
 
 void PresetBar::showSaveFailure (const juce::String& name)
 {
-    showFailure ("The preset " + quotedName (name) + " could not be saved.", manager->lastFailureReason);
+    showFailure (notSavedMessage (name), manager->lastFailureReason);
 }
 
 void PresetBar::dialogChanged()
