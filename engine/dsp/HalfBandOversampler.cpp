@@ -274,7 +274,7 @@ void HalfBandOversampler::reset (unsigned laneMask) noexcept
 }
 
 void HalfBandOversampler::processUp (const float* wetLeft, const float* wetRight, const float* dryLeft,
-                                     const float* dryRight, int numSamples) noexcept
+                                     const float* dryRight, int numSamples, bool endOfBlock) noexcept
 {
     jassert (numSamples >= 0 && numSamples <= maxBlock);
     numSamples = std::clamp (numSamples, 0, maxBlock);
@@ -289,7 +289,9 @@ void HalfBandOversampler::processUp (const float* wetLeft, const float* wetRight
         auto& up = stageFilters[(size_t) s].up;
         stageFilters[(size_t) s].upKernel (registers (levels[(size_t) s]), registers (levels[(size_t) s + 1]), numSamples << s,
                                            registers (up.coefficients), registers (up.state), up.count);
-        snapToZero (up.state.data(), up.count);
+
+        if (endOfBlock)
+            snapToZero (up.state.data(), up.count);
     }
 
     float* wetOut[2] = { wetPlanar[0].data(), wetPlanar[1].data() };
@@ -297,7 +299,7 @@ void HalfBandOversampler::processUp (const float* wetLeft, const float* wetRight
 }
 
 void HalfBandOversampler::processDown (float* wetLeft, float* wetRight, float* dryLeft, float* dryRight,
-                                       int numSamples) noexcept
+                                       int numSamples, bool endOfBlock) noexcept
 {
     jassert (numSamples >= 0 && numSamples <= maxBlock);
     numSamples = std::clamp (numSamples, 0, maxBlock);
@@ -312,7 +314,10 @@ void HalfBandOversampler::processDown (float* wetLeft, float* wetRight, float* d
         stage.downKernel (registers (levels[(size_t) s + 1]), registers (levels[(size_t) s]), numSamples << s,
                           registers (stage.down.coefficients), registers (stage.down.state), stage.down.count,
                           *registers (&stage.delayDown));
-        snapToZero (stage.down.state.data(), stage.down.count);
+
+        if (endOfBlock)
+            snapToZero (stage.down.state.data(), stage.down.count);
+
         accumulateNonFinite (delaySum, stage.delayDown);
     }
 

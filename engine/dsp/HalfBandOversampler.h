@@ -63,16 +63,21 @@ public:
 
     /** Takes numSamples base-rate samples of each lane up. The wet lanes are then at wet (0) and
         wet (1), numSamples * getFactor() long, for the caller to change in place; the dry lanes
-        wait inside for processDown. */
+        wait inside for processDown.
+
+        The framework snaps tiny filter memories to zero at the end of each of its calls, so where
+        a block is cut changes the output. A caller that runs one block in several calls passes
+        endOfBlock only with the last: the output is then the block's in one call, bit for bit. */
     void processUp (const float* wetLeft, const float* wetRight, const float* dryLeft, const float* dryRight,
-                    int numSamples) noexcept;
+                    int numSamples, bool endOfBlock = true) noexcept;
 
     float* wet (int channel) noexcept { return wetPlanar[(size_t) (channel & 1)].data(); }
     const float* wet (int channel) const noexcept { return wetPlanar[(size_t) (channel & 1)].data(); }
 
     /** Takes wet (0), wet (1) and the dry lanes of the last processUp (same numSamples) down to
-        the base rate. The outputs may be the arrays processUp read. */
-    void processDown (float* wetLeft, float* wetRight, float* dryLeft, float* dryRight, int numSamples) noexcept;
+        the base rate. The outputs may be the arrays processUp read. endOfBlock as for processUp. */
+    void processDown (float* wetLeft, float* wetRight, float* dryLeft, float* dryRight, int numSamples,
+                      bool endOfBlock = true) noexcept;
 
     /** Lanes (bit mask as for reset) that put out a non-finite sample in the last processUp or
         the processDown after it, or whose filter memory holds one. Reset them: an infinity stays

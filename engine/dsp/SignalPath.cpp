@@ -164,10 +164,10 @@ void applyOutputLevel (float* audio0, float* audio1, bool midSide, Level level, 
 SignalPath::SignalPath() = default;
 
 //==============================================================================
-void SignalPath::prepare (double fs, int blockSize, int mainChannels, const SignalPathSettings& settings)
+void SignalPath::prepare (double fs, int blockSize, int mainChannels, const SignalPathSettings& settings, int longestSlice)
 {
     sampleRate = fs;
-    maximumBlockSize = juce::jlimit (1, maximumPreparedBlock, blockSize);
+    sliceLength = juce::jlimit (1, juce::jmax (1, longestSlice), blockSize);
     const auto channels = juce::jmax (1, mainChannels);
 
     for (auto& model : models)
@@ -192,17 +192,18 @@ void SignalPath::prepare (double fs, int blockSize, int mainChannels, const Sign
     inputTrimSmoother.setCurrentAndTargetValue (settings.inputTrim);
     outputTrimSmoother.setCurrentAndTargetValue (settings.outputTrim);
 
+    // Every factor stays prepared, so the oversampling switch never allocates on the audio thread.
     for (int index = 1; index < numOversamplingIndices; ++index)
     {
-        mainOversamplers.prepare (index, maximumBlockSize);
-        detectorOversamplers.prepare (index, maximumBlockSize);
+        mainOversamplers.prepare (index, sliceLength);
+        detectorOversamplers.prepare (index, sliceLength);
     }
 
-    if (dryBuffer.getNumSamples() != maximumBlockSize || dryBuffer.getNumChannels() != 2)
-        dryBuffer.setSize (2, maximumBlockSize);
+    if (dryBuffer.getNumSamples() != sliceLength || dryBuffer.getNumChannels() != 2)
+        dryBuffer.setSize (2, sliceLength);
 
-    if (detectorBuffer.getNumSamples() != maximumBlockSize || detectorBuffer.getNumChannels() != 2)
-        detectorBuffer.setSize (2, maximumBlockSize);
+    if (detectorBuffer.getNumSamples() != sliceLength || detectorBuffer.getNumChannels() != 2)
+        detectorBuffer.setSize (2, sliceLength);
 
     lastDetectorRate = fs;
     lastOversampledDetectorRate = 0.0;
@@ -212,7 +213,7 @@ void SignalPath::prepare (double fs, int blockSize, int mainChannels, const Sign
 
     lookLines.prepare (fs);
     setLookTimes (settings.lookAheadSamples, settings.lookBehindSamples);
-    bypassBuffers.prepare (fs, mainOversamplers.latency[3].load(), channels, maximumBlockSize);
+    bypassBuffers.prepare (fs, mainOversamplers.latency[3].load(), channels, sliceLength);
     setBypassDelay (latencyFor (settings.oversamplingIndex));
     prepared = true;
 }
@@ -244,48 +245,69 @@ SignalPathResults SignalPath::process (const SignalPathSettings& settings, juce:
     if (! prepared)
         return results;
 
-    // A block longer than prepared runs in slices of the prepared length, so every buffer stays
-    // the size preparation gave it; the results are the last slice's.
-    const auto total = main.getNumSamples();
-
-    if (total <= maximumBlockSize)
-    {
-        processSlice (settings, main, sidechain, results);
-        return results;
-    }
-
-    for (int start = 0; start < total; start += maximumBlockSize)
-    {
-        const auto length = juce::jmin (maximumBlockSize, total - start);
-        auto mainSlice = sliceOf (main, start, length);
-        auto sidechainSlice = sliceOf (sidechain, start, length);
-        processSlice (settings, mainSlice, sidechainSlice, results);
-    }
-
-    return results;
-}
-
-void SignalPath::processSlice (const SignalPathSettings& settings, juce::AudioBuffer<float>& main,
-                               juce::AudioBuffer<float>& sidechain, SignalPathResults& results) noexcept
-{
     Routing routing;
+    const auto N = routing.numSamples = main.getNumSamples();
+    routing.mainChannels = main.getNumChannels();
+    routing.channels = juce::jmin (routing.mainChannels, 2);
 
-    if (! takeInput (routing, main, sidechain))
-        return;
+    if (N == 0 || routing.channels == 0)
+        return results;
 
+    // Once a block, whatever its length: the oversampling switch times its fade-out to the
+    // block's end, and every glide moves per sample from targets set here.
     readRouting (routing, settings, sidechain);
     applyModeChanges (routing, settings, results);
     setTargetsAndCoefficients (routing, settings);
 
-    const auto N = routing.numSamples, K = routing.channels;
-    auto* const* audio = main.getArrayOfWritePointers();
-    auto* const* dry = dryBuffer.getArrayOfWritePointers();
-    const auto* const* sidechainIn = sidechain.getArrayOfReadPointers();
     Measures measures;
     measures.capture = settings.capture;
     measures.captureIndex = settings.capture != nullptr ? settings.capture->writeIndex.load (std::memory_order_relaxed)
                                                                & (DetectorCaptureRing::ringLength - 1)
                                                          : 0;
+
+    // A block longer than the buffers runs in slices of their length.
+    if (N <= sliceLength)
+    {
+        processSlice (routing, settings, main, sidechain, measures);
+    }
+    else
+    {
+        for (int start = 0; start < N; start += sliceLength)
+        {
+            routing.numSamples = juce::jmin (sliceLength, N - start);
+            routing.lastSlice = start + routing.numSamples == N;
+            auto mainSlice = sliceOf (main, start, routing.numSamples);
+            auto sidechainSlice = sliceOf (sidechain, start, routing.numSamples);
+            processSlice (routing, settings, mainSlice, sidechainSlice, measures);
+        }
+    }
+
+    results.processed = true;
+
+    for (size_t c = 0; c < 2; ++c)
+    {
+        results.inputPeak[c] = measures.inputPeak[c];
+        results.inputRms[c] = std::sqrt (measures.inputSquares[c] / N);
+        results.outputPeak[c] = measures.outputPeak[c];
+        results.outputRms[c] = std::sqrt (measures.outputSquares[c] / N);
+        results.gainReductionDb[c] = measures.gainReduction[c];
+        results.limitAmountDb[c] = measures.limitAmount[c];
+    }
+
+    results.wantedLatency = latencyFor (settings.oversamplingIndex);
+    return results;
+}
+
+void SignalPath::processSlice (const Routing& routing, const SignalPathSettings& settings,
+                               juce::AudioBuffer<float>& main, juce::AudioBuffer<float>& sidechain,
+                               Measures& measures) noexcept
+{
+    takeInput (routing, main, sidechain);
+
+    const auto N = routing.numSamples, K = routing.channels;
+    auto* const* audio = main.getArrayOfWritePointers();
+    auto* const* dry = dryBuffer.getArrayOfWritePointers();
+    const auto* const* sidechainIn = sidechain.getArrayOfReadPointers();
 
     trimAndEncodeInput (routing, audio);
     copyDryAndMeterInput (routing, audio, measures);
@@ -349,7 +371,7 @@ void SignalPath::processSlice (const SignalPathSettings& settings, juce::AudioBu
         // The dry signal rides along in the oversampler's other two lanes, so it carries the same
         // latency as the wet one at no extra cost.
         auto* dry1 = K > 1 ? dry[1] : nullptr;
-        oversampler->processUp (audio[0], K > 1 ? audio[1] : nullptr, dry[0], dry1, N);
+        oversampler->processUp (audio[0], K > 1 ? audio[1] : nullptr, dry[0], dry1, N, routing.lastSlice);
         const auto upSamples = N * oversampler->getFactor();
         float* upsampled[2] { oversampler->wet (0), K > 1 ? oversampler->wet (1) : nullptr };
 
@@ -357,10 +379,10 @@ void SignalPath::processSlice (const SignalPathSettings& settings, juce::AudioBu
             detectOversampled (routing, settings, measures, upsampled, upSamples);
 
         saturate (routing, upsampled, upSamples);
-        oversampler->processDown (audio[0], K > 1 ? audio[1] : nullptr, dry[0], dry1, N);
+        oversampler->processDown (audio[0], K > 1 ? audio[1] : nullptr, dry[0], dry1, N, routing.lastSlice);
 
         // A huge (finite) sample overflows the filter memories to infinity, and from there to NaN
-        // for good: the lanes that went non-finite start again next block.
+        // for good: the lanes that went non-finite start again next slice.
         if (const auto lanes = oversampler->nonFiniteLanes(); lanes != 0)
         {
             oversampler->reset (lanes);
@@ -380,19 +402,6 @@ void SignalPath::processSlice (const SignalPathSettings& settings, juce::AudioBu
     if (measures.capture != nullptr)
         measures.capture->writeIndex.store (measures.captureIndex, std::memory_order_relaxed);
 
-    results.processed = true;
-
-    for (size_t c = 0; c < 2; ++c)
-    {
-        results.inputPeak[c] = measures.inputPeak[c];
-        results.inputRms[c] = measures.inputRms[c];
-        results.outputPeak[c] = measures.outputPeak[c];
-        results.outputRms[c] = std::sqrt (measures.outputSquares[c] / std::max (N, 1));
-        results.gainReductionDb[c] = measures.gainReduction[c];
-        results.limitAmountDb[c] = measures.limitAmount[c];
-    }
-
-    results.wantedLatency = latencyFor (settings.oversamplingIndex);
     bypassBuffers.apply (main, routing.mainChannels, N, settings.bypass);
 
     // An overflow anywhere in the path must neither leave it nor stay in a memory for good.
@@ -401,19 +410,13 @@ void SignalPath::processSlice (const SignalPathSettings& settings, juce::AudioBu
 }
 
 //==============================================================================
-bool SignalPath::takeInput (Routing& routing, juce::AudioBuffer<float>& main, juce::AudioBuffer<float>& sidechain) noexcept
+void SignalPath::takeInput (const Routing& routing, juce::AudioBuffer<float>& main,
+                            juce::AudioBuffer<float>& sidechain) noexcept
 {
-    const auto N = routing.numSamples = main.getNumSamples();
-    routing.mainChannels = main.getNumChannels();
-    const auto K = routing.channels = juce::jmin (routing.mainChannels, 2);
-
-    if (N == 0 || K == 0)
-        return false;
-
-    scrub (main.getArrayOfWritePointers(), K, N);
+    const auto N = routing.numSamples;
+    scrub (main.getArrayOfWritePointers(), routing.channels, N);
     scrub (sidechain.getArrayOfWritePointers(), sidechain.getNumChannels(), N);
     bypassBuffers.captureInput (main, routing.mainChannels, N);
-    return true;
 }
 
 void SignalPath::readRouting (Routing& routing, const SignalPathSettings& settings,
@@ -604,8 +607,8 @@ void SignalPath::copyDryAndMeterInput (const Routing& routing, const float* cons
     {
         juce::FloatVectorOperations::copy (dryBuffer.getWritePointer (c), audio[c], N);
         const auto measured = peakAndSquares (audio[c], N);
-        measures.inputPeak[(size_t) c] = measured.peak;
-        measures.inputRms[(size_t) c] = std::sqrt (measured.squares / N);
+        measures.inputPeak[(size_t) c] = std::max (measures.inputPeak[(size_t) c], measured.peak);
+        measures.inputSquares[(size_t) c] += measured.squares;
     }
 }
 
@@ -782,7 +785,7 @@ void SignalPath::detectOversampled (const Routing& routing, const SignalPathSett
     // gain reduction then follows the oversampled signal and applies to the oversampled audio.
     auto* oversampler = detectorOversamplers.get (routing.oversamplingIndex);
     oversampler->processUp (detectorBuffer.getReadPointer (0), detectorBuffer.getReadPointer (1), nullptr, nullptr,
-                            routing.numSamples);
+                            routing.numSamples, routing.lastSlice);
 
     if (oversampler->nonFiniteLanes() != 0)
         oversampler->reset();
@@ -863,8 +866,8 @@ void SignalPath::finishOutput (const Routing& routing, float* const* audio, cons
     for (int c = 0; c < K; ++c)
     {
         const auto measured = peakAndSquares (audio[c], N);
-        measures.outputPeak[(size_t) c] = measured.peak;
-        measures.outputSquares[(size_t) c] = measured.squares;
+        measures.outputPeak[(size_t) c] = std::max (measures.outputPeak[(size_t) c], measured.peak);
+        measures.outputSquares[(size_t) c] += measured.squares;
     }
 }
 
@@ -876,8 +879,8 @@ void SignalPath::meterListenOutput (const Routing& routing, const juce::AudioBuf
     for (int c = 0; c < routing.channels; ++c)
     {
         const auto rms = (double) main.getRMSLevel (c, 0, N);
-        measures.outputPeak[(size_t) c] = (double) main.getMagnitude (c, 0, N);
-        measures.outputSquares[(size_t) c] = N * rms * rms;
+        measures.outputPeak[(size_t) c] = std::max (measures.outputPeak[(size_t) c], (double) main.getMagnitude (c, 0, N));
+        measures.outputSquares[(size_t) c] += N * rms * rms;
     }
 }
 

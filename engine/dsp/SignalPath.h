@@ -27,16 +27,30 @@ class SignalPath
 public:
     SignalPath();
 
-    /** The longest block the buffers are sized for, whatever maximum a host announces; longer
-        blocks run in slices of the prepared length. */
-    static constexpr int maximumPreparedBlock = 1 << 16;
+    /** The longest slice every buffer holds, whatever maximum block a host announces: longer
+        blocks run in slices of it, so the memory of an instance does not grow with the host's
+        setting. The slices are invisible in the output (see process), and `vorel_bench --only
+        slice` finds no cost in slicing from 256 to 2048 samples: the shortest that keeps the
+        usual host block whole. */
+    static constexpr int defaultSliceLength = 512;
 
-    /** Sizes and clears everything for a rate, a block size (held to 1..maximumPreparedBlock) and a
-        main channel count, and starts every smoother and the oversampling switch at the settings
-        given, so the first block plays them without a glide. */
-    void prepare (double sampleRate, int maximumBlockSize, int mainChannels, const SignalPathSettings& settings);
+    /** Sizes and clears everything for a rate, the largest block the host announced and a main
+        channel count, and starts every smoother and the oversampling switch at the settings
+        given, so the first block plays them without a glide. The buffers hold the announced
+        maximum or sliceLength samples, whichever is shorter. */
+    void prepare (double sampleRate, int maximumBlockSize, int mainChannels, const SignalPathSettings& settings,
+                  int sliceLength = defaultSliceLength);
 
-    /** One block, in place. The sidechain buffer may have no channels. */
+    /** The length the buffers were prepared for: blocks run in slices of at most this. */
+    int getSliceLength() const noexcept { return sliceLength; }
+
+    /** One block of any length, in place. The sidechain buffer may have no channels.
+
+        A block longer than the prepared slice runs in slices, and the output is the same bit for
+        bit however a host cuts its audio into blocks above the slice: what happens once a block
+        (mode changes, the oversampling switch, new targets and coefficients) happens once, the
+        oversamplers snap their memories only at the block's end, and the results cover the whole
+        block. */
     SignalPathResults process (const SignalPathSettings& settings, juce::AudioBuffer<float>& main,
                                juce::AudioBuffer<float>& sidechain) noexcept;
 
@@ -79,12 +93,13 @@ private:
         bool listen = false;
         int oversamplingIndex = 0; // in force this block
         bool detectorOversampled = false;
+        bool lastSlice = true;     // the slice that ends the block
     };
 
-    /** What a block measures, and where the display's capture ring stands. */
+    /** What a block measures over all its slices, and where the display's capture ring stands. */
     struct Measures
     {
-        std::array<double, 2> inputPeak {}, inputRms {}, outputPeak {}, outputSquares {};
+        std::array<double, 2> inputPeak {}, inputSquares {}, outputPeak {}, outputSquares {};
         std::array<double, 2> gainReduction {}, limitAmount {};
         DetectorCaptureRing* capture = nullptr;
         int captureIndex = 0;
@@ -112,11 +127,13 @@ private:
 
     static constexpr int stretchLength = ChannelArrays::length;
 
-    // The stages of a slice, in the order processSlice runs them.
-    bool takeInput (Routing&, juce::AudioBuffer<float>& main, juce::AudioBuffer<float>& sidechain) noexcept;
+    // What happens once a block, before its first slice.
     void readRouting (Routing&, const SignalPathSettings&, const juce::AudioBuffer<float>& sidechain) const noexcept;
     void applyModeChanges (Routing&, const SignalPathSettings&, SignalPathResults&) noexcept;
     void setTargetsAndCoefficients (const Routing&, const SignalPathSettings&) noexcept;
+
+    // The stages of a slice, in the order processSlice runs them.
+    void takeInput (const Routing&, juce::AudioBuffer<float>& main, juce::AudioBuffer<float>& sidechain) noexcept;
     void trimAndEncodeInput (const Routing&, float* const* audio) noexcept;
     void copyDryAndMeterInput (const Routing&, const float* const* audio, Measures&) noexcept;
     void readLookLines (const Routing&, const float* const* audio, const float* const* sidechain, int start, int length) noexcept;
@@ -130,8 +147,8 @@ private:
     void finishOutput (const Routing&, float* const* audio, const float* const* dry, Measures&) noexcept;
     void meterListenOutput (const Routing&, const juce::AudioBuffer<float>& main, Measures&) const noexcept;
 
-    void processSlice (const SignalPathSettings&, juce::AudioBuffer<float>& main, juce::AudioBuffer<float>& sidechain,
-                       SignalPathResults&) noexcept;
+    void processSlice (const Routing&, const SignalPathSettings&, juce::AudioBuffer<float>& main,
+                       juce::AudioBuffer<float>& sidechain, Measures&) noexcept;
     void recoverFromNonFinite() noexcept;
 
     std::array<ChannelModel, 2> models; // A: linked, mono, left or mid; B: right or side
@@ -146,7 +163,7 @@ private:
     std::array<ChannelArrays, 2> arrays;
     ChannelArrays::Array<float> outputLevel; // output trim times the oversampling fade, per sample
     double sampleRate = 48000.0;
-    int maximumBlockSize = 512;
+    int sliceLength = defaultSliceLength;
     bool prepared = false;
     bool lastBlockDual = false;
     double lastDetectorRate = 0.0;

@@ -153,8 +153,9 @@ public:
     const ChannelModel& getChannelModel (int index) const noexcept { return signalPath.getChannelModel (index); }
     float getMainOversamplerLatency (int index) const noexcept { return signalPath.getMainOversamplerLatency (index); }
 
-    /** The longest block the buffers are sized for, whatever maximum a host announces. */
-    static constexpr int maximumPreparedBlock = SignalPath::maximumPreparedBlock;
+    /** The largest announced maximum block the processor keeps (hosts announce up to INT_MAX);
+        the signal path's buffers hold a slice of at most SignalPath::defaultSliceLength anyway. */
+    static constexpr int maximumPreparedBlock = 1 << 16;
 
     bool isPrepared() const noexcept { return prepared.load(); }
     double getPreparedSampleRate() const noexcept override { return preparedSampleRate.load(); }
@@ -188,8 +189,9 @@ private:
         VorelProcessor& owner;
     };
 
-    // Sized by prepareToPlay (for at most maximumPreparedBlock samples); processBlock allocates
-    // nothing and the path runs longer blocks in slices.
+    // Sized by prepareToPlay for a slice of at most SignalPath::defaultSliceLength samples,
+    // whatever the host announces; processBlock allocates nothing and the path runs longer
+    // blocks in slices.
     SignalPath signalPath;
     ChangedSettingsReader blockSettings; // the audio thread's
     std::atomic<double> preparedSampleRate { 48000.0 };

@@ -20,8 +20,8 @@ int VorelProcessor::activeOversamplingIndex() const noexcept
 void VorelProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     const auto fs = sampleRate > 0.0 && std::isfinite (sampleRate) ? sampleRate : 48000.0;
-    // Hosts announce anything up to INT_MAX; buffers for that would take gigabytes or throw out of
-    // here. Longer blocks run in slices of this size instead.
+    // Hosts announce anything up to INT_MAX. The signal path sizes its buffers for a slice of its
+    // own whatever the figure, and runs longer blocks in slices of it.
     const auto blockSize = juce::jlimit (1, maximumPreparedBlock, maximumExpectedSamplesPerBlock);
     preparedSampleRate.store (fs);
     maximumBlockSize.store (blockSize);
