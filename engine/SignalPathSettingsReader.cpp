@@ -1,6 +1,7 @@
 #include "SignalPathSettingsReader.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace vorel
 {
@@ -9,6 +10,30 @@ namespace
 {
 constexpr std::array<double, 6> lookAheadMs { 0.0, 0.0, 0.0, 5.0, 10.0, 20.0 };
 constexpr std::array<double, 6> lookBehindMs { 0.0, 5.0, 10.0, 0.0, 0.0, 0.0 };
+
+/** The values one block loaded, read through the same finite check as the processor's reader. */
+class RawSnapshot final : public ChannelSettingsSource
+{
+public:
+    RawSnapshot (const std::array<float, numTreeParameters>& rawValues,
+                 const std::array<float, numTreeParameters>& defaultValues, double rate) noexcept
+        : raw (rawValues), defaults (defaultValues), sampleRate (rate)
+    {
+    }
+
+    float getRawParameter (int tableIndex) const noexcept override
+    {
+        const auto i = (size_t) tableIndex;
+        return finiteOr (raw[i], defaults[i]);
+    }
+
+    double getPreparedSampleRate() const noexcept override { return sampleRate; }
+
+private:
+    const std::array<float, numTreeParameters>& raw;
+    const std::array<float, numTreeParameters>& defaults;
+    double sampleRate;
+};
 
 // The trims sit at 0 dB most of the time, where the power is skipped (it gives 1 there too).
 float gainFromDb (float dB) noexcept { return dB == 0.0f ? 1.0f : (float) std::pow (10.0, (double) dB / 20.0); }
@@ -41,6 +66,29 @@ SignalPathSettings readSignalPathSettings (const ChannelSettingsSource& paramete
     settings.lookBehindSamples = look.behindSamples;
     settings.oversamplingIndex = oversamplingIndex;
     settings.detectorOversampled = detectorOversampled;
+    return settings;
+}
+
+//==============================================================================
+SignalPathSettings& ChangedSettingsReader::read (const RawValues& raw, const Defaults& defaults,
+                                                 double preparedSampleRate) noexcept
+{
+    std::array<float, numTreeParameters> now;
+
+    // Unrolled: the loop's own counting cost as much as the loads.
+#pragma GCC unroll 50
+    for (size_t i = 0; i < now.size(); ++i)
+        now[i] = raw[i]->load (std::memory_order_relaxed);
+
+    // By bits: a NaN a damaged state left behind equals itself here, and -0 differs from 0 as the
+    // conversion may.
+    if (preparedSampleRate != lastRate || std::memcmp (now.data(), lastRaw.data(), sizeof (now)) != 0)
+    {
+        lastRaw = now;
+        lastRate = preparedSampleRate;
+        settings = readSignalPathSettings (RawSnapshot (lastRaw, defaults, preparedSampleRate), 0, false);
+    }
+
     return settings;
 }
 

@@ -3,6 +3,8 @@
 #include "ChannelSettings.h"
 #include "SignalPathSettings.h"
 
+#include <atomic>
+
 namespace vorel
 {
 
@@ -19,6 +21,29 @@ LookTimes readLookTimes (const ChannelSettingsSource& parameters) noexcept;
     are the caller's. Neither allocates nor locks: the audio thread calls it every block. */
 SignalPathSettings readSignalPathSettings (const ChannelSettingsSource& parameters, int oversamplingIndex,
                                            bool detectorOversampled) noexcept;
+
+/** The audio thread's reader of one block's settings: converts the raw values (gains from
+    decibels, choices, filter corners) only when one of them, or the prepared rate, moved since the
+    last block, which most blocks of a session find unchanged. A raw value is compared by its
+    bits, so every route a change takes into the tree (host, editor, state, preset, undo) is seen
+    the block after it lands, and the result is the very record a fresh read gives.
+
+    One thread at a time: the one processing audio. */
+class ChangedSettingsReader
+{
+public:
+    using RawValues = std::array<std::atomic<float>*, numTreeParameters>;
+    using Defaults = std::array<float, numTreeParameters>;
+
+    /** This block's settings from the parameters (options and listening at their defaults for the
+        caller to fill in, which it may do in place: every field it writes it writes each block). */
+    SignalPathSettings& read (const RawValues& raw, const Defaults& defaults, double preparedSampleRate) noexcept;
+
+private:
+    std::array<float, numTreeParameters> lastRaw {};
+    double lastRate = 0.0; // no block read yet
+    SignalPathSettings settings;
+};
 
 /** Raw parameter values without a processor: every parameter at its default until set, for
     whatever drives the signal path directly (the benchmark, the golden renders). */

@@ -38,6 +38,10 @@ VorelProcessor::VorelProcessor()
         jassert (rawValues[i] != nullptr);
     }
 
+    // The VST3 client asks for it on every block; a lookup by name there cost more than reading
+    // every parameter.
+    bypassParameter = valueTreeState.getParameter ("bypass");
+    jassert (bypassParameter != nullptr);
 
     auto meter = std::make_unique<juce::AudioParameterFloat> (
         juce::ParameterID { "compGrMeter", 1 }, "Comp GR", juce::NormalisableRange<float> { 0.0f, 40.0f, 0.01f, 1.0f },
@@ -88,10 +92,7 @@ double VorelProcessor::getTailLengthSeconds() const { return 0.0; }
 bool VorelProcessor::acceptsMidi() const { return false; }
 bool VorelProcessor::producesMidi() const { return false; }
 
-juce::AudioProcessorParameter* VorelProcessor::getBypassParameter() const
-{
-    return valueTreeState.getParameter ("bypass");
-}
+juce::AudioProcessorParameter* VorelProcessor::getBypassParameter() const { return bypassParameter; }
 
 juce::AudioProcessorEditor* VorelProcessor::createEditor()
 {

@@ -7,9 +7,12 @@
 #include "HostParameters.h"
 #include "Parameters.h"
 #include "SignalPath.h"
+#include "SignalPathSettingsReader.h"
 #include "VorelVST3Extensions.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <limits>
 
 namespace vorel
 {
@@ -162,7 +165,10 @@ private:
     std::array<std::atomic<float>*, numTreeParameters> rawValues {};
     std::array<float, numTreeParameters> defaultValues {};
 
-    void publishResults (const SignalPathResults&, bool bypassed) noexcept;
+    void readOptions (SignalPathSettings&) noexcept;
+    void publishResults (const SignalPathResults&, bool bypassed, int numSamples) noexcept;
+    void publishMeters (const SignalPathResults&) noexcept;
+    void publishHostMeter (float reported, int numSamples) noexcept;
     bool refreshLookTimes() noexcept;
     void computeLatency() noexcept;
     void applyLatency() noexcept;
@@ -182,6 +188,7 @@ private:
     // whatever the host announces; processBlock allocates nothing and the path runs longer
     // blocks in slices.
     SignalPath signalPath;
+    ChangedSettingsReader blockSettings; // the audio thread's
     std::atomic<double> preparedSampleRate { 48000.0 };
     std::atomic<int> maximumBlockSize { 512 };
     std::atomic<bool> prepared { false };
@@ -191,8 +198,13 @@ private:
     juce::CriticalSection latencyPublishLock;
 
     juce::AudioParameterFloat* compGrMeter = nullptr;
+    juce::RangedAudioParameter* bypassParameter = nullptr;
     std::unique_ptr<HeldValueReporter> heldValueReporter;
+    // The audio thread's record of what it last published.
+    static constexpr double hostMeterUpdatesPerSecond = 100.0;
     float lastCompGrMeterValue = -1.0f;
+    int samplesSinceHostMeter = std::numeric_limits<int>::max() / 2; // the first move goes out at once
+    std::array<double, 12> lastMeasured { std::numeric_limits<double>::quiet_NaN() };
     std::unique_ptr<VorelVST3Extensions> extensions;
 
     // Last, so it is built after everything its tick reads; stopped first thing in the destructor.

@@ -24,11 +24,17 @@ juce::AudioBuffer<float> channelView (juce::AudioBuffer<float>& buffer, int firs
 
 SignalPathSettings VorelProcessor::readSignalPathSettings() noexcept
 {
-    auto settings = vorel::readSignalPathSettings (*this, activeOversamplingIndex(),
-                                                   options.detOs.load (std::memory_order_relaxed) != 0);
+    auto settings = vorel::readSignalPathSettings (*this, 0, false);
+    readOptions (settings);
+    return settings;
+}
+
+void VorelProcessor::readOptions (SignalPathSettings& settings) noexcept
+{
+    settings.oversamplingIndex = activeOversamplingIndex();
+    settings.detectorOversampled = options.detOs.load (std::memory_order_relaxed) != 0;
     settings.listen = sidechainListen.load (std::memory_order_relaxed);
     settings.capture = captureRing.captureEnabled.load (std::memory_order_relaxed) ? &captureRing : nullptr;
-    return settings;
 }
 
 void VorelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -46,7 +52,9 @@ void VorelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     auto main = channelView (buffer, 0, mainBusChannels, N);
     auto sidechain = channelView (buffer, mainBusChannels, getBusCount (true) > 1 ? getChannelCountOfBus (true, 1) : 0, N);
 
-    const auto settings = readSignalPathSettings();
+    // The parameters are converted again only when one moved; the options are read every block.
+    auto& settings = blockSettings.read (rawValues, defaultValues, preparedSampleRate.load (std::memory_order_relaxed));
+    readOptions (settings);
     const auto results = signalPath.process (settings, main, sidechain);
 
     // The path moved its bypass delay already; the host hears of the new latency from the message
@@ -55,10 +63,30 @@ void VorelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
         computeLatency();
 
     if (results.processed)
-        publishResults (results, settings.bypass);
+        publishResults (results, settings.bypass, N);
 }
 
-void VorelProcessor::publishResults (const SignalPathResults& results, bool bypassed) noexcept
+void VorelProcessor::publishResults (const SignalPathResults& results, bool bypassed, int numSamples) noexcept
+{
+    const std::array<double, 12> measured { results.inputPeak[0],       results.outputPeak[0],    results.inputRms[0],
+                                            results.outputRms[0],       results.inputPeak[1],     results.outputPeak[1],
+                                            results.inputRms[1],        results.outputRms[1],     results.gainReductionDb[0],
+                                            results.gainReductionDb[1], results.limitAmountDb[0], results.limitAmountDb[1] };
+
+    // Silence, or a signal the path holds still, measures the same block after block: the meters
+    // already show it.
+    if (measured != lastMeasured)
+    {
+        lastMeasured = measured;
+        publishMeters (results);
+    }
+
+    const auto reported = bypassed ? 0.0f : (float) std::max (results.gainReductionDb[0], results.gainReductionDb[1]);
+    hostGainReduction->store (reported, std::memory_order_release);
+    publishHostMeter (reported, numSamples);
+}
+
+void VorelProcessor::publishMeters (const SignalPathResults& results) noexcept
 {
     // The eight meter levels in dB, one vector call (an overflowed level reads as silence).
     std::array<float, 8> levels;
@@ -85,16 +113,24 @@ void VorelProcessor::publishResults (const SignalPathResults& results, bool bypa
         m.gainReductionDb.store ((float) results.gainReductionDb[slot], std::memory_order_relaxed);
         m.limitAmountDb.store ((float) results.limitAmountDb[slot], std::memory_order_relaxed);
     }
+}
 
-    const auto reported = bypassed ? 0.0f : (float) std::max (results.gainReductionDb[0], results.gainReductionDb[1]);
-    hostGainReduction->store (reported, std::memory_order_release);
+void VorelProcessor::publishHostMeter (float reported, int numSamples) noexcept
+{
+    // The meter parameter reaches the host through the client's output queue, and each notification
+    // takes the parameter's listener lock and the client's bookkeeping. No host draws its meters
+    // faster than 100 times a second, so a moving value goes out at most that often; a value that
+    // stops moving still goes out within that time of its last move, as long as blocks come.
+    const auto interval = (int) (preparedSampleRate.load (std::memory_order_relaxed) / hostMeterUpdatesPerSecond);
+    samplesSinceHostMeter = std::min (samplesSinceHostMeter + numSamples, interval);
 
-    if (compGrMeter != nullptr && std::abs (reported - lastCompGrMeterValue) > 0.005f)
-    {
-        lastCompGrMeterValue = reported;
-        const auto& range = compGrMeter->getNormalisableRange();
-        compGrMeter->setValueNotifyingHost (range.convertTo0to1 (juce::jlimit (0.0f, 40.0f, reported)));
-    }
+    if (compGrMeter == nullptr || samplesSinceHostMeter < interval || ! (std::abs (reported - lastCompGrMeterValue) > 0.005f))
+        return;
+
+    samplesSinceHostMeter = 0;
+    lastCompGrMeterValue = reported;
+    const auto& range = compGrMeter->getNormalisableRange();
+    compGrMeter->setValueNotifyingHost (range.convertTo0to1 (juce::jlimit (0.0f, 40.0f, reported)));
 }
 
 } // namespace vorel

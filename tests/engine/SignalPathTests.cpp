@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -596,6 +597,47 @@ TEST (Meters, BypassReportsNoReductionToTheHostButMetersKeepIt)
     const auto reported = rig.processor.hostGainReduction->load();
     EXPECT_GT (reported, 3.0f);
     EXPECT_NEAR (rig.processor.getCompGrMeter()->get(), juce::jmin (40.0f, reported), 0.01f);
+}
+
+TEST (Meters, HostMeterParameterLagsAtMostTenMillisecondsAndEndsOnTheFinalValue)
+{
+    // At small blocks the meter parameter goes to the host at most every 10 ms: it always shows a
+    // reduction of the last 10 ms, and once the reduction stops moving, the final one.
+    constexpr int block = 32, window = 480 / block;
+    ProcessorRig rig (48000.0, block);
+    rig.set ("input", 24.0f);
+    rig.set ("release", 1.0f);
+    rig.prepare();
+
+    auto signal = test::sine (2, 96000, 48000.0, 200.0, -1.0);
+    signal.applyGain (24000, 72000, 0.0f); // half a second loud, then silence until it recovers
+    std::vector<float> reported;
+    float largestLag = 0.0f;
+    int updates = 0;
+    float shown = rig.processor.getCompGrMeter()->get();
+
+    rig.run (signal, block, [&] (int blockIndex)
+    {
+        if (blockIndex == 0)
+            return;
+
+        reported.push_back (rig.processor.hostGainReduction->load());
+        const auto meter = rig.processor.getCompGrMeter()->get();
+        updates += meter != shown ? 1 : 0;
+        shown = meter;
+
+        auto nearest = std::numeric_limits<float>::max();
+        for (size_t i = reported.size() > (size_t) window ? reported.size() - (size_t) window : 0; i < reported.size(); ++i)
+            nearest = juce::jmin (nearest, std::abs (reported[i] - meter));
+
+        largestLag = juce::jmax (largestLag, nearest);
+    });
+
+    EXPECT_GT (*std::max_element (reported.begin(), reported.end()), 10.0f);
+    EXPECT_LE (largestLag, 0.011f); // the meter's 0.01 dB step and the 0.005 dB a move must exceed
+    EXPECT_LE (updates, (int) reported.size() / window + 2);
+    EXPECT_GT (updates, 10);
+    EXPECT_NEAR (rig.processor.getCompGrMeter()->get(), rig.processor.hostGainReduction->load(), 0.011f);
 }
 
 TEST (Meters, AMonoBusLeavesSlotBSilent)
