@@ -48,6 +48,20 @@ bool scrub (float* const* channels, int numChannels, int numSamples) noexcept
     return any;
 }
 
+/** Field by field with ==, so a NaN never counts as unchanged: the setters it feeds would take
+    it afresh every block, and so does the signal path. */
+bool sameSettings (const ChannelSettings& a, const ChannelSettings& b) noexcept
+{
+    static_assert (sizeof (ChannelSettings) == 21 * sizeof (double) + 2 * sizeof (int),
+                   "a new channel setting must be compared here too");
+
+    return a.inputGain == b.inputGain && a.outputGain == b.outputGain && a.mix == b.mix
+           && a.scHpfFrequency == b.scHpfFrequency && a.grLimit == b.grLimit && a.attack == b.attack
+           && a.release == b.release && a.drive == b.drive && a.eqFrequency == b.eqFrequency
+           && a.eqGainDb == b.eqGainDb && a.eqQ == b.eqQ && a.ratio == b.ratio && a.revision == b.revision
+           && a.bias == b.bias;
+}
+
 void resetSmoother (juce::SmoothedValue<float>& smoother, double sampleRate, float value)
 {
     smoother.reset ((int) std::floor (sampleRate * 0.05));
@@ -207,6 +221,7 @@ void SignalPath::prepare (double fs, int blockSize, int mainChannels, const Sign
 
     lastDetectorRate = fs;
     lastOversampledDetectorRate = 0.0;
+    appliedTargets.valid = false;
     lastDetectorOversampled = false;
 
     oversamplingSwitch.reset (settings.oversamplingIndex, settings.detectorOversampled ? 1 : 0);
@@ -522,6 +537,26 @@ void SignalPath::setTargetsAndCoefficients (const Routing& routing, const Signal
     const auto& setA = settings.setA;
     const auto& setForB = routing.dual ? settings.setB : setA;
 
+    // Every setter below leaves things as they are when handed what it last took, so a block that
+    // reads what the last one applied has nothing to set: the usual case, and at small blocks a
+    // cost worth skipping.
+    auto& last = appliedTargets;
+
+    if (last.valid && last.dual == routing.dual && last.detectorOversampled == routing.detectorOversampled
+        && last.oversampledDetectorRate == lastOversampledDetectorRate && last.inputTrim == settings.inputTrim
+        && last.outputTrim == settings.outputTrim && sameSettings (last.setA, setA)
+        && (! routing.dual || sameSettings (last.setB, settings.setB)))
+        return;
+
+    last.valid = true;
+    last.dual = routing.dual;
+    last.detectorOversampled = routing.detectorOversampled;
+    last.oversampledDetectorRate = lastOversampledDetectorRate;
+    last.inputTrim = settings.inputTrim;
+    last.outputTrim = settings.outputTrim;
+    last.setA = setA;
+    last.setB = settings.setB;
+
     for (auto [model, set] : { std::pair { &models[0], &setA }, std::pair { &models[1], &setForB } })
     {
         model->inputGainSmoother.setTargetValue ((float) set->inputGain);
@@ -564,6 +599,7 @@ void SignalPath::setTargetsAndCoefficients (const Routing& routing, const Signal
 void SignalPath::trimAndEncodeInput (const Routing& routing, float* const* audio) noexcept
 {
     const auto N = routing.numSamples, K = routing.channels;
+    auto trimmed = true;
 
     if (inputTrimSmoother.isSmoothing())
     {
@@ -580,6 +616,10 @@ void SignalPath::trimAndEncodeInput (const Routing& routing, float* const* audio
         for (int c = 0; c < K; ++c)
             juce::FloatVectorOperations::multiply (audio[c], t, N);
     }
+    else
+    {
+        trimmed = false;
+    }
 
     if (routing.midSide)
     {
@@ -595,8 +635,9 @@ void SignalPath::trimAndEncodeInput (const Routing& routing, float* const* audio
     }
 
     // The trim and the encoding can overflow a finite input (FLT_MAX x 2): nothing infinite may
-    // enter the delay lines or the filters.
-    scrub (audio, K, N);
+    // enter the delay lines or the filters. Without either the audio is as takeInput left it.
+    if (trimmed || routing.midSide)
+        scrub (audio, K, N);
 }
 
 void SignalPath::copyDryAndMeterInput (const Routing& routing, const float* const* audio, Measures& measures) noexcept
@@ -650,13 +691,18 @@ void SignalPath::readLookLines (const Routing& routing, const float* const* audi
 void SignalPath::smoothChannelGains (const Routing& routing, int length) noexcept
 {
     // Set B's smoothers move with their targets even while unused; outside dual operation both
-    // channels take set A's gains.
+    // channels take set A's gains, so set B's values are only worked out to step a moving one.
     for (int c = 0; c < 2; ++c)
     {
         auto& model = models[(size_t) c];
         auto& a = arrays[(size_t) c];
-        fillSmoothed (model.inputGainSmoother, a.inputGain.data(), length);
-        fillSmoothed (model.outputGainSmoother, a.outputGain.data(), length);
+        const auto used = c == 0 || routing.dual;
+
+        if (used || model.inputGainSmoother.isSmoothing())
+            fillSmoothed (model.inputGainSmoother, a.inputGain.data(), length);
+
+        if (used || model.outputGainSmoother.isSmoothing())
+            fillSmoothed (model.outputGainSmoother, a.outputGain.data(), length);
     }
 
     if (! routing.dual)

@@ -127,6 +127,17 @@ private:
 
     static constexpr int stretchLength = ChannelArrays::length;
 
+    /** What setTargetsAndCoefficients last applied, with what it depends on besides the settings;
+        the sample rate is the prepared one, and preparing clears valid. */
+    struct AppliedTargets
+    {
+        ChannelSettings setA, setB;
+        float inputTrim = 1.0f, outputTrim = 1.0f;
+        bool dual = false, detectorOversampled = false;
+        double oversampledDetectorRate = 0.0;
+        bool valid = false;
+    };
+
     // What happens once a block, before its first slice.
     void readRouting (Routing&, const SignalPathSettings&, const juce::AudioBuffer<float>& sidechain) const noexcept;
     void applyModeChanges (Routing&, const SignalPathSettings&, SignalPathResults&) noexcept;
@@ -169,6 +180,7 @@ private:
     double lastDetectorRate = 0.0;
     double lastOversampledDetectorRate = 0.0;
     bool lastDetectorOversampled = false;
+    AppliedTargets appliedTargets;
 };
 
 } // namespace vorel
