@@ -10,11 +10,16 @@
 //   (the first editor of a process: time to its first paint and the memory it adds; EditorOpenBench.cpp)
 //   vorel_bench --mode hosted [--seconds S] [--repeats N] [--block N,N...] [--only NAME] [--buses main|all]
 //   (the built Vorel.vst3 and a trivial plug-in, both through the VST3 host; HostedBench.cpp)
+//   vorel_bench --mode memory [--instances N]
+//   (memory per instance at announced maximum blocks 512 .. 65536, prepare time of a session; MemoryBench.cpp)
 //
 // The "kernel" section times the per-sample transcendental kernels over a 4096-sample array: the
 // double libm path, xsimd's functions and hand-written ones, each with its accuracy measured
 // against double. A kernel of our own is used in the engine only at equal accuracy and when
 // xsimd's is at least 1.5 times slower.
+//
+// With `--only slice`: the signal path at long host blocks, its buffers prepared for slices of
+// 256 to 2048 samples and for the whole block, to show what slicing costs.
 //
 // Then the oversamplers alone (its section runs when TEXT is part of "oversampler"): the framework's
 // wet and dry pair against our four-lane one, both up and down once per block.
@@ -22,6 +27,7 @@
 #include "EditorOpenBench.h"
 #include "HalfBandOversampler.h"
 #include "HostedBench.h"
+#include "MemoryBench.h"
 #include "OwnKernels.h"
 #include "Oversamplers.h"
 #include "Saturator.h"
@@ -31,6 +37,8 @@
 #include "VectorMath.h"
 #include "VectorMathBatch.h"
 #include "render/TestSignal.h"
+
+#include <juce_events/juce_events.h>
 
 #include <algorithm>
 #include <chrono>
@@ -94,12 +102,13 @@ struct Setting
 
 void setParameter (BenchState& state, const char* id, float value) { state.parameters.set (id, value); }
 
-double timeVorel (const Setting& setting, const juce::AudioBuffer<float>& signal, int blockSize)
+double timeVorel (const Setting& setting, const juce::AudioBuffer<float>& signal, int blockSize,
+                  int sliceLength = vorel::SignalPath::defaultSliceLength)
 {
     BenchState state;
     setting.apply (state);
     auto path = std::make_unique<vorel::SignalPath>();
-    path->prepare (48000.0, blockSize, 2, state.read());
+    path->prepare (48000.0, blockSize, 2, state.read(), sliceLength);
 
     auto work = signal;
     double seconds = 0.0;
@@ -470,6 +479,7 @@ int main (int argc, char** argv)
     std::vector<int> scales { 100, 200 };
     bool blockGiven = false;
     juce::String buses = "main";
+    int instances = 16;
 
     for (int i = 1; i + 1 < argc; i += 2)
     {
@@ -480,6 +490,8 @@ int main (int argc, char** argv)
 
         if (arg == "--mode")
             mode = argv[i + 1];
+        else if (arg == "--instances")
+            instances = juce::String (argv[i + 1]).getIntValue();
         else if (arg == "--buses")
             buses = argv[i + 1];
         else if (arg == "--scale")
@@ -502,9 +514,12 @@ int main (int argc, char** argv)
     if (mode == "editor")
         return vorel::bench::runEditorOpenBench (argv[0], repeats, scales);
 
+    if (mode == "memory")
+        return vorel::bench::runMemoryBench (instances);
+
     if (mode.isNotEmpty() && mode != "hosted")
     {
-        std::cerr << "unknown mode " << mode << " (editor or hosted)\n";
+        std::cerr << "unknown mode " << mode << " (editor, hosted or memory)\n";
         return 2;
     }
 
@@ -586,6 +601,49 @@ int main (int argc, char** argv)
             std::cout << "  " << std::left << std::setw (30) << setting.name << std::right << std::fixed
                       << std::setprecision (2) << std::setw (12) << t * 1e9 / frames << std::setprecision (0)
                       << std::setw (14) << seconds / t << std::setprecision (2) << std::setw (14) << t / reference << "\n";
+        }
+    }
+
+    // Not part of a plain run: it only serves choosing the slice length.
+    if (only.isNotEmpty() && juce::String ("slices").contains (only))
+    {
+        const std::vector<int> hostBlocks = blockGiven ? blockSizes : std::vector<int> { 4096, 8192 };
+        const std::vector<int> slices { 256, 512, 1024, 2048 };
+
+        for (const int blockSize : hostBlocks)
+        {
+            const auto reference = best (repeats, [&] { return timeReference (signal, blockSize); });
+            std::cout << "\nblock " << blockSize << " in slices (ns/frame; in brackets x the unsliced path; reference loop "
+                      << std::fixed << std::setprecision (2) << reference * 1e9 / frames << " ns/frame); slice "
+                      << vorel::SignalPath::defaultSliceLength << " in use\n";
+            std::cout << "  " << std::left << std::setw (28) << "setting" << std::right << std::setw (10) << "unsliced";
+
+            for (const int slice : slices)
+                std::cout << std::setw (16) << slice;
+
+            std::cout << "\n";
+
+            for (const int index : { 0, 1, 3 })
+            {
+                // The lengths take turns within each repeat, so a busy spell of the machine falls
+                // on all of them alike; each keeps its best.
+                const Setting& setting = settings[(size_t) index];
+                std::vector<double> times (slices.size() + 1, 1e30);
+
+                for (int r = 0; r < repeats; ++r)
+                    for (size_t v = 0; v < times.size(); ++v)
+                        times[v] = std::min (times[v], timeVorel (setting, signal, blockSize,
+                                                                  v == 0 ? blockSize : slices[v - 1]));
+
+                std::cout << "  " << std::left << std::setw (28) << setting.name << std::right << std::fixed
+                          << std::setprecision (2) << std::setw (10) << times[0] * 1e9 / frames;
+
+                for (size_t v = 1; v < times.size(); ++v)
+                    std::cout << std::setw (8) << times[v] * 1e9 / frames << " (" << std::setprecision (3)
+                              << times[v] / times[0] << ")" << std::setprecision (2);
+
+                std::cout << "\n";
+            }
         }
     }
 

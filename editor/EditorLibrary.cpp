@@ -10,7 +10,11 @@ namespace vorel
 void registerEditorLibrary() noexcept
 {
     registerEditorServices ({ [] { return std::shared_ptr<void> (getSharedFilmstripCache()); },
-                              [] (VorelProcessor& p) -> juce::AudioProcessorEditor* { return new VorelEditor (p); } });
+                              [] (VorelProcessor& p) -> juce::AudioProcessorEditor*
+                              {
+                                  VorelEditor::prefetchPictures (p);
+                                  return new VorelEditor (p);
+                              } });
 }
 
 } // namespace vorel

@@ -92,9 +92,24 @@ VorelEditor::~VorelEditor()
 // Ten panels, one shown at a time: each is decoded when it is first drawn (a revision or channel
 // layout seen for the first time), not with the window. A missing one takes the plain panel of
 // its width.
+namespace
+{
+const std::array<const char*, 5> panelSuffixes { "_reva", "_revae", "", "_revf", "_revh" };
+}
+
+void VorelEditor::prefetchPictures (VorelProcessor& processor)
+{
+    const auto* revision = dynamic_cast<vorel::ChoiceParameter*> (processor.valueTreeState.getParameter ("revision"));
+    const auto index = revision != nullptr ? (size_t) juce::jlimit (0, 4, revision->getIndex()) : 4;
+    const juce::String stem (processor.meters.numMainChannels.load() > 1 ? "vorel_panel_bg_wide" : "vorel_panel_bg_narrow");
+    const auto vu = MorvaneVU::editorStyle();
+
+    FilmstripCacheImpl::prefetch ({ stem + panelSuffixes[index] + ".png", vu.bezelImageName, vu.faceImageName, vu.faceOffImageName });
+}
+
 const juce::Image& VorelEditor::panelImage (bool wide, int revision)
 {
-    static const std::array<const char*, 5> suffixes { "_reva", "_revae", "", "_revf", "_revh" };
+    const auto& suffixes = panelSuffixes;
     const auto index = (size_t) juce::jlimit (0, 4, revision);
     auto& panel = (wide ? widePanels : narrowPanels)[index];
     auto& loaded = (wide ? widePanelsLoaded : narrowPanelsLoaded)[index];

@@ -50,6 +50,11 @@ public:
     /** Window pixels per design unit for a uiScale in percent (clamped to 100..200). */
     static float scaleForUiScale (int uiScalePercent) noexcept;
 
+    /** Starts decoding, off the message thread, the large pictures an editor about to open over
+        this processor shows at once (its panel and the needle meters'): called before the editor
+        is built, so they decode while it builds its components. */
+    static void prefetchPictures (VorelProcessor&);
+
     //==============================================================================
     // Window, layout and scale.
     void paint (juce::Graphics&) override;

@@ -1,6 +1,7 @@
 #include "Filmstrip.h"
 
 #include <cmath>
+#include <limits>
 
 namespace vorel
 {
@@ -14,12 +15,6 @@ void Filmstrip::draw (juce::Graphics& g, juce::Rectangle<float> area, float valu
     const juce::Rectangle<float> square (area.getX() + area.getWidth() * 0.5f - side * 0.5f,
                                          area.getY() + area.getHeight() * 0.5f - side * 0.5f, side, side);
 
-    if (fileName.isNotEmpty())
-        fetchStripFor (std::ceil (side) * g.getInternalContext().getPhysicalPixelScaleFactor());
-
-    if (strip.isNull())
-        return;
-
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
 
     // A value that is not a number would make the index undefined; it draws the first frame.
@@ -28,33 +23,43 @@ void Filmstrip::draw (juce::Graphics& g, juce::Rectangle<float> area, float valu
     drawFrame (g, square, index, 1.0f);
 }
 
-// A reducible strip is decoded at its first draw; drawn larger later (a bigger window scale), it
-// is fetched again, sharper. Drawn smaller, it keeps what it has.
-void Filmstrip::fetchStripFor (float devicePixels)
+// A frame is fetched from the cache when its index changes, or when it is drawn larger than the
+// frames this record holds (a bigger window scale). Drawn smaller, the record keeps the sharpness
+// it has: frames of other indices come at least as sharp.
+void Filmstrip::fetchFrame (int index, float devicePixels)
 {
-    if (stripHalvings >= 0 && (stripHalvings == 0 || (float) (frameHeight >> stripHalvings) >= devicePixels))
+    const auto sharpEnough = stripHalvings == 0 || (stripHalvings > 0 && (float) (frameHeight >> stripHalvings) >= devicePixels);
+
+    if (index == cachedIndex && sharpEnough)
         return;
 
-    auto reduced = FilmstripCacheImpl::getStripFor (fileName, numFrames, devicePixels);
-
-    if (stripHalvings >= 0 && reduced.halvings >= stripHalvings)
-        return;
-
-    strip = reduced.image;
-    stripHalvings = reduced.halvings;
-    cachedFrame = {};
-    cachedIndex = -1;
+    constexpr auto unreduced = std::numeric_limits<float>::max();
+    const auto held = stripHalvings < 0 ? 0.0f : stripHalvings == 0 ? unreduced : (float) (frameHeight >> stripHalvings);
+    const auto wanted = mayReduce ? std::max (devicePixels, held) : unreduced;
+    const auto frame = FilmstripCacheImpl::getFrameFor (fileName, numFrames, index, wanted);
+    cachedFrame = frame.image;
+    cachedIndex = index;
 
     // A picture that turns out not to decode leaves the owner to draw its fallback from now on.
-    if (strip.isNull())
-        frameHeight = 0;
+    if (cachedFrame.isNull())
+    {
+        if (index >= 0 && index < numFrames)
+            frameHeight = 0;
+        return;
+    }
+
+    stripHalvings = frame.halvings;
 }
 
 // The frame is cut out of the tall strip only when the index changes; repaints at an unchanged
 // value draw the small copy.
 void Filmstrip::drawFrame (juce::Graphics& g, juce::Rectangle<float> area, int index, float opacity)
 {
-    if (index != cachedIndex)
+    if (fileName.isNotEmpty())
+    {
+        fetchFrame (index, std::ceil (area.getHeight()) * g.getInternalContext().getPhysicalPixelScaleFactor());
+    }
+    else if (index != cachedIndex)
     {
         const auto height = frameHeight >> juce::jmax (0, stripHalvings);
         cachedFrame = strip.getClippedImage ({ 0, index * height, strip.getWidth(), height }).createCopy();

@@ -18,13 +18,18 @@ struct Filmstrip
     juce::Image cachedFrame;   // standalone copy of the frame drawn last
     int cachedIndex = -1;
 
-    /** Set before loading by owners whose strips are large and drawn much smaller than their
-        frames (the knobs): the strip is then decoded at the first draw, halved as often as the
-        size drawn allows (FilmstripCacheImpl::getStripFor), and decoded again sharper when it is
-        drawn larger. frameHeight stays the picture's. */
+    /** Set before loading by owners that draw one frame at a time (knobs, lamps): loading then
+        only reads the picture's size, and each frame is decoded when it is first drawn
+        (FilmstripCacheImpl::getFrameFor), so `strip` stays null and `cachedFrame` is the
+        cache's frame. frameHeight stays the picture's. */
+    bool framesOnDemand = false;
+
+    /** Set as well by owners whose frames are drawn much smaller than the picture's (the knobs):
+        frames are then decoded halved as often as the size drawn allows, and again sharper when
+        drawn larger. */
     bool mayReduce = false;
-    juce::String fileName;     // the picture a reducible record decodes from; empty otherwise
-    int stripHalvings = 0;     // how often `strip` is halved; -1 while a reducible one is not decoded
+    juce::String fileName;     // the picture an on-demand record decodes from; empty otherwise
+    int stripHalvings = 0;     // how often the frames drawn are halved; -1 before the first one
 
     /** Whether draw has something to draw: a strip, or a picture to decode one from. */
     bool isUsable() const noexcept { return frameHeight > 0 && (strip.isValid() || fileName.isNotEmpty()); }
@@ -38,7 +43,7 @@ struct Filmstrip
     void drawFrame (juce::Graphics&, juce::Rectangle<float> area, int index, float opacity);
 
 private:
-    void fetchStripFor (float devicePixels);
+    void fetchFrame (int index, float devicePixels);
 };
 
 } // namespace vorel

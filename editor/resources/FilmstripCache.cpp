@@ -1,7 +1,9 @@
 #include "FilmstripCache.h"
 
+#include "BlockAverager.h"
 #include "EmbeddedResources.h"
 #include "Filmstrip.h"
+#include "FramedPngReader.h"
 
 #include <png.h>
 
@@ -186,61 +188,11 @@ bool readRows (png_structp png, png_infop info, PngSource& source, int expectedW
     return true;
 }
 
-/** Box-averages blocks of factor x factor premultiplied pixels into the reduced strip, one block
-    row at a time, so only one source row is ever held. */
-class ReducingSink
-{
-public:
-    ReducingSink (juce::Image& target, int sourceWidth, int halvings)
-        : bitmap (target, juce::Image::BitmapData::writeOnly), width (sourceWidth), shift (halvings), blockSize (1 << halvings),
-          source ((size_t) sourceWidth * 4), sums ((size_t) (sourceWidth >> halvings) * 4, 0)
-    {
-    }
-
-    png_bytep row() { return source.data(); }
-
-    void rowDone (int y)
-    {
-        // Premultiplied as the framework premultiplies a decoded pixel, then summed per block.
-        const auto* pixel = source.data();
-        auto* sum = sums.data();
-
-        for (int x = 0; x < width; ++x, pixel += 4)
-        {
-            const juce::uint32 alpha = pixel[3];
-            const auto scaled = [alpha] (juce::uint32 c) { return alpha == 0xff ? c : (c * alpha + 0x7f) >> 8; };
-            auto* block = sum + (size_t) (x >> shift) * 4;
-            block[0] += scaled (pixel[0]);
-            block[1] += scaled (pixel[1]);
-            block[2] += scaled (pixel[2]);
-            block[3] += alpha;
-        }
-
-        if ((y + 1) % blockSize != 0)
-            return;
-
-        const auto area = (juce::uint32) (blockSize * blockSize);
-        auto* out = bitmap.getLinePointer (y >> shift);
-
-        for (size_t i = 0; i < sums.size(); ++i)
-        {
-            out[i] = (juce::uint8) ((sums[i] + area / 2) / area);
-            sums[i] = 0;
-        }
-    }
-
-private:
-    juce::Image::BitmapData bitmap;
-    int width, shift, blockSize;
-    std::vector<unsigned char> source;
-    std::vector<juce::uint32> sums;
-};
-
 juce::Image decodeReduced (const Resource& resource, int width, int height, int halvings)
 {
     const auto factor = 1 << halvings;
     juce::Image reduced (juce::Image::ARGB, width / factor, height / factor, false);
-    ReducingSink sink (reduced, width, halvings);
+    BlockAverager sink (reduced, width, halvings);
     PngSource source { reinterpret_cast<const unsigned char*> (resource.data), (size_t) resource.numBytes, 0 };
 
     ++decodeCount;
@@ -273,9 +225,48 @@ std::shared_ptr<FilmstripCacheImpl> getSharedFilmstripCache()
     return result;
 }
 
+FilmstripCacheImpl::~FilmstripCacheImpl()
+{
+    for (auto& worker : workers)
+        worker.join();
+}
+
 juce::Image FilmstripCacheImpl::getImage (const juce::String& fileName)
 {
     return getSharedFilmstripCache()->lookUp (fileName);
+}
+
+void FilmstripCacheImpl::prefetch (const juce::StringArray& fileNames)
+{
+    getSharedFilmstripCache()->startDecoding (fileNames);
+}
+
+void FilmstripCacheImpl::startDecoding (const juce::StringArray& fileNames)
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+
+    for (const auto& fileName : fileNames)
+    {
+        if (images.count (fileName) > 0 || pending.count (fileName) > 0)
+            continue;
+
+        auto done = std::make_shared<std::promise<void>>();
+        pending.emplace (fileName, done->get_future().share());
+
+        // Decoded without the lock, so the message thread goes on building the editor meanwhile;
+        // stored under it, and only then announced.
+        workers.emplace_back ([this, fileName, done]
+        {
+            const auto resource = findResource (fileName);
+            auto image = decode (resource.data, resource.numBytes);
+            {
+                const std::lock_guard<std::mutex> stored (mutex);
+                images.emplace (fileName, std::move (image));
+                pending.erase (fileName);
+            }
+            done->set_value();
+        });
+    }
 }
 
 bool FilmstripCacheImpl::loadFilmstrip (Filmstrip& filmstrip, const juce::String& fileName, int frameCount)
@@ -284,7 +275,7 @@ bool FilmstripCacheImpl::loadFilmstrip (Filmstrip& filmstrip, const juce::String
     filmstrip.cachedFrame = {};
     filmstrip.cachedIndex = -1;
 
-    if (filmstrip.mayReduce)
+    if (filmstrip.framesOnDemand || filmstrip.mayReduce)
     {
         int width = 0, height = 0;
         const auto known = readPngSize (findResource (fileName), width, height);
@@ -304,11 +295,22 @@ bool FilmstripCacheImpl::loadFilmstrip (Filmstrip& filmstrip, const juce::String
     return strip.isValid() && filmstrip.frameHeight > 0;
 }
 
-// The mutex is held across the search and the decoding, so two first requests for one name
-// decode it once; a name that finds nothing is stored too and never searched again.
+// The mutex is held across the search and the decoding (but for prefetched pictures, above), so
+// two first requests for one name decode it once; a name that finds nothing is stored too and
+// never searched again.
 juce::Image FilmstripCacheImpl::lookUp (const juce::String& fileName)
 {
-    const std::lock_guard<std::mutex> lock (mutex);
+    std::unique_lock<std::mutex> lock (mutex);
+
+    // A picture being prefetched is waited for, not decoded a second time.
+    if (auto found = pending.find (fileName); found != pending.end())
+    {
+        const auto ready = found->second;
+        lock.unlock();
+        ready.wait();
+        lock.lock();
+    }
+
     return lookUpLocked (fileName);
 }
 
@@ -335,6 +337,12 @@ FilmstripCacheImpl::ReducedStrip FilmstripCacheImpl::lookUpStrip (const juce::St
                                                                   float devicePixels)
 {
     const std::lock_guard<std::mutex> lock (mutex);
+    return lookUpStripLocked (fileName, frameCount, devicePixels);
+}
+
+FilmstripCacheImpl::ReducedStrip FilmstripCacheImpl::lookUpStripLocked (const juce::String& fileName, int frameCount,
+                                                                        float devicePixels)
+{
     const auto resource = findResource (fileName);
     const auto numFrames = juce::jmax (1, frameCount);
     int width = 0, height = 0;
@@ -359,6 +367,54 @@ FilmstripCacheImpl::ReducedStrip FilmstripCacheImpl::lookUpStrip (const juce::St
     return { found->second, halvings };
 }
 
+FilmstripCacheImpl::ReducedStrip FilmstripCacheImpl::getFrameFor (const juce::String& fileName, int frameCount, int frameIndex,
+                                                                  float devicePixels)
+{
+    return getSharedFilmstripCache()->lookUpFrame (fileName, frameCount, frameIndex, devicePixels);
+}
+
+// A frame is stored under the picture's name, its reduction and its index ("name@2#74", or
+// "name#74" at the picture's size), so each is decoded once. A strip written without a frame
+// index still works: its frame is cut out of the whole (reduced) strip, decoded once as above.
+FilmstripCacheImpl::ReducedStrip FilmstripCacheImpl::lookUpFrame (const juce::String& fileName, int frameCount, int frameIndex,
+                                                                  float devicePixels)
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    const auto resource = findResource (fileName);
+    const auto numFrames = juce::jmax (1, frameCount);
+    int width = 0, height = 0;
+
+    if (! readPngSize (resource, width, height) || height % numFrames != 0 || frameIndex < 0 || frameIndex >= numFrames)
+        return {};
+
+    const auto frameHeight = height / numFrames;
+    const auto halvings = halvingsFor (width, frameHeight, devicePixels);
+    const auto key = fileName + (halvings > 0 ? "@" + juce::String (1 << halvings) : juce::String()) + "#" + juce::String (frameIndex);
+
+    if (auto found = images.find (key); found != images.end())
+        return { found->second, halvings };
+
+    auto frame = decodeFramedPngFrame (resource.data, (size_t) resource.numBytes, numFrames, frameIndex, halvings);
+    auto frameHalvings = halvings;
+
+    if (frame.isValid())
+    {
+        ++decodeCount;
+    }
+    else
+    {
+        const auto strip = lookUpStripLocked (fileName, numFrames, devicePixels);
+        const auto rows = frameHeight >> strip.halvings;
+        frameHalvings = strip.halvings;
+
+        if (strip.image.isValid())
+            frame = strip.image.getClippedImage ({ 0, frameIndex * rows, strip.image.getWidth(), rows }).createCopy();
+    }
+
+    images.emplace (key, frame);
+    return { frame, frameHalvings };
+}
+
 size_t FilmstripCacheImpl::size() const
 {
     const std::lock_guard<std::mutex> lock (mutex);
@@ -369,6 +425,18 @@ bool FilmstripCacheImpl::holds (const juce::String& fileName) const
 {
     const std::lock_guard<std::mutex> lock (mutex);
     return images.count (fileName) > 0;
+}
+
+juce::StringArray FilmstripCacheImpl::namesStartingWith (const juce::String& prefix) const
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    juce::StringArray names;
+
+    for (const auto& [name, image] : images)
+        if (name.startsWith (prefix))
+            names.add (name);
+
+    return names;
 }
 
 int FilmstripCacheImpl::decodesSoFar() noexcept

@@ -2,9 +2,12 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 namespace vorel
 {
@@ -18,6 +21,9 @@ class FilmstripCacheImpl
 {
 public:
     FilmstripCacheImpl() = default;
+
+    /** Waits for any decoding started by prefetch. */
+    ~FilmstripCacheImpl();
 
     /** The decoded picture of the embedded file with this name, sharing pixels with the cache;
         a null image when no entry has that name or it does not decode. Names are exact and
@@ -41,9 +47,26 @@ public:
     };
     static ReducedStrip getStripFor (const juce::String& fileName, int frameCount, float devicePixels);
 
+    /** One frame of a strip, decoded for drawing devicePixels high: halved as getStripFor would
+        (pass a huge size for the picture's own pixels), but only that frame is decoded when the
+        strip was written frame by frame (FramedPngReader), so a first editor decodes only the
+        frames its knobs and lamps show. Null for a missing picture or an index outside the
+        strip. */
+    static ReducedStrip getFrameFor (const juce::String& fileName, int frameCount, int frameIndex, float devicePixels);
+
+    /** Starts decoding these pictures at once, each on a thread of its own, so that they are
+        ready (or nearly) when the editor first asks for them with getImage, which then waits for
+        the one it asks for instead of decoding it again. Names stored already, or being decoded,
+        are skipped. For whole pictures only (getImage), never strips: the editor calls it before
+        it builds its components, with the pictures its first paint shows. */
+    static void prefetch (const juce::StringArray& fileNames);
+
     /** Names stored so far, decoded or not (a name that found nothing is stored as null). */
     size_t size() const;
     bool holds (const juce::String& fileName) const;
+
+    /** The names stored so far that begin with this text, in the map's order. */
+    juce::StringArray namesStartingWith (const juce::String& prefix) const;
 
     /** Pictures decoded in this process so far, by any cache. */
     static int decodesSoFar() noexcept;
@@ -52,9 +75,18 @@ private:
     juce::Image lookUp (const juce::String& fileName);
     juce::Image lookUpLocked (const juce::String& fileName);
     ReducedStrip lookUpStrip (const juce::String& fileName, int frameCount, float devicePixels);
+    ReducedStrip lookUpStripLocked (const juce::String& fileName, int frameCount, float devicePixels);
+    ReducedStrip lookUpFrame (const juce::String& fileName, int frameCount, int frameIndex, float devicePixels);
+
+    void startDecoding (const juce::StringArray& fileNames);
 
     mutable std::mutex mutex;
     std::map<juce::String, juce::Image> images;
+    std::map<juce::String, std::shared_future<void>> pending; // being decoded by a prefetch thread
+
+    // Joined by the destructor, before the map they fill goes; they hold no handle on the cache,
+    // so the last handle is never dropped on one of them.
+    std::vector<std::thread> workers;
 
     JUCE_DECLARE_NON_COPYABLE (FilmstripCacheImpl)
 };

@@ -33,8 +33,9 @@ DetentedKnob::DetentedKnob (juce::RangedAudioParameter& parameterToUse, int step
       sweepDegrees (sweep),
       attachment (parameterToUse, [this] (float value) { parameterValueChanged (value); })
 {
-    // A knob strip holds 150 frames, several times larger than a knob is drawn at 100 %: it is
-    // decoded at the first paint, only as large as the window's scale needs.
+    // A knob strip holds 150 frames, several times larger than a knob is drawn at 100 %: each
+    // frame is decoded when first shown, only as large as the window's scale needs.
+    filmstrip.framesOnDemand = true;
     filmstrip.mayReduce = true;
     attachment.sendInitialUpdate();
 }

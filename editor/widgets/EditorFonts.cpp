@@ -1,6 +1,7 @@
 #include "EditorFonts.h"
 
 #include "EmbeddedResources.h"
+#include "EmbeddedTypeface.h"
 #include "LabelFont.h"
 
 namespace vorel
@@ -17,7 +18,7 @@ TypefacePair scanForTypefaces (const std::vector<FontResource>& entries)
         if (! (lower.endsWith (".otf") || lower.endsWith (".ttf")) || entry.data == nullptr || entry.numBytes == 0)
             continue;
 
-        auto face = juce::Typeface::createSystemTypefaceFor (entry.data, entry.numBytes);
+        auto face = EmbeddedTypeface::create (entry.data, entry.numBytes);
         (lower.contains ("bold") ? faces.bold : faces.regular) = face;
     }
 
@@ -81,7 +82,7 @@ juce::Font makeLabelFont (float height)
     {
         std::size_t numBytes = 0;
         const auto* data = labelFontData (numBytes);
-        return data != nullptr && numBytes > 0 ? juce::Typeface::createSystemTypefaceFor (data, numBytes) : nullptr;
+        return EmbeddedTypeface::create (data, numBytes);
     }();
 
     return face != nullptr ? juce::Font (face).withHeight (height) : makeFont (height, true);

@@ -3,6 +3,12 @@
 namespace vorel
 {
 
+// One of its 16 frames shows at a time: each is decoded when the lamp first glows that much.
+GrLimitLamp::GrLimitLamp()
+{
+    filmstrip.framesOnDemand = true;
+}
+
 GrLimitLamp::~GrLimitLamp() = default;
 
 void GrLimitLamp::paint (juce::Graphics& g)

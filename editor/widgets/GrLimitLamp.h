@@ -13,7 +13,7 @@ namespace vorel
 class GrLimitLamp : public juce::Component
 {
 public:
-    GrLimitLamp() = default;
+    GrLimitLamp();
     ~GrLimitLamp() override;
 
     void paint (juce::Graphics&) override;

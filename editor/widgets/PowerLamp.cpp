@@ -5,6 +5,8 @@ namespace vorel
 
 PowerLamp::PowerLamp (const juce::String& stripFileName, juce::Colour lampColour) : colour (lampColour)
 {
+    // One of its 16 frames shows at a time: each is decoded when first lit that brightly.
+    filmstrip.framesOnDemand = true;
     FilmstripCacheImpl::loadFilmstrip (filmstrip, stripFileName, 16);
 }
 

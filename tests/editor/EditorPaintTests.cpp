@@ -59,13 +59,21 @@ INSTANTIATE_TEST_SUITE_P (FiveRevisions, EditorPanels, ::testing::Range (0, 5));
 
 //==============================================================================
 // The first editor of a process decodes only what it draws: the one panel of its revision and
-// width, and the knob strips only as large as its scale draws them.
+// width, and of the knob and lamp strips only the frames shown, as large as its scale draws them.
 using EditorImages = EditorFixture;
 
-TEST_F (EditorImages, DecodesOnlyThePanelShownAndKnobStripsAtTheScaleDrawn)
+/** Every knob frame the cache holds, by strip: the frames' names ("name@2#74"). */
+juce::StringArray heldKnobFrames (const FilmstripCacheImpl& cache)
+{
+    auto names = cache.namesStartingWith ("vorel_knob_silver.png");
+    names.addArray (cache.namesStartingWith ("tavil_knob_white.png"));
+    return names;
+}
+
+TEST_F (EditorImages, DecodesOnlyThePanelShownAndTheKnobFramesShownAtTheScaleDrawn)
 {
     const auto cache = getSharedFilmstripCache();
-    juce::StringArray watched { "vorel_knob_silver.png", "tavil_knob_white.png", "vorel_knob_silver.png@2", "tavil_knob_white.png@2" };
+    juce::StringArray watched;
     for (auto width : { "narrow", "wide" })
         for (auto suffix : { "", "_reva", "_revae", "_revf", "_revh" })
             watched.add (juce::String ("vorel_panel_bg_") + width + suffix + ".png");
@@ -75,20 +83,15 @@ TEST_F (EditorImages, DecodesOnlyThePanelShownAndKnobStripsAtTheScaleDrawn)
         if (cache->holds (name))
             heldBefore.add (name);
 
-    const auto newlyHeld = [&]
-    {
-        juce::StringArray held;
-        for (const auto& name : watched)
-            if (cache->holds (name) && ! heldBefore.contains (name))
-                held.add (name);
-        return held;
-    };
     const auto expectNewlyHeld = [&] (juce::StringArray expected)
     {
         for (const auto& name : heldBefore)
             expected.removeString (name);
         expected.sort (false);
-        auto held = newlyHeld();
+        juce::StringArray held;
+        for (const auto& name : watched)
+            if (cache->holds (name) && ! heldBefore.contains (name))
+                held.add (name);
         held.sort (false);
         EXPECT_EQ (held.joinIntoString (" "), expected.joinIntoString (" "));
     };
@@ -98,23 +101,36 @@ TEST_F (EditorImages, DecodesOnlyThePanelShownAndKnobStripsAtTheScaleDrawn)
     expectNewlyHeld ({});
 
     snapshot (e);
-    expectNewlyHeld ({ "vorel_panel_bg_wide_revae.png", "vorel_knob_silver.png@2", "tavil_knob_white.png@2" });
+    expectNewlyHeld ({ "vorel_panel_bg_wide_revae.png" });
+
+    // Knobs at rest share their frames: a handful, each halved once (100 %), never a whole strip.
+    const auto frames = heldKnobFrames (*cache);
+    EXPECT_GE (frames.size(), 2);
+    EXPECT_LE (frames.size(), 24);
+    for (const auto& name : frames)
+        EXPECT_TRUE (name.contains ("@2#")) << name;
+
+    // The lamps decode only the brightness steps they show.
+    EXPECT_LE (cache->namesStartingWith ("dornak_lamp_green.png").size(), 2);
+    EXPECT_FALSE (cache->holds ("dornak_lamp_green.png"));
+    EXPECT_FALSE (cache->holds ("vorel_lamp_orange.png"));
 
     parameters.set ("revision", 3.0f); // "Rev F"
     snapshot (e);
-    expectNewlyHeld ({ "vorel_panel_bg_wide_revae.png", "vorel_panel_bg_wide_revf.png", "vorel_knob_silver.png@2",
-                       "tavil_knob_white.png@2" });
+    expectNewlyHeld ({ "vorel_panel_bg_wide_revae.png", "vorel_panel_bg_wide_revf.png" });
 }
 
-TEST_F (EditorImages, AtTwoHundredPercentKnobsDrawFromTheFullStrips)
+TEST_F (EditorImages, AtTwoHundredPercentKnobsDrawFramesAtThePicturesSize)
 {
     processor().options.uiScale.store (200);
     auto& e = open (2);
     snapshot (e);
 
     const auto cache = getSharedFilmstripCache();
-    EXPECT_TRUE (cache->holds ("vorel_knob_silver.png"));
-    EXPECT_TRUE (cache->holds ("tavil_knob_white.png"));
+    const auto frames = heldKnobFrames (*cache);
+    EXPECT_GE (frames.size(), 2);
+    for (const auto& name : frames)
+        EXPECT_TRUE (name.contains (".png#")) << name;
 }
 
 //==============================================================================

@@ -1,11 +1,13 @@
 #include "EditorLibrary.h"
 #include "VorelProcessor.h"
+#include "resources/EmbeddedResources.h"
 #include "resources/Filmstrip.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -221,6 +223,56 @@ TEST (ReducedStrip, FallsBackToThePictureItself)
     const auto odd = FilmstripCacheImpl::getStripFor ("vorel_lamp_orange.png", 7, 10.0f);
     EXPECT_EQ (odd.halvings, 0);
     EXPECT_EQ (odd.image.getPixelData(), FilmstripCacheImpl::getImage ("vorel_lamp_orange.png").getPixelData());
+}
+
+// Pictures prefetched for an editor decode once, off the calling thread; a request made while one
+// is decoding waits for it, and gets the same pixels as a picture decoded on request.
+TEST (FilmstripCacheConcurrent, PrefetchedPicturesDecodeOnceAndRequestsWaitForThem)
+{
+    const auto hold = getSharedFilmstripCache();
+    const auto decodes = FilmstripCacheImpl::decodesSoFar();
+    const juce::StringArray names { "vorel_panel_bg_wide_reva.png", "vorel_vu_bezel_real.png", "vorel_vu_face_real_on.png" };
+
+    FilmstripCacheImpl::prefetch (names);
+    FilmstripCacheImpl::prefetch (names); // already under way: nothing more
+
+    std::vector<juce::Image> seen (8);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < seen.size(); ++t)
+        threads.emplace_back ([&seen, &names, t] { seen[t] = FilmstripCacheImpl::getImage (names[(int) (t % 3)]); });
+    for (auto& thread : threads)
+        thread.join();
+
+    EXPECT_EQ (FilmstripCacheImpl::decodesSoFar(), decodes + 3);
+
+    for (size_t t = 0; t < seen.size(); ++t)
+    {
+        ASSERT_TRUE (seen[t].isValid());
+        EXPECT_EQ (seen[t].getPixelData(), seen[t % 3].getPixelData());
+    }
+
+    // The same pixels as the picture decoded here, on request.
+    int numBytes = 0;
+    const auto* bytes = lookupEmbeddedResource ("vorel_panel_bg_wide_reva_png", numBytes);
+    const auto direct = juce::ImageFileFormat::loadFrom (bytes, (size_t) numBytes);
+    const juce::Image::BitmapData prefetched (seen[0], juce::Image::BitmapData::readOnly), expected (direct, juce::Image::BitmapData::readOnly);
+    ASSERT_EQ (prefetched.width, expected.width);
+    ASSERT_EQ (prefetched.height, expected.height);
+    for (int y = 0; y < expected.height; ++y)
+        ASSERT_EQ (std::memcmp (prefetched.getLinePointer (y), expected.getLinePointer (y), (size_t) expected.width * 4), 0) << y;
+}
+
+// A cache dropped while it still decodes waits for its threads; nothing outlives it.
+TEST (FilmstripCacheConcurrent, CacheDroppedDuringAPrefetchWaitsForItsThreads)
+{
+    std::weak_ptr<FilmstripCacheImpl> watch;
+    {
+        const auto cache = getSharedFilmstripCache();
+        watch = cache;
+        FilmstripCacheImpl::prefetch ({ "vorel_panel_bg_wide_revh.png", "vorel_panel_bg_narrow_revh.png", "no_such_picture.png" });
+    }
+    EXPECT_TRUE (watch.expired());
+    EXPECT_EQ (getSharedFilmstripCache()->size(), 0u);
 }
 
 TEST (FilmstripCacheConcurrent, FirstRequestsFromManyThreadsDecodeOnce)

@@ -155,12 +155,13 @@ struct StripView : juce::Component
     }
 };
 
-// A reducible record only reads the picture's size when it is set up; its first draw decodes a
-// strip as large as it is drawn, a larger draw a sharper one, a smaller draw nothing.
-TEST (Filmstrip, ReducibleStripIsDecodedAtItsFirstDrawAtTheSizeDrawn)
+// A reducible record only reads the picture's size when it is set up; its first draw decodes the
+// frame it shows as large as it is drawn, a larger draw a sharper one, a smaller draw nothing.
+TEST (Filmstrip, ReducibleFrameIsDecodedAtItsFirstDrawAtTheSizeDrawn)
 {
     const auto hold = getSharedFilmstripCache();
     StripView view;
+    view.filmstrip.framesOnDemand = true;
     view.filmstrip.mayReduce = true;
     const auto decodes = FilmstripCacheImpl::decodesSoFar();
 
@@ -185,7 +186,8 @@ TEST (Filmstrip, ReducibleStripIsDecodedAtItsFirstDrawAtTheSizeDrawn)
         view.setBounds (0, 0, step.size, step.size);
         const auto image = test::snapshot (view, step.scale);
         EXPECT_EQ (view.filmstrip.stripHalvings, step.halvings);
-        EXPECT_EQ (view.filmstrip.strip.getHeight(), 26400 >> step.halvings);
+        EXPECT_TRUE (view.filmstrip.strip.isNull());
+        EXPECT_EQ (view.filmstrip.cachedFrame.getHeight(), 176 >> step.halvings);
         EXPECT_EQ (FilmstripCacheImpl::decodesSoFar(), decodes + step.decoded);
         EXPECT_EQ (view.filmstrip.cachedIndex, 74);
         EXPECT_GT (test::averageColour (image, image.getBounds().withSizeKeepingCentre (8, 8)).getBrightness(), 0.3f);
@@ -197,6 +199,7 @@ TEST (Filmstrip, ReducibleRecordOfAMissingPictureIsNotUsable)
     for (auto name : { "vorel_knob_blue.png", "metapro_bold.otf" })
     {
         Filmstrip knob;
+        knob.framesOnDemand = true;
         knob.mayReduce = true;
         EXPECT_FALSE (FilmstripCacheImpl::loadFilmstrip (knob, name, 150)) << name;
         EXPECT_FALSE (knob.isUsable()) << name;
@@ -215,6 +218,7 @@ TEST (Filmstrip, KnobAtOneHundredPercentIsAsSharpFromTheHalvedStrip)
     const auto hold = getSharedFilmstripCache();
     StripView full, halved;
     ASSERT_TRUE (FilmstripCacheImpl::loadFilmstrip (full.filmstrip, "vorel_knob_silver.png", 150));
+    halved.filmstrip.framesOnDemand = true;
     halved.filmstrip.mayReduce = true;
     ASSERT_TRUE (FilmstripCacheImpl::loadFilmstrip (halved.filmstrip, "vorel_knob_silver.png", 150));
     full.setBounds (0, 0, 59, 59);

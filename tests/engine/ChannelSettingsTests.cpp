@@ -1,4 +1,4 @@
-#include "ChannelSettings.h"
+#include "ChannelSettingsReader.h"
 #include "ModelTables.h"
 #include "VorelProcessor.h"
 #include "support/AllocationCounter.h"

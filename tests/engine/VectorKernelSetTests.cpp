@@ -1,14 +1,18 @@
 // The AVX2 kernels against the SSE2 ones: the same bits for every input, length and alignment,
 // so the processor a session runs on never changes its sound. On a processor without AVX2 there
-// is only one set, and nothing to compare.
+// is only one set, and nothing to compare. Then the one choice between them.
 
+#include "HalfBandKernels.h"
+#include "InstructionSet.h"
 #include "VectorKernels.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace vorel
@@ -180,13 +184,32 @@ TEST_F (VectorKernelSets, MeterSumsAreTheSame)
         }
 }
 
-TEST (VectorKernelChoice, TheEngineRunsTheWidestSetThisProcessorHas)
+// One choice for every kernel family: the vector maths and the oversampler's loops both run the
+// widest set this processor has, or both the baseline when VOREL_VECTOR_KERNELS asks for it (the
+// baseline pass of the sound tests relies on that reaching the oversampler too).
+TEST (InstructionSetChoice, EveryKernelFamilyRunsTheOneChosenSet)
 {
     const auto* requested = std::getenv ("VOREL_VECTOR_KERNELS");
-    const auto* expected = avx2VectorKernels() != nullptr && ! (requested != nullptr && std::string (requested) == "sse2")
-                               ? avx2VectorKernels()
-                               : &sse2VectorKernels();
-    EXPECT_EQ (&vectorKernels(), expected) << vectorKernels().name;
+    const auto baselineRequested = requested != nullptr && std::string (requested) == "sse2";
+    const auto wideChosen = processorRuns (InstructionSet::avx2) && ! baselineRequested;
+    ASSERT_EQ (chosenInstructionSet(), wideChosen ? InstructionSet::avx2 : InstructionSet::sse2);
+
+    ASSERT_NE (avx2VectorKernels() == nullptr, processorRuns (InstructionSet::avx2));
+    EXPECT_EQ (&vectorKernels(), wideChosen ? avx2VectorKernels() : &sse2VectorKernels()) << vectorKernels().name;
+
+    // The wide loops cover the unrolled designs; a longer one takes the baseline's generic loop.
+    for (int count = 1; count <= maxUnrolledSections + 1; ++count)
+    {
+        const auto wide = wideChosen && count <= maxUnrolledSections;
+        EXPECT_EQ (halfBandUpKernel (count), wide ? avx2HalfBandUpKernel (count) : sse2HalfBandUpKernel (count)) << count;
+        EXPECT_EQ (halfBandDownKernel (count), wide ? avx2HalfBandDownKernel (count) : sse2HalfBandDownKernel (count))
+            << count;
+
+        if (wide)
+        {
+            EXPECT_NE (halfBandUpKernel (count), sse2HalfBandUpKernel (count)) << count;
+        }
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 // are set in the product's own faces). The pictures are committed in resources/; see
 // docs/resources.md for when and how to run this again.
 
+#include "FramedPngWriter.h"
 #include "Painters.h"
 
 #include <iostream>
@@ -23,11 +24,25 @@ juce::Typeface::Ptr loadFace (const juce::File& file)
     return juce::Typeface::createSystemTypefaceFor (data.getData(), data.getSize());
 }
 
-bool writePng (const juce::Image& image, const juce::File& file)
+// Film strips are written so that the editor can decode one frame without the others; the other
+// pictures, decoded whole when first drawn, with the row filters that decode fastest.
+bool writePng (const juce::Image& image, const juce::File& file, int stripFrames = 0)
 {
     file.deleteFile();
     juce::FileOutputStream out (file);
-    return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
+    const auto written = out.openedOk()
+                         && (stripFrames > 0 ? writeFramedPng (image, stripFrames, out)
+                                             : writeFramedPng (image, 1, out, true) || juce::PNGImageFormat().writeImageToStream (image, out));
+    out.flush();
+    return written && out.getStatus().wasOk();
+}
+
+int stripFramesOf (const juce::String& name)
+{
+    if (name.contains ("_knob_"))
+        return knobFrames;
+
+    return name.contains ("_lamp_") ? lampFrames : 0;
 }
 } // namespace
 
@@ -85,7 +100,7 @@ int main (int argc, char** argv)
         const auto began = juce::Time::getMillisecondCounterHiRes();
         const auto file = output.getChildFile (name);
 
-        if (! writePng (paint(), file))
+        if (! writePng (paint(), file, stripFramesOf (name)))
         {
             std::cerr << "cannot write " << file.getFullPathName() << "\n";
             return 1;

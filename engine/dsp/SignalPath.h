@@ -1,0 +1,186 @@
+#pragma once
+
+#include "BypassDelayBuffers.h"
+#include "ChannelModel.h"
+#include "LookDelayLines.h"
+#include "Oversamplers.h"
+#include "OversamplingSwitch.h"
+#include "SignalPathSettings.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <atomic>
+
+namespace vorel
+{
+
+/** The compressor's whole audio path for one instance: both channel models, the look-ahead lines,
+    the oversamplers and their switch, the bypass delay and every work buffer. One entry: settings
+    for the block in, main and sidechain buffers through (in place), results out.
+
+    prepare allocates; process never allocates, locks or waits. The look times and the bypass
+    delay are atomics because the host's and the message thread's latency work sets them while
+    audio runs. */
+class SignalPath
+{
+public:
+    SignalPath();
+
+    /** The longest slice every buffer holds, whatever maximum block a host announces: longer
+        blocks run in slices of it, so the memory of an instance does not grow with the host's
+        setting. The slices are invisible in the output (see process), and `vorel_bench --only
+        slice` finds no cost in slicing from 256 to 2048 samples: the shortest that keeps the
+        usual host block whole. */
+    static constexpr int defaultSliceLength = 512;
+
+    /** Sizes and clears everything for a rate, the largest block the host announced and a main
+        channel count, and starts every smoother and the oversampling switch at the settings
+        given, so the first block plays them without a glide. The buffers hold the announced
+        maximum or sliceLength samples, whichever is shorter. */
+    void prepare (double sampleRate, int maximumBlockSize, int mainChannels, const SignalPathSettings& settings,
+                  int sliceLength = defaultSliceLength);
+
+    /** The length the buffers were prepared for: blocks run in slices of at most this. */
+    int getSliceLength() const noexcept { return sliceLength; }
+
+    /** One block of any length, in place. The sidechain buffer may have no channels.
+
+        A block longer than the prepared slice runs in slices, and the output is the same bit for
+        bit however a host cuts its audio into blocks above the slice: what happens once a block
+        (mode changes, the oversampling switch, new targets and coefficients) happens once, the
+        oversamplers snap their memories only at the block's end, and the results cover the whole
+        block. */
+    SignalPathResults process (const SignalPathSettings& settings, juce::AudioBuffer<float>& main,
+                               juce::AudioBuffer<float>& sidechain) noexcept;
+
+    //==============================================================================
+    // Latency, for any thread.
+
+    /** Stores new look times for the next block; true when the look-ahead changed. */
+    bool setLookTimes (int aheadSamples, int behindSamples) noexcept;
+
+    /** The oversampler's latency at an oversampling index, at the base rate (0 for index 0 or
+        before preparation). */
+    float getMainOversamplerLatency (int oversamplingIndex) const noexcept;
+
+    /** What the host must be told at an oversampling index with the stored look-ahead. */
+    int latencyFor (int oversamplingIndex) const noexcept;
+
+    /** The delay the bypass path lines the untouched input up with: the latency reported. */
+    void setBypassDelay (int samples) noexcept { bypassBuffers.latencyCopy.store (juce::jmax (samples, 0)); }
+
+    //==============================================================================
+    // Read-only views, for tests.
+    const LookDelayLines& getLookDelayLines() const noexcept { return lookLines; }
+    const OversamplingSwitch& getOversamplingSwitch() const noexcept { return oversamplingSwitch; }
+    const BypassDelayBuffers& getBypassDelayBuffers() const noexcept { return bypassBuffers; }
+    const ChannelModel& getChannelModel (int index) const noexcept { return models[(size_t) (index & 1)]; }
+
+private:
+    /** The compressor's one or two channels: both models run a channel each, or model A serves
+        both from one detector. */
+    struct Routing
+    {
+        int numSamples = 0;
+        int mainChannels = 0;
+        int channels = 0;          // the one or two channels the compressor runs
+        bool midSide = false;      // mid on channel 0, side on channel 1
+        bool dual = false;         // each channel its own detector and set
+        bool summed = false;       // one detector, fed the average of both channels
+        bool external = false;     // the detector reads the sidechain bus
+        int externalChannels = 0;  // of the sidechain bus; a mono one feeds both detector channels
+        bool listen = false;
+        int oversamplingIndex = 0; // in force this block
+        bool detectorOversampled = false;
+        bool lastSlice = true;     // the slice that ends the block
+    };
+
+    /** What a block measures over all its slices, and where the display's capture ring stands. */
+    struct Measures
+    {
+        std::array<double, 2> inputPeak {}, inputSquares {}, outputPeak {}, outputSquares {};
+        std::array<double, 2> gainReduction {}, limitAmount {};
+        DetectorCaptureRing* capture = nullptr;
+        int captureIndex = 0;
+    };
+
+    /** One channel's work arrays for a stretch of a block. The stages run over stretches of this
+        length so their arrays stay in the first-level cache whatever the block size. */
+    struct ChannelArrays
+    {
+        static constexpr int length = 256;
+        template <typename T>
+        using Array = std::array<T, (size_t) length>;
+
+        Array<double> inputGain, outputGain; // the channel's smoothed gains
+        Array<float> delayedDetector;        // the detector signal out of the look lines
+        Array<float> delayedAudio;           // the audio out of the look lines
+        Array<double> detectorInput;         // the delayed detector signal after the input gain
+        Array<double> filtered;              // after the sidechain filters
+        Array<double> magnitude;             // what the static curve reads
+        Array<double> target, limitAmount;   // the static curve's reduction, and what the limit took
+        Array<double> reduction;             // after the ballistics: the reduction heard, dB
+        Array<double> gain;                  // the same as a linear gain
+        Array<float> mix;                    // the channel's smoothed mix (wet share)
+    };
+
+    static constexpr int stretchLength = ChannelArrays::length;
+
+    /** What setTargetsAndCoefficients last applied, with what it depends on besides the settings;
+        the sample rate is the prepared one, and preparing clears valid. */
+    struct AppliedTargets
+    {
+        ChannelSettings setA, setB;
+        float inputTrim = 1.0f, outputTrim = 1.0f;
+        bool dual = false, detectorOversampled = false;
+        double oversampledDetectorRate = 0.0;
+        bool valid = false;
+    };
+
+    // What happens once a block, before its first slice.
+    void readRouting (Routing&, const SignalPathSettings&, const juce::AudioBuffer<float>& sidechain) const noexcept;
+    void applyModeChanges (Routing&, const SignalPathSettings&, SignalPathResults&) noexcept;
+    void setTargetsAndCoefficients (const Routing&, const SignalPathSettings&) noexcept;
+
+    // The stages of a slice, in the order processSlice runs them.
+    void takeInput (const Routing&, juce::AudioBuffer<float>& main, juce::AudioBuffer<float>& sidechain) noexcept;
+    void trimAndEncodeInput (const Routing&, float* const* audio) noexcept;
+    void copyDryAndMeterInput (const Routing&, const float* const* audio, Measures&) noexcept;
+    void readLookLines (const Routing&, const float* const* audio, const float* const* sidechain, int start, int length) noexcept;
+    void smoothChannelGains (const Routing&, int length) noexcept;
+    void detect (const Routing&, const SignalPathSettings&, int length, bool oversampledFilters) noexcept;
+    void captureAndMeasure (const Routing&, Measures&, int start, int length, int captureEvery) noexcept;
+    void gainsOfReduction (const Routing&, int length) noexcept;
+    void detectOversampled (const Routing&, const SignalPathSettings&, Measures&, float* const* upsampled,
+                            int upSamples) noexcept;
+    void saturate (const Routing&, float* const* audio, int numSamples) noexcept;
+    void finishOutput (const Routing&, float* const* audio, const float* const* dry, Measures&) noexcept;
+    void meterListenOutput (const Routing&, const juce::AudioBuffer<float>& main, Measures&) const noexcept;
+
+    void processSlice (const Routing&, const SignalPathSettings&, juce::AudioBuffer<float>& main,
+                       juce::AudioBuffer<float>& sidechain, Measures&) noexcept;
+    void recoverFromNonFinite() noexcept;
+
+    std::array<ChannelModel, 2> models; // A: linked, mono, left or mid; B: right or side
+    juce::SmoothedValue<float> inputTrimSmoother { 1.0f }, outputTrimSmoother { 1.0f };
+    BypassDelayBuffers bypassBuffers;
+    LookDelayLines lookLines;
+    OversamplerSet mainOversamplers;     // wet and dry lanes together
+    OversamplerSet detectorOversamplers; // the detector's two channels
+    OversamplingSwitch oversamplingSwitch;
+    juce::AudioBuffer<float> dryBuffer;      // the trimmed input, delayed as the audio, for the mix
+    juce::AudioBuffer<float> detectorBuffer; // the detector input waiting for its oversampler
+    std::array<ChannelArrays, 2> arrays;
+    ChannelArrays::Array<float> outputLevel; // output trim times the oversampling fade, per sample
+    double sampleRate = 48000.0;
+    int sliceLength = defaultSliceLength;
+    bool prepared = false;
+    bool lastBlockDual = false;
+    double lastDetectorRate = 0.0;
+    double lastOversampledDetectorRate = 0.0;
+    bool lastDetectorOversampled = false;
+    AppliedTargets appliedTargets;
+};
+
+} // namespace vorel
