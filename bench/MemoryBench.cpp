@@ -24,13 +24,13 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-double heapBytes()
+double memoryHeapBytes()
 {
     const auto info = mallinfo2();
     return (double) info.uordblks + (double) info.hblkhd;
 }
 
-double residentBytes()
+double memoryResidentBytes()
 {
     long pages = 0, resident = 0;
 
@@ -112,14 +112,14 @@ int runMemoryBench (int instances)
     {
         for (const int index : { 0, 1, 3 })
         {
-            const auto heap0 = heapBytes();
-            const auto resident0 = residentBytes();
+            const auto heap0 = memoryHeapBytes();
+            const auto resident0 = memoryResidentBytes();
             auto processors = create (instances, index);
-            const auto heap1 = heapBytes();
+            const auto heap1 = memoryHeapBytes();
             prepare (processors, announced);
             processOneBlock (processors);
-            const auto heap2 = heapBytes();
-            const auto resident2 = residentBytes();
+            const auto heap2 = memoryHeapBytes();
+            const auto resident2 = memoryResidentBytes();
 
             std::cout << "  " << std::left << std::setw (12) << announced << std::setw (8)
                       << (juce::String (1 << index) + "x") << std::right << std::fixed << std::setprecision (3)

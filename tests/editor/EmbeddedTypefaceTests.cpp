@@ -14,7 +14,7 @@ namespace vorel
 {
 namespace
 {
-juce::MemoryBlock fontFile (const char* name)
+juce::MemoryBlock typefaceFile (const char* name)
 {
     juce::MemoryBlock data;
     juce::File (VOREL_RESOURCE_DIR).getChildFile (name).loadFileAsData (data);
@@ -28,7 +28,7 @@ TEST (EmbeddedTypeface, SetsTextExactlyAsTheFrameworksMemoryTypeface)
     for (auto name : { "metapro_normal.otf", "metapro_bold.otf", "LiberationSans-Bold.ttf" })
     {
         SCOPED_TRACE (name);
-        const auto bytes = fontFile (name);
+        const auto bytes = typefaceFile (name);
         ASSERT_GT (bytes.getSize(), 0u);
         const auto ours = EmbeddedTypeface::create (bytes.getData(), bytes.getSize());
         const auto theirs = juce::Typeface::createSystemTypefaceFor (bytes.getData(), bytes.getSize());

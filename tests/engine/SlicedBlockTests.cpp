@@ -18,7 +18,7 @@ namespace vorel
 {
 namespace
 {
-constexpr double fs = 48000.0;
+constexpr double slicedRate = 48000.0;
 constexpr int length = 216'000;
 constexpr int quietStart = 70'000, silenceStart = 100'000, silenceEnd = 130'000;
 
@@ -33,8 +33,8 @@ juce::AudioBuffer<float> tonesWithAGap()
     for (int i = 0; i < length; ++i)
     {
         const auto level = i < quietStart || i >= silenceEnd ? 1.0 : (i < silenceStart ? 3.0e-8 : 0.0);
-        buffer.setSample (0, i, (float) (level * 0.7 * std::sin (twoPi * 220.0 * i / fs)));
-        buffer.setSample (1, i, (float) (level * 0.5 * std::sin (twoPi * 330.0 * i / fs + 0.3)));
+        buffer.setSample (0, i, (float) (level * 0.7 * std::sin (twoPi * 220.0 * i / slicedRate)));
+        buffer.setSample (1, i, (float) (level * 0.5 * std::sin (twoPi * 330.0 * i / slicedRate + 0.3)));
     }
 
     return buffer;
@@ -47,7 +47,7 @@ juce::AudioBuffer<float> bursts()
 
     for (int i = 0; i < length; ++i)
     {
-        const auto since = std::fmod (i / fs, 0.09);
+        const auto since = std::fmod (i / slicedRate, 0.09);
         const auto v = std::exp (-since / 0.03) * std::sin (juce::MathConstants<double>::twoPi * 70.0 * since);
         buffer.setSample (0, i, (float) (0.9 * v));
         buffer.setSample (1, i, (float) (0.6 * v));
@@ -80,7 +80,7 @@ const std::vector<Step> steps {
     { 180'000, "mix", 60.0f },
 };
 
-struct Case
+struct SlicedCase
 {
     const char* name;
     int osMode;
@@ -89,9 +89,9 @@ struct Case
     bool sidechain = false;
 };
 
-void PrintTo (const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const SlicedCase& c, std::ostream* os) { *os << c.name; }
 
-const std::vector<Case> cases {
+const std::vector<SlicedCase> cases {
     { "Linked2x", 1, false, { { "input", 10.0f } } },
     { "DetectorOversampled8x", 3, true, { { "input", 10.0f }, { "scHpf", 150.0f } } },
     { "MidSide4xWithFilters", 2, false, { { "input", 12.0f }, { "stereoMode", 2.0f }, { "scEqGain2", 6.0f } } },
@@ -125,9 +125,9 @@ struct PathRender
     std::vector<SignalPathResults> results; // one per block
 };
 
-PathRender renderPath (const Case& c, int blockSize, int sliceLength)
+PathRender renderPath (const SlicedCase& c, int blockSize, int sliceLength)
 {
-    ParameterValues parameters (fs);
+    ParameterValues parameters (slicedRate);
     int osMode = c.osMode;
     bool detectorOversampled = c.detectorOversampled;
 
@@ -135,7 +135,7 @@ PathRender renderPath (const Case& c, int blockSize, int sliceLength)
         parameters.set (id, value);
 
     auto path = std::make_unique<SignalPath>();
-    path->prepare (fs, blockSize, 2, readSignalPathSettings (parameters, osMode, detectorOversampled), sliceLength);
+    path->prepare (slicedRate, blockSize, 2, readSignalPathSettings (parameters, osMode, detectorOversampled), sliceLength);
 
     StepPlayer player ([&] (const Step& step)
     {
@@ -164,7 +164,7 @@ PathRender renderPath (const Case& c, int blockSize, int sliceLength)
     return render;
 }
 
-class SlicedPath : public testing::TestWithParam<Case>
+class SlicedPath : public testing::TestWithParam<SlicedCase>
 {
 };
 
@@ -220,9 +220,9 @@ struct ProcessorRender
     size_t allocations = 0;
 };
 
-ProcessorRender renderProcessor (const Case& c, int announced, int blockSize)
+ProcessorRender renderProcessor (const SlicedCase& c, int announced, int blockSize)
 {
-    test::ProcessorRig rig (fs, announced, 2, c.sidechain ? 2 : 0);
+    test::ProcessorRig rig (slicedRate, announced, 2, c.sidechain ? 2 : 0);
 
     for (const auto& [id, value] : c.parameters)
         rig.set (id, value);
@@ -276,7 +276,7 @@ ProcessorRender renderProcessor (const Case& c, int announced, int blockSize)
     return render;
 }
 
-class AnnouncedMaximum : public testing::TestWithParam<Case>
+class AnnouncedMaximum : public testing::TestWithParam<SlicedCase>
 {
 };
 
@@ -313,11 +313,11 @@ TEST (AnnouncedMaximum, LongBlocksMeterTheWholeBlock)
 {
     // A block many slices long whose loud part lies in its first slice only: the meters and the
     // gain reduction the host sees are the block's, not those of its silent last slice.
-    test::ProcessorRig rig (fs, 65536);
+    test::ProcessorRig rig (slicedRate, 65536);
     rig.set ("input", 12.0f);
     rig.prepare();
 
-    auto block = test::sine (2, 16384, fs, 300.0, -3.0);
+    auto block = test::sine (2, 16384, slicedRate, 300.0, -3.0);
 
     for (int ch = 0; ch < 2; ++ch)
         block.clear (ch, 512, block.getNumSamples() - 512);
