@@ -68,7 +68,10 @@ run_suite build
 # The sanitizer builds compile only the tests and what they load (vorel_tests is every test
 # executable but the windows' and the render tool's, which runs the tool it is built with).
 step "ASan+UBSan build"
-configure build-asan -DVOREL_SANITIZE=address -DVOREL_BUILD_BENCH=OFF
+# Each test executable runs as one process here (VOREL_TESTS_PER_EXECUTABLE, tests/CMakeLists.txt):
+# a process under the sanitizer takes about a second to start, which one process per test paid
+# some 1,600 times; the plain build above runs every test in a process of its own.
+configure build-asan -DVOREL_SANITIZE=address -DVOREL_BUILD_BENCH=OFF -DVOREL_TESTS_PER_EXECUTABLE=ON
 cmake --build "$root/build-asan" -j"$jobs" --target vorel_tests vorel_window_tests vorel_render_tests
 step "ASan+UBSan tests"
 run_suite build-asan

@@ -142,11 +142,12 @@ juce::AudioBuffer<float> renderThroughProcessor (const RouteCase& c, Route route
                                     [&] (juce::AudioBuffer<float>& buffer) { processor->processBlock (buffer, midi); });
 }
 
-class ParameterRoute : public testing::TestWithParam<Route>
+// "Concurrent": the host-thread route edits from a thread of its own, so ThreadSanitizer runs these.
+class ParameterRouteConcurrent : public testing::TestWithParam<Route>
 {
 };
 
-TEST_P (ParameterRoute, EveryChangeIsPlayedFromTheNextBlock)
+TEST_P (ParameterRouteConcurrent, EveryChangeIsPlayedFromTheNextBlock)
 {
     const auto route = GetParam();
     test::ScratchFolder scratch;
@@ -168,7 +169,7 @@ TEST_P (ParameterRoute, EveryChangeIsPlayedFromTheNextBlock)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Routes, ParameterRoute,
+INSTANTIATE_TEST_SUITE_P (Routes, ParameterRouteConcurrent,
                           testing::Values (Route::audioThread, Route::hostThread, Route::editor, Route::state,
                                            Route::tree, Route::preset),
                           [] (const testing::TestParamInfo<Route>& info)
