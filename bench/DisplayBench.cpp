@@ -109,12 +109,13 @@ int main (int argc, char** argv)
     };
 
     std::cout << "Display and bar meters on the message thread (best of " << repeats << " x " << ticks << ")\n"
-              << "  " << std::left << std::setw (36) << "work" << std::right << std::setw (14) << "us per call" << "\n";
+              << "  " << std::left << std::setw (36) << "work" << std::right << std::setw (14) << "us per call"
+              << "\n";
 
     const auto report = [] (const char* name, double us)
     {
-        std::cout << "  " << std::left << std::setw (36) << name << std::right << std::fixed << std::setprecision (2) << std::setw (14)
-                  << us << "\n";
+        std::cout << "  " << std::left << std::setw (36) << name << std::right << std::fixed << std::setprecision (2)
+                  << std::setw (14) << us << "\n";
     };
 
     const char* const pageNames[] = { "COMP CURVE", "GR HISTORY", "SC EQ" };

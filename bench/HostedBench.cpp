@@ -158,8 +158,10 @@ int runHostedBench (const juce::AudioBuffer<float>& signal, int repeats, const s
     direct1x.options.osMode.store (0);
     direct2x.options.osMode.store (1);
 
-    std::vector<Subject> subjects { { "Vorel 1x", vorel1x.get() },          { "Vorel 2x", vorel2x.get() },
-                                    { "trivial", trivial.get() },           { "Vorel 1x direct", &direct1x },
+    std::vector<Subject> subjects { { "Vorel 1x", vorel1x.get() },
+                                    { "Vorel 2x", vorel2x.get() },
+                                    { "trivial", trivial.get() },
+                                    { "Vorel 1x direct", &direct1x },
                                     { "Vorel 2x direct", &direct2x } };
 
     for (auto& subject : subjects)
@@ -173,8 +175,8 @@ int runHostedBench (const juce::AudioBuffer<float>& signal, int repeats, const s
     const auto frames = (double) signal.getNumSamples();
     std::vector<double> framesPerBlock, referenceNs;
 
-    std::cout << "Through the framework's VST3 host, " << (mainBusesOnly ? "main buses only" : "every bus as loaded (a silent sidechain)")
-              << ", " << frames / 48000.0
+    std::cout << "Through the framework's VST3 host, "
+              << (mainBusesOnly ? "main buses only" : "every bus as loaded (a silent sidechain)") << ", " << frames / 48000.0
               << " s of stereo music-like signal at 48 kHz, best of " << repeats << "; processBlock timed on one thread\n"
               << "(direct: VorelProcessor::processBlock called in this process, without host or client)\n\n"
               << "ns per frame (x reference loop at the same block size)\n  " << std::left << std::setw (7) << "block"
@@ -183,7 +185,8 @@ int runHostedBench (const juce::AudioBuffer<float>& signal, int repeats, const s
     for (const auto& subject : subjects)
         std::cout << std::setw (22) << subject.name;
 
-    std::cout << std::setw (16) << "1x - trivial" << std::setw (16) << "2x - trivial" << "\n";
+    std::cout << std::setw (16) << "1x - trivial" << std::setw (16) << "2x - trivial"
+              << "\n";
 
     for (const auto blockSize : blockSizes)
     {
@@ -215,10 +218,10 @@ int runHostedBench (const juce::AudioBuffer<float>& signal, int repeats, const s
     // The reference loop has next to no cost per block; its cost per frame at the largest block is
     // the unit of both columns below (a fixed cost is so given in reference frames).
     const auto unit = referenceNs.back();
-    std::cout << "\nfitted over the block sizes: ns per frame = per-frame + fixed / frames per block (reference loop "
-              << unit << " ns/frame)\n  " << std::left << std::setw (26) << "" << std::right << std::setw (12)
-              << "fixed ns" << std::setw (14) << "x ref frame" << std::setw (14) << "ns/frame" << std::setw (14)
-              << "x reference" << "\n";
+    std::cout << "\nfitted over the block sizes: ns per frame = per-frame + fixed / frames per block (reference loop " << unit
+              << " ns/frame)\n  " << std::left << std::setw (26) << "" << std::right << std::setw (12) << "fixed ns"
+              << std::setw (14) << "x ref frame" << std::setw (14) << "ns/frame" << std::setw (14) << "x reference"
+              << "\n";
 
     for (auto& subject : subjects)
         fit (subject, framesPerBlock);
@@ -226,8 +229,8 @@ int runHostedBench (const juce::AudioBuffer<float>& signal, int repeats, const s
     const auto printRow = [&] (const juce::String& name, double fixedNs, double frameNs)
     {
         std::cout << "  " << std::left << std::setw (26) << name << std::right << std::fixed << std::setprecision (1)
-                  << std::setw (12) << fixedNs << std::setprecision (2) << std::setw (14) << fixedNs / unit
-                  << std::setw (14) << frameNs << std::setw (14) << frameNs / unit << "\n";
+                  << std::setw (12) << fixedNs << std::setprecision (2) << std::setw (14) << fixedNs / unit << std::setw (14)
+                  << frameNs << std::setw (14) << frameNs / unit << "\n";
     };
 
     for (const auto& subject : subjects)
@@ -239,7 +242,8 @@ int runHostedBench (const juce::AudioBuffer<float>& signal, int repeats, const s
     printRow ("Vorel 2x hosted - direct", subjects[1].fixedNs - subjects[4].fixedNs, subjects[1].frameNs - subjects[4].frameNs);
 
     // The targets read per frame: block 32 against block 512, each less the trivial plug-in.
-    const auto at = [&] (int blockSize) { return (int) (std::find (blockSizes.begin(), blockSizes.end(), blockSize) - blockSizes.begin()); };
+    const auto at = [&] (int blockSize)
+    { return (int) (std::find (blockSizes.begin(), blockSizes.end(), blockSize) - blockSizes.begin()); };
     if (const auto i32 = at (32), i512 = at (512); i32 < (int) blockSizes.size() && i512 < (int) blockSizes.size())
     {
         std::cout << "\nown cost per frame, block 32 / block 512 (each less the trivial plug-in):";

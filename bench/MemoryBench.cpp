@@ -45,7 +45,10 @@ double memoryResidentBytes()
     return (double) resident * (double) sysconf (_SC_PAGESIZE);
 }
 
-double secondsSince (Clock::time_point t0) { return std::chrono::duration<double> (Clock::now() - t0).count(); }
+double secondsSince (Clock::time_point t0)
+{
+    return std::chrono::duration<double> (Clock::now() - t0).count();
+}
 
 using Processors = std::vector<std::unique_ptr<VorelProcessor>>;
 
@@ -102,11 +105,12 @@ int runMemoryBench (int instances)
 
     malloc_trim (0);
 
-    std::cout << "Memory per instance (" << instances << " instances per row, 48 kHz stereo): the allocator's bytes in use\n"
+    std::cout << "Memory per instance (" << instances
+              << " instances per row, 48 kHz stereo): the allocator's bytes in use\n"
                  "and the resident set, after construction and after prepareToPlay and one block\n";
-    std::cout << "  " << std::left << std::setw (12) << "announced" << std::setw (8) << "factor" << std::right
-              << std::setw (14) << "created MB" << std::setw (14) << "heap MB" << std::setw (14) << "prepare MB"
-              << std::setw (12) << "RSS MB" << "\n";
+    std::cout << "  " << std::left << std::setw (12) << "announced" << std::setw (8) << "factor" << std::right << std::setw (14)
+              << "created MB" << std::setw (14) << "heap MB" << std::setw (14) << "prepare MB" << std::setw (12) << "RSS MB"
+              << "\n";
 
     for (const int announced : { 512, 4096, 8192, 65536 })
     {
@@ -121,12 +125,11 @@ int runMemoryBench (int instances)
             const auto heap2 = memoryHeapBytes();
             const auto resident2 = memoryResidentBytes();
 
-            std::cout << "  " << std::left << std::setw (12) << announced << std::setw (8)
-                      << (juce::String (1 << index) + "x") << std::right << std::fixed << std::setprecision (3)
-                      << std::setw (14) << (heap1 - heap0) / instances / megabyte
-                      << std::setw (14) << (heap2 - heap0) / instances / megabyte
-                      << std::setw (14) << (heap2 - heap1) / instances / megabyte
-                      << std::setw (12) << (resident2 - resident0) / instances / megabyte << "\n";
+            std::cout << "  " << std::left << std::setw (12) << announced << std::setw (8) << (juce::String (1 << index) + "x")
+                      << std::right << std::fixed << std::setprecision (3) << std::setw (14)
+                      << (heap1 - heap0) / instances / megabyte << std::setw (14) << (heap2 - heap0) / instances / megabyte
+                      << std::setw (14) << (heap2 - heap1) / instances / megabyte << std::setw (12)
+                      << (resident2 - resident0) / instances / megabyte << "\n";
 
             processors.clear();
             malloc_trim (0);
@@ -145,8 +148,9 @@ int runMemoryBench (int instances)
     session.clear();
     const auto destroySeconds = secondsSince (t1);
 
-    std::cout << "\n" << sessionInstances << " instances at 2x, announced " << sessionBlock << ": prepare "
-              << std::setprecision (3) << prepareSeconds << " s, destroy " << destroySeconds << " s\n";
+    std::cout << "\n"
+              << sessionInstances << " instances at 2x, announced " << sessionBlock << ": prepare " << std::setprecision (3)
+              << prepareSeconds << " s, destroy " << destroySeconds << " s\n";
     return 0;
 }
 

@@ -87,10 +87,7 @@ struct BenchState
     int osMode = 1;
     bool detectorOversampled = false;
 
-    vorel::SignalPathSettings read() const
-    {
-        return vorel::readSignalPathSettings (parameters, osMode, detectorOversampled);
-    }
+    vorel::SignalPathSettings read() const { return vorel::readSignalPathSettings (parameters, osMode, detectorOversampled); }
 };
 
 struct Setting
@@ -100,7 +97,10 @@ struct Setting
     std::function<void (BenchState&, int blockIndex)> beforeBlock = {}; // automation, untimed
 };
 
-void setParameter (BenchState& state, const char* id, float value) { state.parameters.set (id, value); }
+void setParameter (BenchState& state, const char* id, float value)
+{
+    state.parameters.set (id, value);
+}
 
 double timeVorel (const Setting& setting, const juce::AudioBuffer<float>& signal, int blockSize,
                   int sliceLength = vorel::SignalPath::defaultSliceLength)
@@ -169,7 +169,7 @@ double nsPerSample (const Kernel& kernel, const std::vector<T>& input, int repea
         for (int p = 0; p < passes; ++p)
         {
             kernel (input.data(), out.data(), n);
-            asm volatile ("" : : "r"(out.data()) : "memory"); // the result is used
+            asm volatile("" : : "r"(out.data()) : "memory"); // the result is used
         }
 
         best = std::min (best, std::chrono::duration<double> (Clock::now() - t0).count() * 1e9 / (passes * (double) n));
@@ -359,12 +359,13 @@ void runKernelBench (double referenceNsPerFrame, int repeats)
     const SaturatorKernel saturatorXsimdFloat = [] (vorel::Saturator& s, const float* in, float* out, int n)
     {
         const Floats k0 ((float) s.getPreGain()), k1 ((float) (s.getPreGain() * vorel::Saturator::tanhOf (s.getBias())));
-        forEach (in, out, n, [&] (Floats x)
-        {
-            const auto t = xsimd::tanh (x * k0);
-            const auto y = t / (k0 + k1 * t);
-            return xsimd::select (y == y, xsimd::min (xsimd::max (y, Floats (-4.0f)), Floats (4.0f)), Floats (0.0f));
-        });
+        forEach (in, out, n,
+                 [&] (Floats x)
+                 {
+                     const auto t = xsimd::tanh (x * k0);
+                     const auto y = t / (k0 + k1 * t);
+                     return xsimd::select (y == y, xsimd::min (xsimd::max (y, Floats (-4.0f)), Floats (4.0f)), Floats (0.0f));
+                 });
     };
 
     const auto onSaturator = [] (const SaturatorKernel& kernel)
@@ -391,23 +392,33 @@ void runKernelBench (double referenceNsPerFrame, int repeats)
         { "gain: std::exp to float", nsPerSample (gainScalar, reductions, repeats), gainErrorUlps (gainScalar), "ulp" },
         { "gain: xsimd exp2, float", nsPerSample (gainXsimd, reductions, repeats), gainErrorUlps (gainXsimd), "ulp" },
         { "gain: own exp2, float (before)", nsPerSample (gainOwn, reductions, repeats), gainErrorUlps (gainOwn), "ulp" },
-        { "gain: std::exp, double", nsPerSample (gainDoubleScalar, doubleReductions, repeats), doubleGainErrorUlps (gainDoubleScalar), "d-ulp" },
-        { "gain: xsimd exp, 2x double", nsPerSample (gainDoubleXsimd, doubleReductions, repeats), doubleGainErrorUlps (gainDoubleXsimd), "d-ulp" },
-        { "gain: own exp, 2x double (sse2)", nsPerSample (gainDoubleOwn, doubleReductions, repeats), doubleGainErrorUlps (gainDoubleOwn), "d-ulp" },
-        { "saturator: tanhOf, double", nsPerSample (onSaturator (saturatorScalar), samples, repeats), saturatorError (saturatorScalar), "abs" },
-        { "saturator: xsimd tanh, 2x double (sse2)", nsPerSample (onSaturator (saturatorXsimd), samples, repeats), saturatorError (saturatorXsimd), "abs" },
-        { "saturator: own exp-tanh, 2x double", nsPerSample (onSaturator (saturatorOwn), samples, repeats), saturatorError (saturatorOwn), "abs" },
-        { "saturator: xsimd tanh, 4x float", nsPerSample (onSaturator (saturatorXsimdFloat), samples, repeats), saturatorError (saturatorXsimdFloat), "abs" },
+        { "gain: std::exp, double", nsPerSample (gainDoubleScalar, doubleReductions, repeats),
+          doubleGainErrorUlps (gainDoubleScalar), "d-ulp" },
+        { "gain: xsimd exp, 2x double", nsPerSample (gainDoubleXsimd, doubleReductions, repeats),
+          doubleGainErrorUlps (gainDoubleXsimd), "d-ulp" },
+        { "gain: own exp, 2x double (sse2)", nsPerSample (gainDoubleOwn, doubleReductions, repeats),
+          doubleGainErrorUlps (gainDoubleOwn), "d-ulp" },
+        { "saturator: tanhOf, double", nsPerSample (onSaturator (saturatorScalar), samples, repeats),
+          saturatorError (saturatorScalar), "abs" },
+        { "saturator: xsimd tanh, 2x double (sse2)", nsPerSample (onSaturator (saturatorXsimd), samples, repeats),
+          saturatorError (saturatorXsimd), "abs" },
+        { "saturator: own exp-tanh, 2x double", nsPerSample (onSaturator (saturatorOwn), samples, repeats),
+          saturatorError (saturatorOwn), "abs" },
+        { "saturator: xsimd tanh, 4x float", nsPerSample (onSaturator (saturatorXsimdFloat), samples, repeats),
+          saturatorError (saturatorXsimdFloat), "abs" },
         // The engine's kernels where the processor has AVX2: the same bits, twice the lanes.
         { "level: own log2, 8x float (avx2)", nsPerSample (levelOwnAvx2, magnitudes, repeats), levelError (levelOwnAvx2), "dB" },
-        { "gain: own exp, 4x double (avx2)", nsPerSample (gainDoubleOwnAvx2, doubleReductions, repeats), doubleGainErrorUlps (gainDoubleOwnAvx2), "d-ulp" },
-        { "saturator: xsimd tanh, 4x double (avx2)", nsPerSample (onSaturator (saturatorXsimdAvx2), samples, repeats), saturatorError (saturatorXsimdAvx2), "abs" },
+        { "gain: own exp, 4x double (avx2)", nsPerSample (gainDoubleOwnAvx2, doubleReductions, repeats),
+          doubleGainErrorUlps (gainDoubleOwnAvx2), "d-ulp" },
+        { "saturator: xsimd tanh, 4x double (avx2)", nsPerSample (onSaturator (saturatorXsimdAvx2), samples, repeats),
+          saturatorError (saturatorXsimdAvx2), "abs" },
     };
 
     std::cout << "\nkernels, per sample over 4096 samples (reference loop " << std::fixed << std::setprecision (2)
               << referenceNsPerFrame << " ns/frame at block 512)\n";
     std::cout << "  " << std::left << std::setw (40) << "kernel" << std::right << std::setw (10) << "ns/sample" << std::setw (14)
-              << "x reference" << std::setw (16) << "max error" << "\n";
+              << "x reference" << std::setw (16) << "max error"
+              << "\n";
 
     for (const auto& row : rows)
         std::cout << "  " << std::left << std::setw (40) << row.name << std::right << std::fixed << std::setprecision (3)
@@ -530,7 +541,8 @@ int main (int argc, char** argv)
     if (mode == "hosted")
     {
         const auto hostedBlocks = blockGiven ? blockSizes : std::vector<int> { 16, 32, 64, 128, 512 };
-        return vorel::bench::runHostedBench (signal, repeats, hostedBlocks, only, buses != "all", [&] (int blockSize)
+        return vorel::bench::runHostedBench (signal, repeats, hostedBlocks, only, buses != "all",
+                                             [&] (int blockSize)
                                              { return best (repeats, [&] { return timeReference (signal, blockSize); }); });
     }
 
@@ -540,31 +552,53 @@ int main (int argc, char** argv)
         { "2x oversampling (default)", os (1) },
         { "4x oversampling", os (2) },
         { "8x oversampling", os (3) },
-        { "1x, look-ahead 20 ms", [] (auto& p) { p.osMode = 0; setParameter (p, "lookMode", 5.0f); } },
-        { "1x, dual mono", [] (auto& p) { p.osMode = 0; setParameter (p, "stereoMode", 1.0f); } },
-        { "1x, M/S", [] (auto& p) { p.osMode = 0; setParameter (p, "stereoMode", 2.0f); } },
-        { "4x, detector oversampled", [] (auto& p) { p.osMode = 2; p.detectorOversampled = true; } },
-        { "1x, SC HPF and 2 EQ bands", [] (auto& p) {
-             p.osMode = 0;
-             setParameter (p, "scHpf", 120.0f);
-             setParameter (p, "scEqGain2", 6.0f);
-             setParameter (p, "scEqGain3", -4.0f);
-         } },
-        { "1x, SC filters, summed", [] (auto& p) {
-             p.osMode = 0;
-             setParameter (p, "sumSc", 1.0f);
-             setParameter (p, "scHpf", 120.0f);
-             setParameter (p, "scEqGain2", 6.0f);
-             setParameter (p, "scEqGain3", -4.0f);
-         } },
+        { "1x, look-ahead 20 ms",
+          [] (auto& p)
+          {
+              p.osMode = 0;
+              setParameter (p, "lookMode", 5.0f);
+          } },
+        { "1x, dual mono",
+          [] (auto& p)
+          {
+              p.osMode = 0;
+              setParameter (p, "stereoMode", 1.0f);
+          } },
+        { "1x, M/S",
+          [] (auto& p)
+          {
+              p.osMode = 0;
+              setParameter (p, "stereoMode", 2.0f);
+          } },
+        { "4x, detector oversampled",
+          [] (auto& p)
+          {
+              p.osMode = 2;
+              p.detectorOversampled = true;
+          } },
+        { "1x, SC HPF and 2 EQ bands",
+          [] (auto& p)
+          {
+              p.osMode = 0;
+              setParameter (p, "scHpf", 120.0f);
+              setParameter (p, "scEqGain2", 6.0f);
+              setParameter (p, "scEqGain3", -4.0f);
+          } },
+        { "1x, SC filters, summed",
+          [] (auto& p)
+          {
+              p.osMode = 0;
+              setParameter (p, "sumSc", 1.0f);
+              setParameter (p, "scHpf", 120.0f);
+              setParameter (p, "scEqGain2", 6.0f);
+              setParameter (p, "scEqGain3", -4.0f);
+          } },
         { "2x, saturation automated", os (1),
           [] (auto& p, int block) { setParameter (p, "saturation", (float) (block % 50) / 49.0f); } },
         { "2x, revision automated", os (1),
           [] (auto& p, int block) { setParameter (p, "revision", (float) ((block / 20) % 5)); } },
-        { "1x, look changed", os (0),
-          [] (auto& p, int block) { setParameter (p, "lookMode", (float) ((block / 10) % 6)); } },
-        { "os switched", os (1),
-          [] (auto& p, int block) { p.osMode = (block / 40) % 4; } },
+        { "1x, look changed", os (0), [] (auto& p, int block) { setParameter (p, "lookMode", (float) ((block / 10) % 6)); } },
+        { "os switched", os (1), [] (auto& p, int block) { p.osMode = (block / 40) % 4; } },
     };
 
     std::cout << "Vorel signal path on " << seconds << " s of stereo audio at 48 kHz (best of " << repeats << "), "
@@ -576,8 +610,9 @@ int main (int argc, char** argv)
         runKernelBench (reference * 1e9 / frames, repeats);
     }
 
-    const auto anySetting = std::any_of (settings.begin(), settings.end(), [&] (const Setting& setting)
-                                         { return only.isEmpty() || juce::String (setting.name).contains (only); });
+    const auto anySetting =
+        std::any_of (settings.begin(), settings.end(),
+                     [&] (const Setting& setting) { return only.isEmpty() || juce::String (setting.name).contains (only); });
 
     for (const int blockSize : blockSizes)
     {
@@ -590,7 +625,8 @@ int main (int argc, char** argv)
         std::cout << "\nblock " << blockSize << ": reference loop " << std::fixed << std::setprecision (2) << referenceNs
                   << " ns/frame, " << std::setprecision (0) << seconds / reference << "x realtime\n";
         std::cout << "  " << std::left << std::setw (30) << "setting" << std::right << std::setw (12) << "ns/frame"
-                  << std::setw (14) << "x realtime" << std::setw (14) << "x reference" << "\n";
+                  << std::setw (14) << "x realtime" << std::setw (14) << "x reference"
+                  << "\n";
 
         for (const auto& setting : settings)
         {
@@ -598,9 +634,9 @@ int main (int argc, char** argv)
                 continue;
 
             const auto t = best (repeats, [&] { return timeVorel (setting, signal, blockSize); });
-            std::cout << "  " << std::left << std::setw (30) << setting.name << std::right << std::fixed
-                      << std::setprecision (2) << std::setw (12) << t * 1e9 / frames << std::setprecision (0)
-                      << std::setw (14) << seconds / t << std::setprecision (2) << std::setw (14) << t / reference << "\n";
+            std::cout << "  " << std::left << std::setw (30) << setting.name << std::right << std::fixed << std::setprecision (2)
+                      << std::setw (12) << t * 1e9 / frames << std::setprecision (0) << std::setw (14) << seconds / t
+                      << std::setprecision (2) << std::setw (14) << t / reference << "\n";
         }
     }
 
@@ -632,15 +668,15 @@ int main (int argc, char** argv)
 
                 for (int r = 0; r < repeats; ++r)
                     for (size_t v = 0; v < times.size(); ++v)
-                        times[v] = std::min (times[v], timeVorel (setting, signal, blockSize,
-                                                                  v == 0 ? blockSize : slices[v - 1]));
+                        times[v] =
+                            std::min (times[v], timeVorel (setting, signal, blockSize, v == 0 ? blockSize : slices[v - 1]));
 
                 std::cout << "  " << std::left << std::setw (28) << setting.name << std::right << std::fixed
                           << std::setprecision (2) << std::setw (10) << times[0] * 1e9 / frames;
 
                 for (size_t v = 1; v < times.size(); ++v)
-                    std::cout << std::setw (8) << times[v] * 1e9 / frames << " (" << std::setprecision (3)
-                              << times[v] / times[0] << ")" << std::setprecision (2);
+                    std::cout << std::setw (8) << times[v] * 1e9 / frames << " (" << std::setprecision (3) << times[v] / times[0]
+                              << ")" << std::setprecision (2);
 
                 std::cout << "\n";
             }
@@ -656,16 +692,17 @@ int main (int argc, char** argv)
                   << std::fixed << std::setprecision (2) << reference * 1e9 / frames << " ns/frame)\n";
         std::cout << "  " << std::left << std::setw (8) << "factor" << std::right << std::setw (16) << "framework ns/fr"
                   << std::setw (14) << "x reference" << std::setw (12) << "ours ns/fr" << std::setw (14) << "x reference"
-                  << std::setw (16) << "ours/framework" << "\n";
+                  << std::setw (16) << "ours/framework"
+                  << "\n";
 
         for (int index = 1; index < vorel::numOversamplingIndices; ++index)
         {
             const auto framework = best (repeats, [&] { return timeFrameworkOversamplers (signal, index, blockSize); });
             const auto ours = best (repeats, [&] { return timeHalfBandOversampler (signal, index, blockSize); });
-            std::cout << "  " << std::left << std::setw (8) << (juce::String (1 << index) + "x") << std::right
-                      << std::fixed << std::setprecision (2) << std::setw (16) << framework * 1e9 / frames
-                      << std::setw (14) << framework / reference << std::setw (12) << ours * 1e9 / frames
-                      << std::setw (14) << ours / reference << std::setw (16) << ours / framework << "\n";
+            std::cout << "  " << std::left << std::setw (8) << (juce::String (1 << index) + "x") << std::right << std::fixed
+                      << std::setprecision (2) << std::setw (16) << framework * 1e9 / frames << std::setw (14)
+                      << framework / reference << std::setw (12) << ours * 1e9 / frames << std::setw (14) << ours / reference
+                      << std::setw (16) << ours / framework << "\n";
         }
     }
 

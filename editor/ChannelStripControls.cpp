@@ -29,14 +29,13 @@ void ChannelStripControls::setVisible (bool visible)
 
 std::array<juce::Component*, 12> ChannelStripControls::components() const noexcept
 {
-    return { vuMeter.get(),    ratioBank.get(),   revisionBank.get(), inputKnob.get(),
-             outputKnob.get(), attackKnob.get(),  releaseKnob.get(),  mixKnob.get(),
-             scHpfKnob.get(),  grLimitKnob.get(), driveKnob.get(),    grLimitLamp.get() };
+    return { vuMeter.get(),     ratioBank.get(), revisionBank.get(), inputKnob.get(),   outputKnob.get(), attackKnob.get(),
+             releaseKnob.get(), mixKnob.get(),   scHpfKnob.get(),    grLimitKnob.get(), driveKnob.get(),  grLimitLamp.get() };
 }
 
 std::array<DetentedKnob*, 8> ChannelStripControls::knobs() const noexcept
 {
-    return { inputKnob.get(), outputKnob.get(), attackKnob.get(),   releaseKnob.get(),
+    return { inputKnob.get(), outputKnob.get(), attackKnob.get(),  releaseKnob.get(),
              mixKnob.get(),   scHpfKnob.get(),  grLimitKnob.get(), driveKnob.get() };
 }
 

@@ -175,9 +175,7 @@ void HeaderMenus::onSettingsMenuResult (int id)
 
     // The processor settings are no parameters: without this report a host may not save them.
     const auto reportSettingsChange = [this]
-    {
-        processor.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
-    };
+    { processor.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true)); };
 
     if (id >= 20 && id <= 21)
     {

@@ -60,8 +60,8 @@ private:
                          std::function<void (PresetBar&, const juce::String&)> onName);
     void saveUnderName (const juce::String& name, bool userConfirmedReplace);
     void renameTo (const juce::String& name, bool userConfirmedReplace);
-    void respondToNamedChange (PresetFileResult result, const juce::String& name,
-                               std::function<void (PresetBar&)> retryReplacing, const juce::String& failure);
+    void respondToNamedChange (PresetFileResult result, const juce::String& name, std::function<void (PresetBar&)> retryReplacing,
+                               const juce::String& failure);
     void askToReplace (const juce::String& name, std::function<void (PresetBar&)> onReplace);
     void showFailure (const juce::String& message, const juce::String& reason);
     void showSaveFailure (const juce::String& presetName);

@@ -26,8 +26,7 @@ juce::String notSavedMessage (const juce::String& name)
 }
 } // namespace
 
-void PresetBar::openDialog (std::unique_ptr<PresetDialog> newDialog, const juce::String& confirmText,
-                            DialogAction onConfirm)
+void PresetBar::openDialog (std::unique_ptr<PresetDialog> newDialog, const juce::String& confirmText, DialogAction onConfirm)
 {
     closeDialog();
 
@@ -75,8 +74,7 @@ void PresetBar::closeDialog()
     dialogChanged();
 }
 
-void PresetBar::showNameDialog (const juce::String& title, const juce::String& message,
-                                const juce::String& confirmText,
+void PresetBar::showNameDialog (const juce::String& title, const juce::String& message, const juce::String& confirmText,
                                 std::function<void (PresetBar&, const juce::String&)> onName)
 {
     auto newDialog = std::make_unique<PresetDialog> (title, message, juce::MessageBoxIconType::NoIcon);
@@ -84,10 +82,7 @@ void PresetBar::showNameDialog (const juce::String& title, const juce::String& m
     newDialog->addTextEditor ("name", manager->currentName, "Name:");
 
     openDialog (std::move (newDialog), confirmText,
-                [onName] (PresetBar& bar, PresetDialog& finished)
-                {
-                    onName (bar, finished.getTextEditorContents ("name"));
-                });
+                [onName] (PresetBar& bar, PresetDialog& finished) { onName (bar, finished.getTextEditorContents ("name")); });
 }
 
 //==============================================================================
@@ -141,16 +136,16 @@ void PresetBar::showDeletePresetDialog()
 //==============================================================================
 void PresetBar::saveUnderName (const juce::String& name, bool userConfirmedReplace)
 {
-    respondToNamedChange (manager->savePreset (name, userConfirmedReplace), name,
-                          [name] (PresetBar& bar) { bar.saveUnderName (name, true); },
-                          notSavedMessage (name.trim()));
+    respondToNamedChange (
+        manager->savePreset (name, userConfirmedReplace), name, [name] (PresetBar& bar) { bar.saveUnderName (name, true); },
+        notSavedMessage (name.trim()));
 }
 
 void PresetBar::renameTo (const juce::String& name, bool userConfirmedReplace)
 {
-    respondToNamedChange (manager->renameCurrentPreset (name, userConfirmedReplace), name,
-                          [name] (PresetBar& bar) { bar.renameTo (name, true); },
-                          "The preset could not be renamed to " + quotedName (name.trim()) + ".");
+    respondToNamedChange (
+        manager->renameCurrentPreset (name, userConfirmedReplace), name, [name] (PresetBar& bar) { bar.renameTo (name, true); },
+        "The preset could not be renamed to " + quotedName (name.trim()) + ".");
 }
 
 void PresetBar::respondToNamedChange (PresetFileResult result, const juce::String& name,
@@ -158,27 +153,21 @@ void PresetBar::respondToNamedChange (PresetFileResult result, const juce::Strin
 {
     switch (result)
     {
-        case PresetFileResult::needsConfirmation:
-            askToReplace (name, std::move (retryReplacing));
-            return;
-        case PresetFileResult::failed:
-            showFailure (failure, manager->lastFailureReason);
-            return;
+        case PresetFileResult::needsConfirmation: askToReplace (name, std::move (retryReplacing)); return;
+        case PresetFileResult::failed: showFailure (failure, manager->lastFailureReason); return;
         case PresetFileResult::done:
-        case PresetFileResult::ignored:
-            return;
+        case PresetFileResult::ignored: return;
     }
 }
 
 void PresetBar::askToReplace (const juce::String& name, std::function<void (PresetBar&)> onReplace)
 {
     const auto existing = manager->getFileForName (name).getFileNameWithoutExtension();
-    auto newDialog = std::make_unique<PresetDialog> (
-        "Replace Preset", "A preset named " + quotedName (existing) + " already exists.\nReplace it?",
-        juce::MessageBoxIconType::WarningIcon);
+    auto newDialog = std::make_unique<PresetDialog> ("Replace Preset",
+                                                     "A preset named " + quotedName (existing) + " already exists.\nReplace it?",
+                                                     juce::MessageBoxIconType::WarningIcon);
 
-    openDialog (std::move (newDialog), "Replace",
-                [onReplace] (PresetBar& bar, PresetDialog&) { onReplace (bar); });
+    openDialog (std::move (newDialog), "Replace", [onReplace] (PresetBar& bar, PresetDialog&) { onReplace (bar); });
 }
 
 void PresetBar::showSaveFailure (const juce::String& name)

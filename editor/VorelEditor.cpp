@@ -8,10 +8,7 @@ namespace vorel
 {
 
 VorelEditor::VorelEditor (VorelProcessor& p)
-    : juce::AudioProcessorEditor (p),
-      imageCache (getSharedFilmstripCache()),
-      processor (p),
-      menus (p, lookAndFeel),
+    : juce::AudioProcessorEditor (p), imageCache (getSharedFilmstripCache()), processor (p), menus (p, lookAndFeel),
       presetBar (p, content, lookAndFeel)
 {
     setLookAndFeel (&lookAndFeel);
@@ -44,8 +41,8 @@ VorelEditor::VorelEditor (VorelProcessor& p)
 
     if (auto* bypass = processor.valueTreeState.getParameter ("bypass"))
     {
-        bypassAttachment = std::make_unique<PolledParameterAttachment> (
-            *bypass, [this] (float value) { onBypassChanged (value); });
+        bypassAttachment =
+            std::make_unique<PolledParameterAttachment> (*bypass, [this] (float value) { onBypassChanged (value); });
     }
     powerToggle.onClick = [this] { onPowerToggleClicked(); };
     if (bypassAttachment != nullptr)
@@ -104,7 +101,8 @@ void VorelEditor::prefetchPictures (VorelProcessor& processor)
     const juce::String stem (processor.meters.numMainChannels.load() > 1 ? "vorel_panel_bg_wide" : "vorel_panel_bg_narrow");
     const auto vu = MorvaneVU::editorStyle();
 
-    FilmstripCacheImpl::prefetch ({ stem + panelSuffixes[index] + ".png", vu.bezelImageName, vu.faceImageName, vu.faceOffImageName });
+    FilmstripCacheImpl::prefetch (
+        { stem + panelSuffixes[index] + ".png", vu.bezelImageName, vu.faceImageName, vu.faceOffImageName });
 }
 
 const juce::Image& VorelEditor::panelImage (bool wide, int revision)
@@ -130,8 +128,8 @@ const juce::Image& VorelEditor::panelImage (bool wide, int revision)
 void VorelEditor::createRailLamps()
 {
     const std::array<std::pair<const char*, juce::uint32>, 3> lamps { { { "dornak_lamp_red.png", 0xffe5382c },
-                                                                         { "dornak_lamp_green.png", 0xff5ec24f },
-                                                                         { "dornak_lamp_green.png", 0xff5ec24f } } };
+                                                                        { "dornak_lamp_green.png", 0xff5ec24f },
+                                                                        { "dornak_lamp_green.png", 0xff5ec24f } } };
 
     for (size_t i = 0; i < lamps.size(); ++i)
     {

@@ -31,9 +31,7 @@ namespace vorel
     once; changes from any other thread (host automation, the audio thread) are only recorded in
     an atomic mask and mirrored by the next timer tick, so no other thread ever writes a parameter
     from inside a parameter callback (that took two listener locks in opposite orders). */
-class VorelEditor : public juce::AudioProcessorEditor,
-                    public juce::Timer,
-                    public juce::AudioProcessorValueTreeState::Listener
+class VorelEditor : public juce::AudioProcessorEditor, public juce::Timer, public juce::AudioProcessorValueTreeState::Listener
 {
 public:
     explicit VorelEditor (VorelProcessor&);
@@ -186,7 +184,7 @@ private:
     std::unique_ptr<VorelBarMeters> barMeters;
     std::unique_ptr<DetentedKnob> inputTrimKnob, outputTrimKnob;
     HeaderMenus menus;
-    PresetBar presetBar; // after content, which holds its dialogs
+    PresetBar presetBar;                                 // after content, which holds its dialogs
     std::array<juce::Image, 5> narrowPanels, widePanels; // by revision index, each decoded when first drawn
     std::array<bool, 5> narrowPanelsLoaded {}, widePanelsLoaded {};
     juce::Image screwImage;

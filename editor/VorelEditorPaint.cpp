@@ -45,8 +45,8 @@ void VorelEditor::paint (juce::Graphics& g)
     if (panel.isValid())
     {
         g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-        g.drawImage (panel, juce::Rectangle<float> (0.0f, 56.0f, (float) w, 528.0f),
-                     juce::RectanglePlacement::stretchToFit, false);
+        g.drawImage (panel, juce::Rectangle<float> (0.0f, 56.0f, (float) w, 528.0f), juce::RectanglePlacement::stretchToFit,
+                     false);
     }
     else
     {
@@ -75,8 +75,7 @@ void VorelEditor::paint (juce::Graphics& g)
         juce::GlyphArrangement glyphs;
         glyphs.addLineOfText (railFont, railLabels[j], 0.0f, 0.0f);
         const auto box = glyphs.getBoundingBox (0, -1, false);
-        glyphs.moveRangeOfGlyphs (0, -1, (float) (column + 37) - box.getRight(),
-                                  (506.0f + 19.0f * (float) j) - box.getCentreY());
+        glyphs.moveRangeOfGlyphs (0, -1, (float) (column + 37) - box.getRight(), (506.0f + 19.0f * (float) j) - box.getCentreY());
         glyphs.draw (g);
     }
 
@@ -102,10 +101,9 @@ void VorelEditor::paintStripPlate (int index, juce::Graphics& g)
     if (plate.getWidth() < 1 || plate.getHeight() < 1)
         return;
 
-    g.drawRoundedRectangle (juce::Rectangle<int> (plate.getX() - 3, plate.getY() + 8, plate.getWidth() + 6,
-                                                  plate.getHeight() - 8)
-                                .toFloat(),
-                            11.0f, 1.4f);
+    g.drawRoundedRectangle (
+        juce::Rectangle<int> (plate.getX() - 3, plate.getY() + 8, plate.getWidth() + 6, plate.getHeight() - 8).toFloat(), 11.0f,
+        1.4f);
 }
 
 void VorelEditor::paintBadge (juce::Graphics& g, juce::Point<float> centre, float radius)

@@ -71,16 +71,15 @@ ChannelStripControls VorelEditor::createChannelStrip (const juce::String& suffix
     content.addAndMakeVisible (*strip.grLimitLamp);
 
     auto* ratio = dynamic_cast<vorel::ChoiceParameter*> (processor.valueTreeState.getParameter ("ratio" + suffix));
-    strip.ratioBank = std::make_unique<VorelButtonBank> (ratioLabels (4),
-                                                         std::vector<int> { 4, 3, 2, 1, 0 }, choiceGetter (ratio, 0),
-                                                         choiceSetter (ratio), -1, false);
+    strip.ratioBank = std::make_unique<VorelButtonBank> (ratioLabels (4), std::vector<int> { 4, 3, 2, 1, 0 },
+                                                         choiceGetter (ratio, 0), choiceSetter (ratio), -1, false);
     strip.ratioBank->setTitle ("RATIO");
     content.addAndMakeVisible (*strip.ratioBank);
 
     auto* revision = dynamic_cast<vorel::ChoiceParameter*> (processor.valueTreeState.getParameter ("revision"));
-    strip.revisionBank = std::make_unique<VorelButtonBank> (juce::StringArray { "A", "AE", "LN", "F", "H" },
-                                                            std::vector<int> { 0, 1, 2, 3, 4 }, choiceGetter (revision, 4),
-                                                            choiceSetter (revision), -1, true);
+    strip.revisionBank =
+        std::make_unique<VorelButtonBank> (juce::StringArray { "A", "AE", "LN", "F", "H" }, std::vector<int> { 0, 1, 2, 3, 4 },
+                                           choiceGetter (revision, 4), choiceSetter (revision), -1, true);
     strip.revisionBank->setTitle ("REVISION");
     content.addAndMakeVisible (*strip.revisionBank);
 
@@ -104,8 +103,8 @@ std::unique_ptr<DetentedKnob> VorelEditor::createStripKnob (const juce::String& 
     auto* parameter = processor.valueTreeState.getParameter (stem + suffix);
     jassert (parameter != nullptr); // every strip ID is in the layout
 
-    auto knob = std::make_unique<DetentedKnob> (*parameter, 0, juce::StringArray(), EditorPalette::knobBody, 270.0f,
-                                                tickLabels, EditorPalette::text);
+    auto knob = std::make_unique<DetentedKnob> (*parameter, 0, juce::StringArray(), EditorPalette::knobBody, 270.0f, tickLabels,
+                                                EditorPalette::text);
     knob->label = label;
     knob->labelHeight = 14.0f;
     knob->textFromValue = std::move (valueText);
@@ -190,11 +189,26 @@ juce::String VorelEditor::driveValueText (float value)
     return roundedText ((double) (value * 100.0f)) + " %";
 }
 
-double VorelEditor::attackToDisplay (float value) { return attackTimeMs ((double) value); }
-double VorelEditor::releaseToDisplay (float value) { return releaseDisplayMs ((double) value); }
-double VorelEditor::saturationToDisplay (float value) { return (double) value * 100.0; }
-double VorelEditor::grLimitToDisplay (float value) { return grLimitInDb (value); }
-float VorelEditor::driveFromDisplay (double display) { return (float) (display / 100.0); }
+double VorelEditor::attackToDisplay (float value)
+{
+    return attackTimeMs ((double) value);
+}
+double VorelEditor::releaseToDisplay (float value)
+{
+    return releaseDisplayMs ((double) value);
+}
+double VorelEditor::saturationToDisplay (float value)
+{
+    return (double) value * 100.0;
+}
+double VorelEditor::grLimitToDisplay (float value)
+{
+    return grLimitInDb (value);
+}
+float VorelEditor::driveFromDisplay (double display)
+{
+    return (float) (display / 100.0);
+}
 
 float VorelEditor::grLimitFromDisplay (double display)
 {

@@ -6,15 +6,15 @@
 #include <cstring>
 
 #if ! JUCE_WINDOWS
- #include <cerrno>
- #include <cstdio>
- #include <cstring>
- #include <dirent.h>
- #include <fcntl.h>
- #include <sys/stat.h>
- #include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #else
- #include <filesystem>
+#include <filesystem>
 #endif
 
 namespace vorel
@@ -26,7 +26,9 @@ constexpr int maxFileNameBytes = 255;
 #if ! JUCE_WINDOWS
 bool folderDeniesWriting (const juce::File& folder)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return ::stat (folder.getFullPathName().toRawUTF8(), &info) == 0 && (info.st_mode & S_IWUSR) == 0;
 }
 #endif
@@ -99,7 +101,9 @@ PresetFileText readPresetFileText (const juce::File& file)
     if (fd < 0)
         return result;
 
-    struct stat info {};
+    struct stat info
+    {
+    };
 
     if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
     {
@@ -131,7 +135,8 @@ PresetFileText readPresetFileText (const juce::File& file)
 
     const std::filesystem::path path (file.getFullPathName().toWideCharPointer());
 
-    if (std::filesystem::is_symlink (std::filesystem::symlink_status (path, error)) || ! std::filesystem::is_regular_file (path, error))
+    if (std::filesystem::is_symlink (std::filesystem::symlink_status (path, error))
+        || ! std::filesystem::is_regular_file (path, error))
         return result;
 
     result.isRegularFile = true;
@@ -152,8 +157,9 @@ PresetFileText readPresetFileText (const juce::File& file)
     const auto* data = static_cast<const char*> (bytes.getData());
     auto size = bytes.getSize();
 
-    if (size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (data)
-                      || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (data)))
+    if (size >= 2
+        && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (data)
+            || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (data)))
     {
         // Decoded here, checked as UTF-8 by the reader: an unpaired surrogate does not pass.
         result.text = juce::String::createStringFromData (data, (int) size);
@@ -181,9 +187,7 @@ juce::Array<juce::File> findPresetFiles (const juce::File& folder, const juce::S
     juce::Array<juce::File> files;
 
     const auto matches = [&extension] (const juce::String& name)
-    {
-        return juce::File::areFileNamesCaseSensitive() ? name.endsWith (extension) : name.endsWithIgnoreCase (extension);
-    };
+    { return juce::File::areFileNamesCaseSensitive() ? name.endsWith (extension) : name.endsWithIgnoreCase (extension); };
 
 #if ! JUCE_WINDOWS
     // Listed here rather than by the framework, which hands over names already decoded: only the
@@ -219,11 +223,12 @@ juce::Array<juce::File> findPresetFiles (const juce::File& folder, const juce::S
 #endif
 
     // Folder listings come in no dependable order; users expect their presets alphabetical.
-    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
-    {
-        const auto natural = a.getFileName().compareNatural (b.getFileName());
-        return natural != 0 ? natural < 0 : a.getFileName() < b.getFileName();
-    });
+    std::sort (files.begin(), files.end(),
+               [] (const juce::File& a, const juce::File& b)
+               {
+                   const auto natural = a.getFileName().compareNatural (b.getFileName());
+                   return natural != 0 ? natural < 0 : a.getFileName() < b.getFileName();
+               });
 
     return files;
 }
@@ -247,8 +252,7 @@ juce::String legalPresetBaseName (const juce::String& name, const juce::String& 
 
 juce::File childFileInFolder (const juce::File& folder, const juce::String& fileName)
 {
-    if (folder == juce::File() || fileName.isEmpty() || fileName == "." || fileName == ".."
-        || fileName.containsAnyOf ("/\\"))
+    if (folder == juce::File() || fileName.isEmpty() || fileName == "." || fileName == ".." || fileName.containsAnyOf ("/\\"))
         return {};
 
     const juce::File child (folder.getFullPathName() + juce::File::getSeparatorString() + fileName);
@@ -272,8 +276,9 @@ juce::Result moveFile (const juce::File& source, const juce::File& target, bool 
     }
 
 #if JUCE_LINUX
-    if (::renameat2 (AT_FDCWD, source.getFullPathName().toRawUTF8(),
-                     AT_FDCWD, target.getFullPathName().toRawUTF8(), RENAME_NOREPLACE) == 0)
+    if (::renameat2 (AT_FDCWD, source.getFullPathName().toRawUTF8(), AT_FDCWD, target.getFullPathName().toRawUTF8(),
+                     RENAME_NOREPLACE)
+        == 0)
         return juce::Result::ok();
 
     const auto error = takeErrno();
@@ -294,8 +299,9 @@ juce::Result writeFileAtomically (const juce::File& target, const juce::MemoryBl
 {
     // A short hidden name that the preset listing never matches (a long preset name must still
     // fit), random so that two instances saving at once never share it.
-    const auto temp = childFileInFolder (target.getParentDirectory(),
-                                         ".saving-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()) + ".tmp");
+    const auto temp =
+        childFileInFolder (target.getParentDirectory(),
+                           ".saving-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()) + ".tmp");
 
     const auto folder = target.getParentDirectory();
 

@@ -11,9 +11,15 @@ namespace vorel
 {
 namespace
 {
-void logLine (const juce::String& message) { juce::Logger::writeToLog ("PresetManager: " + message); }
+void logLine (const juce::String& message)
+{
+    juce::Logger::writeToLog ("PresetManager: " + message);
+}
 
-juce::String quoted (const juce::String& text) { return "\"" + text + "\""; }
+juce::String quoted (const juce::String& text)
+{
+    return "\"" + text + "\"";
+}
 
 } // namespace
 
@@ -56,7 +62,10 @@ PresetManager::~PresetManager()
 }
 
 //==============================================================================
-juce::String PresetManager::productName() const { return processor.getName().trim(); }
+juce::String PresetManager::productName() const
+{
+    return processor.getName().trim();
+}
 
 juce::File PresetManager::getPresetFolder() const
 {

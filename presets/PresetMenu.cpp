@@ -82,8 +82,7 @@ juce::PopupMenu PresetManager::buildMenu (juce::LookAndFeel* lookAndFeel)
 
 void PresetManager::showMenu (juce::Component* target, juce::LookAndFeel* lookAndFeel)
 {
-    buildMenu (lookAndFeel).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (target),
-                                           makeMenuResultCallback());
+    buildMenu (lookAndFeel).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (target), makeMenuResultCallback());
 }
 
 std::function<void (int)> PresetManager::makeMenuResultCallback()
@@ -136,8 +135,7 @@ void PresetManager::handleMenuResult (int chosenId)
             storeCurrentName();
             return;
 
-        default:
-            break;
+        default: break;
     }
 
     if (const auto found = menuIdToEntry.find (chosenId); found != menuIdToEntry.end())

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     juce-modules-source cmake make g++ pkg-config ccache libgtest-dev
     xvfb xauth openbox x11-utils fonts-dejavu-core fonts-liberation fonts-cantarell patch
-    ardour sox libxsimd-dev ninja-build clang libclang-rt-14-dev
+    ardour sox libxsimd-dev ninja-build clang libclang-rt-14-dev clang-format
 )
 
 missing=()

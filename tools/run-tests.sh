@@ -58,6 +58,10 @@ run_suite() {
 
 # CI reads no debugger's variables: line tables (-g1) are enough for a crash's stack and take
 # far less to write than full debug information. The code is the same as a user's build.
+# The sources as clang-format lays them out (.clang-format); a second, not a build.
+step "format"
+bash "$root/tools/check-format.sh"
+
 step "plain build"
 configure build -DVOREL_WERROR=ON -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
                 -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"

@@ -147,8 +147,8 @@ EqResponse VorelDisplay::buildEqResponse (int set, double sampleRate) const noex
         response.active[(size_t) b] = std::abs (gain) > 0.05f;
 
         if (response.active[(size_t) b])
-            response.bands[(size_t) b] = designEqBand (b, sampleRate, channelValue (channelIndex::eqFrequency (b), set),
-                                                       gain, channelValue (channelIndex::eqQ (b), set));
+            response.bands[(size_t) b] = designEqBand (b, sampleRate, channelValue (channelIndex::eqFrequency (b), set), gain,
+                                                       channelValue (channelIndex::eqQ (b), set));
     }
 
     response.highPass = channelValue (channelIndex::scHpf, set);
@@ -161,8 +161,8 @@ juce::String VorelDisplay::getReadoutText() const
     {
         const auto frequency = getBandFrequency (dragBand);
         const auto gain = getBandGain (dragBand);
-        const auto frequencyText = frequency >= 1000.0f ? juce::String (frequency / 1000.0f, 2) + "k"
-                                                        : juce::String (juce::roundToInt (frequency));
+        const auto frequencyText =
+            frequency >= 1000.0f ? juce::String (frequency / 1000.0f, 2) + "k" : juce::String (juce::roundToInt (frequency));
         return frequencyText + "Hz " + (gain >= 0.0f ? "+" : "") + juce::String (gain, 1) + "dB";
     }
 

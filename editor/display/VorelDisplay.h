@@ -22,8 +22,7 @@ namespace vorel
     Parameter changes go through the parameter objects inside change gestures, so hosts record
     them; "SOLO" only flips the sidechain-listen flag. While bypassed the display draws its empty
     frame and ignores the mouse, but its timer keeps the histories current. */
-class VorelDisplay : public juce::Component,
-                     public juce::Timer
+class VorelDisplay : public juce::Component, public juce::Timer
 {
 public:
     static constexpr int historyLength = 90; // 2.97 s of 33 ms ticks
@@ -42,7 +41,10 @@ public:
     int getQReadoutTicks() const noexcept { return qReadoutTicks; }
     juce::Rectangle<float> getPlotArea() const noexcept { return plotArea; }
     juce::Rectangle<float> getHeaderArea() const noexcept { return headerArea; }
-    const std::array<float, historyLength>& getGainReductionHistory (int channel) const noexcept { return grHistory[(size_t) channel]; }
+    const std::array<float, historyLength>& getGainReductionHistory (int channel) const noexcept
+    {
+        return grHistory[(size_t) channel];
+    }
     const std::array<float, historyLength>& getRmsHistory (int channel) const noexcept { return rmsHistory[(size_t) channel]; }
     const std::array<float, DisplaySpectrum::numBins>& getSpectrumDb() const noexcept { return spectrum.getDb(); }
 

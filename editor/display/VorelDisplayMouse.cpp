@@ -50,7 +50,8 @@ int VorelDisplay::hitTestBand (juce::Point<float> point) const
 
     for (int band = 0; band < numEqBands; ++band)
     {
-        const juce::Point<float> handle { frequencyToX (getBandFrequency (band), plotArea), gainToY (getBandGain (band), plotArea) };
+        const juce::Point<float> handle { frequencyToX (getBandFrequency (band), plotArea),
+                                          gainToY (getBandGain (band), plotArea) };
 
         if (handle.getDistanceFrom (point) < handleRadius)
             return band;

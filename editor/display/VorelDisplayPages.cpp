@@ -201,9 +201,10 @@ void VorelDisplay::paintHistoryPage (juce::Graphics& g, juce::Rectangle<float> p
     strokeLine (g, grTrace.path, 1.4f);
 
     g.setFont (makeFont (10.0f, true));
-    g.drawText (juce::String (gr.back(), 1),
-                juce::Rectangle<float> (x0 + 3.0f, 9.0f, std::max (gw - 6.0f, 0.0f), std::min (std::max (ph - 6.0f, 0.0f), 12.0f)),
-                juce::Justification::topRight, true);
+    g.drawText (
+        juce::String (gr.back(), 1),
+        juce::Rectangle<float> (x0 + 3.0f, 9.0f, std::max (gw - 6.0f, 0.0f), std::min (std::max (ph - 6.0f, 0.0f), 12.0f)),
+        juce::Justification::topRight, true);
 
     paintChannelTabs (g);
     drawTitle (g, "GR HISTORY", header);
@@ -267,7 +268,8 @@ void VorelDisplay::paintScEqPage (juce::Graphics& g, juce::Rectangle<float> plot
 
         g.setColour (screenFill);
         g.fillEllipse (juce::Rectangle<float> (10.0f, 10.0f).withCentre (centre));
-        g.setColour (response.active[(size_t) band] || dragged ? EditorPalette::highlight : withAlpha (EditorPalette::textDim, 178));
+        g.setColour (response.active[(size_t) band] || dragged ? EditorPalette::highlight
+                                                               : withAlpha (EditorPalette::textDim, 178));
         g.fillEllipse (juce::Rectangle<float> (7.0f, 7.0f).withCentre (centre));
 
         if (dragged)
@@ -288,7 +290,8 @@ void VorelDisplay::paintScEqPage (juce::Graphics& g, juce::Rectangle<float> plot
     g.setFont (makeFont (8.0f, true));
     drawToggleButton (g, extButtonArea(), "EXT", switchIsOn (processor.getRawParameter (globalIndex::scSource)),
                       EditorPalette::highlight);
-    drawToggleButton (g, soloButtonArea(), "SOLO", processor.getSidechainListen().load (std::memory_order_relaxed), EditorPalette::alert);
+    drawToggleButton (g, soloButtonArea(), "SOLO", processor.getSidechainListen().load (std::memory_order_relaxed),
+                      EditorPalette::alert);
 
     const auto readout = getReadoutText();
 

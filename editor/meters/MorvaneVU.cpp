@@ -87,8 +87,7 @@ MorvaneVU::~MorvaneVU()
 void MorvaneVU::applyStyle()
 {
     faceImage = FilmstripCacheImpl::getImage (style.faceImageName);
-    faceOffImage = style.faceOffImageName.isNotEmpty() ? FilmstripCacheImpl::getImage (style.faceOffImageName)
-                                                       : juce::Image();
+    faceOffImage = style.faceOffImageName.isNotEmpty() ? FilmstripCacheImpl::getImage (style.faceOffImageName) : juce::Image();
     bezelImage = FilmstripCacheImpl::getImage (style.bezelImageName);
 
     shadowImage = {};
@@ -130,8 +129,8 @@ float MorvaneVU::valueToAngle (float value) const noexcept
     if (style.linearScale)
     {
         const auto h = juce::degreesToRadians (style.halfSweepDegrees);
-        const auto fraction = std::isfinite (value) ? juce::jlimit (0.0f, 1.0f, value / std::max (style.linearFullScale, 0.001f))
-                                                    : 0.0f;
+        const auto fraction =
+            std::isfinite (value) ? juce::jlimit (0.0f, 1.0f, value / std::max (style.linearFullScale, 0.001f)) : 0.0f;
         return 2.0f * h * fraction - h;
     }
 
@@ -209,7 +208,7 @@ bool MorvaneVU::feed (float target)
         std::memcpy (&angleBits, &angle, sizeof (angleBits));
 
         const auto key = ((juce::int64) styleGeneration << 34) | ((juce::int64) (levelMode ? 1 : 0) << 33)
-                       | ((juce::int64) (lit ? 1 : 0) << 32) | (juce::int64) angleBits;
+                         | ((juce::int64) (lit ? 1 : 0) << 32) | (juce::int64) angleBits;
 
         if (key == lastPaintKey)
             return false;
@@ -272,8 +271,8 @@ void MorvaneVU::paintHousing (juce::Graphics& g)
     const auto inner = getInnerArea();
     const auto W = inner.getWidth(), H = inner.getHeight();
 
-    g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0xff33363c), inner.getY(), juce::Colour (0xff0b0d11),
-                                                       inner.getBottom()));
+    g.setGradientFill (
+        juce::ColourGradient::vertical (juce::Colour (0xff33363c), inner.getY(), juce::Colour (0xff0b0d11), inner.getBottom()));
     g.fillRoundedRectangle (inner, 6.0f);
 
     g.setColour (juce::Colour (0x994a4e56));
@@ -378,11 +377,12 @@ void MorvaneVU::renderNeedleShadow (juce::Graphics& g, juce::Point<float> window
         {
             const auto along = ((float) i + 0.5f) / s - m;
             const auto f = juce::jlimit (0.0f, 1.0f, along / safeLen);
-            const auto sigma = std::max (style.shadowSoftnessNear + (style.shadowSoftnessFar - style.shadowSoftnessNear) * f, 0.05f)
-                             * juce::MathConstants<float>::sqrt2;
+            const auto sigma =
+                std::max (style.shadowSoftnessNear + (style.shadowSoftnessFar - style.shadowSoftnessNear) * f, 0.05f)
+                * juce::MathConstants<float>::sqrt2;
             const auto t = juce::jlimit (0.0f, 1.0f, (f * L - style.shadowFadeStart) / fadeSpan);
-            const auto peak = std::min ((std::cos (t * juce::MathConstants<float>::pi) + 1.0f) * style.shadowOpacity * 0.5f, 1.0f)
-                            * 255.0f;
+            const auto peak =
+                std::min ((std::cos (t * juce::MathConstants<float>::pi) + 1.0f) * style.shadowOpacity * 0.5f, 1.0f) * 255.0f;
             const auto lengthwise = (std::erf (along / sigma) - std::erf ((along - len) / sigma)) * 0.5f;
 
             for (int j = 0; j < height; ++j)
@@ -390,7 +390,8 @@ void MorvaneVU::renderNeedleShadow (juce::Graphics& g, juce::Point<float> window
                 const auto across = ((float) j + 0.5f) / s - o;
                 const auto crosswise = (std::erf ((across + halfWidth) / sigma) - std::erf ((across - halfWidth) / sigma)) * 0.5f;
                 const auto alpha = juce::jlimit (0, 255, juce::roundToInt (crosswise * lengthwise * peak));
-                pixels.setPixelColour (i, j, juce::Colour ((juce::uint8) 0, (juce::uint8) 0, (juce::uint8) 0, (juce::uint8) alpha));
+                pixels.setPixelColour (i, j,
+                                       juce::Colour ((juce::uint8) 0, (juce::uint8) 0, (juce::uint8) 0, (juce::uint8) alpha));
             }
         }
 
@@ -404,8 +405,8 @@ void MorvaneVU::renderNeedleShadow (juce::Graphics& g, juce::Point<float> window
     if (! software && ! shadowNativeImage.isValid())
         shadowNativeImage = juce::NativeImageType().convert (shadowImage);
 
-    const auto anchor = windowCentre + (pivot - windowCentre) * style.shadowReach
-                      + juce::Point<float> (style.shadowOffsetX, style.shadowOffsetY);
+    const auto anchor =
+        windowCentre + (pivot - windowCentre) * style.shadowReach + juce::Point<float> (style.shadowOffsetX, style.shadowOffsetY);
     const auto direction = std::atan2 (-std::cos (angle), std::sin (angle));
 
     juce::Graphics::ScopedSaveState saved (g);
@@ -443,8 +444,8 @@ void MorvaneVU::WindowLayer::paint (juce::Graphics& g)
                                   std::max ((int) std::ceil ((float) getHeight() * s), 1) };
     const auto software = rendersInSoftware (g);
 
-    if (! faceCache.isValid() || faceCache.getWidth() != size.x || faceCache.getHeight() != size.y
-        || cachedLit != owner.lit || cachedGeneration != owner.styleGeneration || cachedSoftware != software)
+    if (! faceCache.isValid() || faceCache.getWidth() != size.x || faceCache.getHeight() != size.y || cachedLit != owner.lit
+        || cachedGeneration != owner.styleGeneration || cachedSoftware != software)
         rebuildCaches (size, s, software);
 
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);

@@ -26,7 +26,7 @@ public:
     struct Style
     {
         juce::String faceImageName { "morvane_vu_face.png" };
-        juce::String faceOffImageName;                          // empty: the lit face is always used
+        juce::String faceOffImageName; // empty: the lit face is always used
         juce::String bezelImageName { "morvane_vu_bezel.png" };
         float faceInsetX = 5.0f / 108.0f, faceInsetY = 5.0f / 59.0f;
         juce::Colour arcColour { 0xff7a6b42 };
@@ -47,7 +47,7 @@ public:
         float pivotHeight = 0.8f;
         bool darkFace = false;
         bool hideCustomArc = false;
-        std::vector<int> customMarks;                           // empty: 0, 1, 3, 5, 7, 10, 20
+        std::vector<int> customMarks; // empty: 0, 1, 3, 5, 7, 10, 20
         bool linearScale = false;
         float linearFullScale = 20.0f;
         bool faceHasScale = false;
@@ -81,8 +81,8 @@ public:
 
     /** The face, the scale when the face has none, the shadow and the needle, into an area. */
     void renderFace (juce::Graphics&, juce::Rectangle<float> area, float value);
-    void renderNeedleShadow (juce::Graphics&, juce::Point<float> windowCentre, juce::Point<float> pivot,
-                             float needleLength, float angle);
+    void renderNeedleShadow (juce::Graphics&, juce::Point<float> windowCentre, juce::Point<float> pivot, float needleLength,
+                             float angle);
     void buildNeedlePath (juce::Graphics&, juce::Point<float> pivot, juce::Point<float> tip) const;
 
     /** (1, 1, width - 2, height - 2), never negative. */

@@ -92,9 +92,10 @@ void MorvaneVU::renderDrawnScale (juce::Graphics& g, juce::Rectangle<float> area
 
         for (const auto mark : marks)
         {
-            const auto angle = style.linearScale
-                                 ? -h0 + 2.0f * h0 * juce::jlimit (0.0f, 1.0f, (float) mark / std::max (style.linearFullScale, 0.001f))
-                                 : dbToAngle ((float) -mark);
+            const auto angle =
+                style.linearScale
+                    ? -h0 + 2.0f * h0 * juce::jlimit (0.0f, 1.0f, (float) mark / std::max (style.linearFullScale, 0.001f))
+                    : dbToAngle ((float) -mark);
             drawMark (g, pivot, radius, angle, 1.1f, juce::String (mark), numberHeight);
         }
     }
@@ -106,7 +107,8 @@ void MorvaneVU::renderDrawnScale (juce::Graphics& g, juce::Rectangle<float> area
         g.setColour (style.markColour);
         g.drawText ("-", juce::Rectangle<float> (x + 4.0f, baseLine - 8.0f, 12.0f, 16.0f), juce::Justification::centred, true);
         g.setColour (style.redColour);
-        g.drawText ("+", juce::Rectangle<float> (x + w - 16.0f, baseLine - 8.0f, 12.0f, 16.0f), juce::Justification::centred, true);
+        g.drawText ("+", juce::Rectangle<float> (x + w - 16.0f, baseLine - 8.0f, 12.0f, 16.0f), juce::Justification::centred,
+                    true);
     }
 
     if (! style.pivotInside)
@@ -136,7 +138,8 @@ void MorvaneVU::renderDrawnScale (juce::Graphics& g, juce::Rectangle<float> area
         if (style.subCaption.isNotEmpty())
         {
             g.setFont (makeFont (juce::jlimit (5.5f, 8.5f, 0.085f * h), true));
-            g.drawText (style.subCaption, juce::Rectangle<float> (x, captionY + 11.0f, w, 12.0f), juce::Justification::centred, true);
+            g.drawText (style.subCaption, juce::Rectangle<float> (x, captionY + 11.0f, w, 12.0f), juce::Justification::centred,
+                        true);
         }
     }
 

@@ -218,8 +218,8 @@ void VorelBarMeters::drawMeter (juce::Graphics& g, juce::Rectangle<float> area, 
     {
         const auto slot = std::min (p.iw - lampsWidth, 5.0f);
         g.setColour (states[(size_t) i].clipped ? meterRed : EditorPalette::surface);
-        g.fillRoundedRectangle (p.ix + lampsWidth + 0.5f, p.iy + 0.5f, std::max (slot - 1.0f, 0.0f), std::max (p.topRow - 1.0f, 0.0f),
-                                2.0f);
+        g.fillRoundedRectangle (p.ix + lampsWidth + 0.5f, p.iy + 0.5f, std::max (slot - 1.0f, 0.0f),
+                                std::max (p.topRow - 1.0f, 0.0f), 2.0f);
         lampsWidth += slot;
     }
 
@@ -227,7 +227,8 @@ void VorelBarMeters::drawMeter (juce::Graphics& g, juce::Rectangle<float> area, 
     const auto anyClip = states[0].clipped || (twoBars && states[1].clipped);
     g.setColour (anyClip ? EditorPalette::text.withAlpha ((juce::uint8) 230) : EditorPalette::textDim);
     g.setFont (makeFont (8.0f, true));
-    g.drawText (peakReadoutText (held), juce::Rectangle<float> (p.ix + lampsWidth + 1.0f, p.iy, std::max (p.iw - lampsWidth - 2.0f, 0.0f), p.topRow),
+    g.drawText (peakReadoutText (held),
+                juce::Rectangle<float> (p.ix + lampsWidth + 1.0f, p.iy, std::max (p.iw - lampsWidth - 2.0f, 0.0f), p.topRow),
                 juce::Justification::centredRight, true);
 
     for (int i = 0; i < numBars; ++i)
@@ -262,13 +263,15 @@ void VorelBarMeters::drawMeter (juce::Graphics& g, juce::Rectangle<float> area, 
     g.setFont (makeFont (std::min (0.5f * p.scaleWidth, 7.5f), false));
 
     for (int v = 6; v >= -60; v -= 12)
-        g.drawText (juce::String (v), juce::Rectangle<float> (scaleX + 1.0f, p.bottom - p.barH * meterFraction ((float) v) - 6.0f,
-                                                              p.scaleWidth - 1.0f, 12.0f),
+        g.drawText (juce::String (v),
+                    juce::Rectangle<float> (scaleX + 1.0f, p.bottom - p.barH * meterFraction ((float) v) - 6.0f,
+                                            p.scaleWidth - 1.0f, 12.0f),
                     juce::Justification::centredLeft, true);
 
     g.setColour (EditorPalette::text);
     g.setFont (makeFont (9.5f, true));
-    g.drawText (title, juce::Rectangle<float> (p.ix, p.iy + p.ih - p.titleRow, p.iw, p.titleRow), juce::Justification::centred, true);
+    g.drawText (title, juce::Rectangle<float> (p.ix, p.iy + p.ih - p.titleRow, p.iw, p.titleRow), juce::Justification::centred,
+                true);
 }
 
 void VorelBarMeters::drawGainReductionPanel (juce::Graphics& g, juce::Rectangle<float> area) const
@@ -290,17 +293,21 @@ void VorelBarMeters::drawGainReductionPanel (juce::Graphics& g, juce::Rectangle<
     g.setFont (makeFont (std::min (0.5f * p.scaleWidth, 7.5f), false));
 
     for (int v = 0; v <= 20; v += 5)
-        g.drawText (juce::String (v), juce::Rectangle<float> (scaleX + 1.0f, p.barY + (float) v * p.barH / 20.0f - 6.0f, p.scaleWidth - 1.0f, 12.0f),
-                    juce::Justification::centredLeft, true);
+        g.drawText (
+            juce::String (v),
+            juce::Rectangle<float> (scaleX + 1.0f, p.barY + (float) v * p.barH / 20.0f - 6.0f, p.scaleWidth - 1.0f, 12.0f),
+            juce::Justification::centredLeft, true);
 
     const auto value = numBars == 2 ? std::max (grBars[1], grBars[0]) : grBars[0];
     g.setColour (value > 0.05f ? EditorPalette::accent : EditorPalette::textDim);
     g.setFont (makeFont (8.0f, true));
-    g.drawText (gainReductionReadoutText (value), juce::Rectangle<float> (p.ix, p.iy, p.iw, p.topRow), juce::Justification::centred, true);
+    g.drawText (gainReductionReadoutText (value), juce::Rectangle<float> (p.ix, p.iy, p.iw, p.topRow),
+                juce::Justification::centred, true);
 
     g.setColour (EditorPalette::text);
     g.setFont (makeFont (9.5f, true));
-    g.drawText ("GR", juce::Rectangle<float> (p.ix, p.iy + p.ih - p.titleRow, p.iw, p.titleRow), juce::Justification::centred, true);
+    g.drawText ("GR", juce::Rectangle<float> (p.ix, p.iy + p.ih - p.titleRow, p.iw, p.titleRow), juce::Justification::centred,
+                true);
 }
 
 } // namespace vorel

@@ -28,8 +28,7 @@ struct BarMeterState
     processor, and keeps updating while the plug-in is bypassed (when it draws only its frames), so
     the meters are current the moment power returns. A click anywhere clears the clip latches and
     the held peaks. */
-class VorelBarMeters : public juce::Component,
-                       public juce::Timer
+class VorelBarMeters : public juce::Component, public juce::Timer
 {
 public:
     explicit VorelBarMeters (const MeterSource& processor);

@@ -82,7 +82,11 @@ struct Bytes
 };
 
 // The bytes of each entry, in the directory's order.
-#define VOREL_RESOURCE(name) Bytes { VorelBinaryData::name, VorelBinaryData::name##Size }
+#define VOREL_RESOURCE(name)                                                                                                     \
+    Bytes                                                                                                                        \
+    {                                                                                                                            \
+        VorelBinaryData::name, VorelBinaryData::name##Size                                                                       \
+    }
 const Bytes resourceBytes[numEmbeddedResources] = {
     VOREL_RESOURCE (vorel_btn_down_png),
     VOREL_RESOURCE (vorel_btn_up_png),

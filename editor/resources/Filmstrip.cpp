@@ -70,8 +70,7 @@ void Filmstrip::drawFrame (juce::Graphics& g, juce::Rectangle<float> area, int i
     g.setOpacity (juce::jlimit (0.0f, 1.0f, opacity));
 
     if (cachedFrame.isValid())
-        g.drawImageWithin (cachedFrame,
-                           (int) std::floor (area.getX()), (int) std::floor (area.getY()),
+        g.drawImageWithin (cachedFrame, (int) std::floor (area.getX()), (int) std::floor (area.getY()),
                            (int) std::ceil (area.getWidth()), (int) std::ceil (area.getHeight()),
                            juce::RectanglePlacement::centred | juce::RectanglePlacement::stretchToFit);
 }

@@ -15,7 +15,7 @@ struct Filmstrip
     int numFrames = 1;
     int frameHeight = 0;
     std::shared_ptr<FilmstripCacheImpl> cache = getSharedFilmstripCache();
-    juce::Image cachedFrame;   // standalone copy of the frame drawn last
+    juce::Image cachedFrame; // standalone copy of the frame drawn last
     int cachedIndex = -1;
 
     /** Set before loading by owners that draw one frame at a time (knobs, lamps): loading then
@@ -28,8 +28,8 @@ struct Filmstrip
         frames are then decoded halved as often as the size drawn allows, and again sharper when
         drawn larger. */
     bool mayReduce = false;
-    juce::String fileName;     // the picture an on-demand record decodes from; empty otherwise
-    int stripHalvings = 0;     // how often the frames drawn are halved; -1 before the first one
+    juce::String fileName; // the picture an on-demand record decodes from; empty otherwise
+    int stripHalvings = 0; // how often the frames drawn are halved; -1 before the first one
 
     /** Whether draw has something to draw: a strip, or a picture to decode one from. */
     bool isUsable() const noexcept { return frameHeight > 0 && (strip.isValid() || fileName.isNotEmpty()); }

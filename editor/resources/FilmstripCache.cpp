@@ -100,7 +100,8 @@ bool readPngSize (const Resource& resource, int& width, int& height)
         || std::memcmp (bytes + 12, "IHDR", 4) != 0)
         return false;
 
-    const auto bigEndian = [] (const unsigned char* b) { return ((juce::uint32) b[0] << 24) | ((juce::uint32) b[1] << 16) | ((juce::uint32) b[2] << 8) | b[3]; };
+    const auto bigEndian = [] (const unsigned char* b)
+    { return ((juce::uint32) b[0] << 24) | ((juce::uint32) b[1] << 16) | ((juce::uint32) b[2] << 8) | b[3]; };
     const auto w = bigEndian (bytes + 16), h = bigEndian (bytes + 20);
 
     if (w == 0 || h == 0 || w > 1u << 16 || h > 1u << 20)
@@ -149,7 +150,10 @@ void readFromMemory (png_structp png, png_bytep out, png_size_t length)
 }
 
 void ignoreWarning (png_structp, png_const_charp) {}
-void failOnError (png_structp png, png_const_charp) { png_longjmp (png, 1); }
+void failOnError (png_structp png, png_const_charp)
+{
+    png_longjmp (png, 1);
+}
 
 /** Reads every row as 8-bit BGRA and hands it to the sink. Only plain values live in this frame,
     because an error leaves it by longjmp. */
@@ -255,17 +259,18 @@ void FilmstripCacheImpl::startDecoding (const juce::StringArray& fileNames)
 
         // Decoded without the lock, so the message thread goes on building the editor meanwhile;
         // stored under it, and only then announced.
-        workers.emplace_back ([this, fileName, done]
-        {
-            const auto resource = findResource (fileName);
-            auto image = decode (resource.data, resource.numBytes);
+        workers.emplace_back (
+            [this, fileName, done]
             {
-                const std::lock_guard<std::mutex> stored (mutex);
-                images.emplace (fileName, std::move (image));
-                pending.erase (fileName);
-            }
-            done->set_value();
-        });
+                const auto resource = findResource (fileName);
+                auto image = decode (resource.data, resource.numBytes);
+                {
+                    const std::lock_guard<std::mutex> stored (mutex);
+                    images.emplace (fileName, std::move (image));
+                    pending.erase (fileName);
+                }
+                done->set_value();
+            });
     }
 }
 
@@ -389,7 +394,8 @@ FilmstripCacheImpl::ReducedStrip FilmstripCacheImpl::lookUpFrame (const juce::St
 
     const auto frameHeight = height / numFrames;
     const auto halvings = halvingsFor (width, frameHeight, devicePixels);
-    const auto key = fileName + (halvings > 0 ? "@" + juce::String (1 << halvings) : juce::String()) + "#" + juce::String (frameIndex);
+    const auto key =
+        fileName + (halvings > 0 ? "@" + juce::String (1 << halvings) : juce::String()) + "#" + juce::String (frameIndex);
 
     if (auto found = images.find (key); found != images.end())
         return { found->second, halvings };

@@ -85,7 +85,11 @@ bool unfilterRows (const std::vector<unsigned char>& raw, int width, int rows, B
         for (size_t i = 0; i < rowBytes; ++i)
         {
             const int a = i >= 4 ? current[i - 4] : 0, b = above[i], c = i >= 4 ? above[i - 4] : 0;
-            const int predictor = filter == 0 ? 0 : filter == 1 ? a : filter == 2 ? b : filter == 3 ? (a + b) / 2 : paeth (a, b, c);
+            const int predictor = filter == 0   ? 0
+                                  : filter == 1 ? a
+                                  : filter == 2 ? b
+                                  : filter == 3 ? (a + b) / 2
+                                                : paeth (a, b, c);
             current[i] = (unsigned char) (filtered[i] + predictor);
         }
 
@@ -121,7 +125,8 @@ juce::Image decodeFramedPngFrame (const void* data, size_t numBytes, int numFram
 
     // 8-bit RGBA, deflate, standard filters, not interlaced; and a size the averager can hold.
     if (std::memcmp (header.data + 8, "\x08\x06\x00\x00\x00", 5) != 0 || width == 0 || width > 1u << 16 || height > 1u << 20
-        || numFrames < 1 || index < 0 || index >= numFrames || halvings < 0 || halvings > 3 || height % (juce::uint32) numFrames != 0)
+        || numFrames < 1 || index < 0 || index >= numFrames || halvings < 0 || halvings > 3
+        || height % (juce::uint32) numFrames != 0)
         return {};
 
     const auto frameHeight = (int) (height / (juce::uint32) numFrames);
@@ -152,7 +157,8 @@ juce::Image decodeFramedPngFrame (const void* data, size_t numBytes, int numFram
     // The first frame's chunk opens the zlib stream: a deflate header without a preset dictionary.
     if (index == 0)
     {
-        if (length < 2 || (compressed[0] & 0x0f) != 8 || ((compressed[0] << 8) | compressed[1]) % 31 != 0 || (compressed[1] & 0x20) != 0)
+        if (length < 2 || (compressed[0] & 0x0f) != 8 || ((compressed[0] << 8) | compressed[1]) % 31 != 0
+            || (compressed[1] & 0x20) != 0)
             return {};
 
         compressed += 2;

@@ -7,7 +7,7 @@ namespace vorel
 namespace
 {
 constexpr float pixelsPerRange = 160.0f;
-constexpr float normalPerPixel = 1.0f / pixelsPerRange;     // 0.00625
+constexpr float normalPerPixel = 1.0f / pixelsPerRange;        // 0.00625
 constexpr float finePerPixel = 1.0f / (4.0f * pixelsPerRange); // 0.0015625
 constexpr float detentPixelsPerRange = 320.0f;
 constexpr float wheelStep = 0.02f;
@@ -24,13 +24,8 @@ int nearestStep (int numSteps, float position)
 
 DetentedKnob::DetentedKnob (juce::RangedAudioParameter& parameterToUse, int steps, juce::StringArray labelsOfSteps,
                             juce::Colour body, float sweep, juce::StringArray labelsOfTicks, juce::Colour scale)
-    : parameter (parameterToUse),
-      numSteps (steps),
-      stepLabels (std::move (labelsOfSteps)),
-      tickLabels (std::move (labelsOfTicks)),
-      bodyColour (body),
-      scaleColour (scale),
-      sweepDegrees (sweep),
+    : parameter (parameterToUse), numSteps (steps), stepLabels (std::move (labelsOfSteps)),
+      tickLabels (std::move (labelsOfTicks)), bodyColour (body), scaleColour (scale), sweepDegrees (sweep),
       attachment (parameterToUse, [this] (float value) { parameterValueChanged (value); })
 {
     // A knob strip holds 150 frames, several times larger than a knob is drawn at 100 %: each
@@ -400,9 +395,7 @@ void DetentedKnob::timerCallback()
             }
             break;
 
-        default:
-            stopTimer();
-            break;
+        default: stopTimer(); break;
     }
 
     repaint();

@@ -25,9 +25,8 @@ namespace vorel
 class DetentedKnob : public juce::Component, public juce::Timer
 {
 public:
-    DetentedKnob (juce::RangedAudioParameter& parameter, int numSteps, juce::StringArray stepLabels,
-                  juce::Colour bodyColour, float sweepDegrees, juce::StringArray tickLabels,
-                  juce::Colour scaleColour);
+    DetentedKnob (juce::RangedAudioParameter& parameter, int numSteps, juce::StringArray stepLabels, juce::Colour bodyColour,
+                  float sweepDegrees, juce::StringArray tickLabels, juce::Colour scaleColour);
     ~DetentedKnob() override;
 
     /** Detents every `step` display units (none when step <= 0), with the maps between the

@@ -12,7 +12,10 @@ namespace vorel
 {
 namespace
 {
-bool isSet (juce::Colour c) noexcept { return c.getAlpha() > 0; }
+bool isSet (juce::Colour c) noexcept
+{
+    return c.getAlpha() > 0;
+}
 
 juce::Rectangle<float> boxAround (juce::Point<float> centre, float width, float height)
 {
@@ -55,7 +58,8 @@ void DetentedKnob::paint (juce::Graphics& g)
     {
         auto v = position;
         if (filmstripSweepDegrees > 0.0f)
-            v = juce::jlimit (0.0f, 1.0f, (filmstripSweepDegrees * 0.5f + juce::radiansToDegrees (pointerAngle)) / filmstripSweepDegrees);
+            v = juce::jlimit (0.0f, 1.0f,
+                              (filmstripSweepDegrees * 0.5f + juce::radiansToDegrees (pointerAngle)) / filmstripSweepDegrees);
         filmstrip.draw (g, boxAround (centre, 2.2f * r, 2.2f * r), v, filmstripScale);
     }
     else if (knobStyle == 1)
@@ -77,8 +81,8 @@ void DetentedKnob::paint (juce::Graphics& g)
         g.strokePath (flutes, juce::PathStrokeType (1.2f, juce::PathStrokeType::mitered));
 
         const auto q = 0.66f * r;
-        g.setGradientFill ({ juce::Colour (0xff383c44), cx - 0.35f * q, cy - 0.55f * q,
-                             juce::Colour (0xff16181c), cx + 0.45f * q, cy + 0.75f * q, true });
+        g.setGradientFill ({ juce::Colour (0xff383c44), cx - 0.35f * q, cy - 0.55f * q, juce::Colour (0xff16181c), cx + 0.45f * q,
+                             cy + 0.75f * q, true });
         g.fillEllipse (boxAround (centre, 2.0f * q, 2.0f * q));
         g.setColour (juce::Colour (0xff0b0c0f));
         g.drawEllipse (boxAround (centre, 2.0f * q, 2.0f * q), 1.0f);
@@ -100,8 +104,8 @@ void DetentedKnob::paint (juce::Graphics& g)
         g.strokePath (body, juce::PathStrokeType (1.2f));
 
         const auto q = 0.3f * r;
-        g.setGradientFill ({ juce::Colour (0xff3a3e46), cx - 0.4f * q, cy - 0.6f * q,
-                             juce::Colour (0xff17191d), cx + 0.5f * q, cy + 0.8f * q, true });
+        g.setGradientFill ({ juce::Colour (0xff3a3e46), cx - 0.4f * q, cy - 0.6f * q, juce::Colour (0xff17191d), cx + 0.5f * q,
+                             cy + 0.8f * q, true });
         g.fillEllipse (boxAround (centre, 2.0f * q, 2.0f * q));
     }
     else
@@ -228,15 +232,17 @@ void DetentedKnob::paint (juce::Graphics& g)
         {
             const auto f = juce::jlimit (0.0f, 1.0f, range.convertTo0to1 (range.snapToLegalValue ((float) value)));
             const auto distance = tuckInnerLabels && f > 0.02f && f < 0.98f ? r + 11.0f : r + 14.0f;
-            g.drawText (text, boxAround (pointAt (start + f * sweep, distance), 26.0f, 14.0f), juce::Justification::centred, false);
+            g.drawText (text, boxAround (pointAt (start + f * sweep, distance), 26.0f, 14.0f), juce::Justification::centred,
+                        false);
         }
     }
     else if (threeLabelsMode)
     {
         if (showScaleTicks && ! showStepMarks)
         {
-            g.setColour (isSet (tickLabelColour) ? tickLabelColour
-                                                 : (isSet (scaleColour) ? scaleColour.brighter (0.1f) : EditorPalette::scaleTick));
+            g.setColour (isSet (tickLabelColour)
+                             ? tickLabelColour
+                             : (isSet (scaleColour) ? scaleColour.brighter (0.1f) : EditorPalette::scaleTick));
             for (int i = 0; i <= 6; ++i)
             {
                 const auto angle = start + (float) i * sweep / 6.0f;

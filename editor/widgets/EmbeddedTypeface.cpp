@@ -93,7 +93,8 @@ bool getGlyphShape (juce::Path& destShape, const FT_Outline& outline, float scal
                 const int next1 = p + 1;
                 const int next2 = (p == (endPoint - 1)) ? startPoint : (p + 2);
 
-                if (p >= endPoint || FT_CURVE_TAG (tags[next1]) != FT_CURVE_TAG_CUBIC || FT_CURVE_TAG (tags[next2]) != FT_CURVE_TAG_ON)
+                if (p >= endPoint || FT_CURVE_TAG (tags[next1]) != FT_CURVE_TAG_CUBIC
+                    || FT_CURVE_TAG (tags[next2]) != FT_CURVE_TAG_ON)
                     return false;
 
                 const auto x2 = scaleX * (float) points[next1].x;
@@ -127,8 +128,8 @@ juce::Typeface::Ptr EmbeddedTypeface::create (const void* data, std::size_t numB
         return nullptr;
     }
 
-    if (FT_New_Memory_Face (face->library, static_cast<const FT_Byte*> (face->bytes.getData()), (FT_Long) face->bytes.getSize(), 0,
-                            &face->face)
+    if (FT_New_Memory_Face (face->library, static_cast<const FT_Byte*> (face->bytes.getData()), (FT_Long) face->bytes.getSize(),
+                            0, &face->face)
         != 0)
     {
         face->face = nullptr;

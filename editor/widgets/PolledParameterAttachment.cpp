@@ -5,8 +5,7 @@ namespace vorel
 
 PolledParameterAttachment::PolledParameterAttachment (juce::RangedAudioParameter& parameterToUse,
                                                       std::function<void (float)> callback)
-    : parameter (parameterToUse),
-      onValueChanged (std::move (callback))
+    : parameter (parameterToUse), onValueChanged (std::move (callback))
 {
     parameter.addListener (this);
     startTimer (pollIntervalMs);
@@ -39,7 +38,10 @@ void PolledParameterAttachment::setValueAsCompleteGesture (float newDenormalised
     }
 }
 
-void PolledParameterAttachment::beginGesture() { parameter.beginChangeGesture(); }
+void PolledParameterAttachment::beginGesture()
+{
+    parameter.beginChangeGesture();
+}
 
 void PolledParameterAttachment::setValueAsPartOfGesture (float newDenormalisedValue)
 {
@@ -49,7 +51,10 @@ void PolledParameterAttachment::setValueAsPartOfGesture (float newDenormalisedVa
         parameter.setValueNotifyingHost (value);
 }
 
-void PolledParameterAttachment::endGesture() { parameter.endChangeGesture(); }
+void PolledParameterAttachment::endGesture()
+{
+    parameter.endChangeGesture();
+}
 
 void PolledParameterAttachment::parameterValueChanged (int, float)
 {

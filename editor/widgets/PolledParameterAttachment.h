@@ -17,8 +17,7 @@ namespace vorel
     and a timer on the message thread hands the parameter's value to the control on its next tick.
 
     Create, use and destroy it on the message thread. */
-class PolledParameterAttachment : private juce::AudioProcessorParameter::Listener,
-                                  private juce::Timer
+class PolledParameterAttachment : private juce::AudioProcessorParameter::Listener, private juce::Timer
 {
 public:
     PolledParameterAttachment (juce::RangedAudioParameter& parameter, std::function<void (float)> onValueChanged);

@@ -23,9 +23,18 @@ constexpr int buttonHeight = 26;
 constexpr int buttonGap = 8;
 constexpr int minButtonWidth = 80;
 
-juce::Font titleFont() { return makeFont (titleHeight, true); }
-juce::Font messageFont() { return makeFont (messageHeight, false); }
-juce::Font labelFont() { return makeFont (labelHeight, false); }
+juce::Font titleFont()
+{
+    return makeFont (titleHeight, true);
+}
+juce::Font messageFont()
+{
+    return makeFont (messageHeight, false);
+}
+juce::Font labelFont()
+{
+    return makeFont (labelHeight, false);
+}
 
 juce::GlyphArrangement wrapParagraph (const juce::String& text, float width)
 {
@@ -61,9 +70,7 @@ juce::StringArray linesOf (const juce::GlyphArrangement& glyphs)
 juce::GlyphArrangement layOutParagraph (const juce::String& text, float width)
 {
     const auto loneLastWord = [] (const juce::StringArray& lines)
-    {
-        return lines.size() > 1 && ! lines[lines.size() - 1].containsChar (' ');
-    };
+    { return lines.size() > 1 && ! lines[lines.size() - 1].containsChar (' '); };
 
     auto glyphs = wrapParagraph (text, width);
     const auto lines = linesOf (glyphs);
@@ -146,7 +153,8 @@ int countTemporaryWindows()
 
     for (int i = 0; i < desktop.getNumComponents(); ++i)
         if (auto* c = desktop.getComponent (i); c != nullptr && c->isVisible())
-            if (auto* peer = c->getPeer(); peer != nullptr && (peer->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) != 0)
+            if (auto* peer = c->getPeer();
+                peer != nullptr && (peer->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) != 0)
                 ++count;
 
     return count;
@@ -189,7 +197,7 @@ void PresetDialog::addTextEditor (const juce::String& name, const juce::String& 
     field->setFont (makeFont (fieldTextHeight, false));
     field->setJustification (juce::Justification::centredLeft);
     field->setIndents (8, 0);
-    field->setSelectAllWhenFocused (true); // typing replaces the offered name
+    field->setSelectAllWhenFocused (true);         // typing replaces the offered name
     field->setEscapeAndReturnKeysConsumed (false); // they reach the dialog, which confirms or cancels
     field->setTitle (label);
     field->setText (initialText, false);
@@ -355,8 +363,8 @@ void PresetDialog::resized()
     const auto headerHeight = std::max (titleFont().getHeight(), indent > 0.0f ? iconSize : 0.0f);
     iconArea = indent > 0.0f ? juce::Rectangle<float> (left, y + 0.5f * (headerHeight - iconSize), iconSize, iconSize)
                              : juce::Rectangle<float>();
-    titleArea = { left + indent, y + 0.5f * (headerHeight - titleFont().getHeight()),
-                  std::max (0.0f, right - left - indent), titleFont().getHeight() };
+    titleArea = { left + indent, y + 0.5f * (headerHeight - titleFont().getHeight()), std::max (0.0f, right - left - indent),
+                  titleFont().getHeight() };
     y += headerHeight;
 
     if (message.isNotEmpty())
@@ -435,8 +443,8 @@ void PresetDialog::drawWarningIcon (juce::Graphics& g) const
     const auto r = iconArea;
 
     juce::Path triangle;
-    triangle.addTriangle (r.getCentreX(), r.getY() + 1.0f, r.getRight() - 0.5f, r.getBottom() - 1.5f,
-                          r.getX() + 0.5f, r.getBottom() - 1.5f);
+    triangle.addTriangle (r.getCentreX(), r.getY() + 1.0f, r.getRight() - 0.5f, r.getBottom() - 1.5f, r.getX() + 0.5f,
+                          r.getBottom() - 1.5f);
     g.setColour (EditorPalette::alert);
     g.fillPath (triangle);
     g.strokePath (triangle, juce::PathStrokeType (1.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
@@ -444,8 +452,9 @@ void PresetDialog::drawWarningIcon (juce::Graphics& g) const
     // The mark in the panel's colour, cut out of the triangle.
     const auto markWidth = 0.12f * r.getWidth();
     g.setColour (EditorPalette::headerBackground);
-    g.fillRoundedRectangle ({ r.getCentreX() - 0.5f * markWidth, r.getY() + 0.36f * r.getHeight(), markWidth, 0.32f * r.getHeight() },
-                            0.5f * markWidth);
+    g.fillRoundedRectangle (
+        { r.getCentreX() - 0.5f * markWidth, r.getY() + 0.36f * r.getHeight(), markWidth, 0.32f * r.getHeight() },
+        0.5f * markWidth);
     g.fillEllipse (r.getCentreX() - 0.6f * markWidth, r.getY() + 0.74f * r.getHeight(), 1.2f * markWidth, 1.2f * markWidth);
 }
 

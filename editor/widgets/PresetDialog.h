@@ -18,9 +18,7 @@ namespace vorel
 
     Shown with enterModalState; the result of the button, or of Return or Escape, is the modal
     result. The editor dims itself around the panel (see getPanelBounds). */
-class PresetDialog : public juce::Component,
-                     private juce::Timer,
-                     private juce::FocusChangeListener
+class PresetDialog : public juce::Component, private juce::Timer, private juce::FocusChangeListener
 {
 public:
     PresetDialog (const juce::String& title, const juce::String& message, juce::MessageBoxIconType icon);

@@ -26,8 +26,8 @@ void PresetNameButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHi
         return;
 
     g.setFont (lf.getTextButtonFont (*this, getHeight()));
-    g.setColour (findColour (getToggleState() ? textColourOnId : textColourOffId)
-                     .withMultipliedAlpha (isEnabled() ? 1.0f : 0.5f));
+    g.setColour (
+        findColour (getToggleState() ? textColourOnId : textColourOffId).withMultipliedAlpha (isEnabled() ? 1.0f : 0.5f));
     g.drawText (getButtonText(), area, juce::Justification::centred, true);
 }
 

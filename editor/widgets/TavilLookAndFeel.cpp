@@ -64,7 +64,8 @@ void TavilLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& bu
 
     // Hovered and pressed take the accent, as every other control of the editor does; a button
     // that is coloured already lights up in its own colour.
-    const auto active = backgroundColour.getPerceivedBrightness() < 0.3f ? EditorPalette::accent : backgroundColour.brighter (0.4f);
+    const auto active =
+        backgroundColour.getPerceivedBrightness() < 0.3f ? EditorPalette::accent : backgroundColour.brighter (0.4f);
     g.setColour (highlighted || down ? active : button.findColour (juce::ComboBox::outlineColourId));
     g.drawRoundedRectangle (bounds, corner, 1.0f);
 }

@@ -22,8 +22,8 @@ public:
 
     /** Text buttons: the regular face, at most 13.5 units, 0.6 of the button's height. */
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
-    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
-                               bool highlighted, bool down) override;
+    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour, bool highlighted,
+                               bool down) override;
 
     juce::Font getAlertWindowTitleFont() override;
     juce::Font getAlertWindowMessageFont() override;

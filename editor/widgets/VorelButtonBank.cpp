@@ -24,13 +24,8 @@ juce::uint8 darkenChannel (juce::uint8 v)
 
 VorelButtonBank::VorelButtonBank (juce::StringArray rowLabels, std::vector<int> rowValues, std::function<int()> get,
                                   std::function<void (int)> set, int valueForAll, bool labelsOnTheRight)
-    : textColour (EditorPalette::text),
-      labels (std::move (rowLabels)),
-      values (std::move (rowValues)),
-      getter (std::move (get)),
-      setter (std::move (set)),
-      allValue (valueForAll),
-      labelsOnRight (labelsOnTheRight)
+    : textColour (EditorPalette::text), labels (std::move (rowLabels)), values (std::move (rowValues)), getter (std::move (get)),
+      setter (std::move (set)), allValue (valueForAll), labelsOnRight (labelsOnTheRight)
 {
     jassert (labels.size() == (int) values.size() && ! values.empty());
 }
@@ -54,7 +49,10 @@ void VorelButtonBank::setLabels (const juce::StringArray& newLabels)
 
 // A mismatched pair of lists would index past the shorter one; the bank shows only the rows that
 // have both a label and a value.
-int VorelButtonBank::numRows() const noexcept { return std::min (labels.size(), (int) values.size()); }
+int VorelButtonBank::numRows() const noexcept
+{
+    return std::min (labels.size(), (int) values.size());
+}
 
 VorelButtonBank::Geometry VorelButtonBank::geometry() const
 {
@@ -153,8 +151,8 @@ void VorelButtonBank::paint (juce::Graphics& g)
             slotBackground = juce::Image (juce::Image::ARGB, width, composedHeight, true);
             juce::Graphics sg (slotBackground);
             sg.drawImageAt (slotTopImage, 0, 0);
-            sg.drawImage (slotMidImage, 0, 30, width, slotResolution * geo.rowsHeight - 40,
-                          0, 0, slotMidImage.getWidth(), slotMidImage.getHeight());
+            sg.drawImage (slotMidImage, 0, 30, width, slotResolution * geo.rowsHeight - 40, 0, 0, slotMidImage.getWidth(),
+                          slotMidImage.getHeight());
             sg.drawImageAt (slotBottomImage, 0, slotResolution * geo.rowsHeight - 10);
         }
     }

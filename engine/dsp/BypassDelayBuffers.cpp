@@ -63,8 +63,8 @@ void BypassDelayBuffers::apply (juce::AudioBuffer<float>& main, int mainChannels
     {
         for (int n = 0; n < numSamples; ++n)
         {
-            crossfade = goal > crossfade ? juce::jmin (goal, crossfade + crossfadeStep)
-                                         : juce::jmax (goal, crossfade - crossfadeStep);
+            crossfade =
+                goal > crossfade ? juce::jmin (goal, crossfade + crossfadeStep) : juce::jmax (goal, crossfade - crossfadeStep);
 
             if (currentDelay != target)
                 currentDelay += target > currentDelay ? 1 : -1;

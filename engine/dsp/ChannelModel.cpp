@@ -13,22 +13,28 @@ namespace vorel
 
 namespace
 {
-    double clampKnob (double v) noexcept { return std::isfinite (v) ? std::clamp (v, 0.0, 1.0) : 0.5; }
+double clampKnob (double v) noexcept
+{
+    return std::isfinite (v) ? std::clamp (v, 0.0, 1.0) : 0.5;
+}
 
-    bool isUsableRate (double rate) noexcept { return std::isfinite (rate) && rate > 0.0; }
+bool isUsableRate (double rate) noexcept
+{
+    return std::isfinite (rate) && rate > 0.0;
+}
 
-    /** The detector with every filter out of the path: each sample as it is, a non-finite one as
+/** The detector with every filter out of the path: each sample as it is, a non-finite one as
         silence. Written without a branch so it runs a vector at a time. */
-    void passFiniteSamples (const double* input, double* output, int numSamples) noexcept
-    {
-        constexpr auto largest = std::numeric_limits<double>::max();
+void passFiniteSamples (const double* input, double* output, int numSamples) noexcept
+{
+    constexpr auto largest = std::numeric_limits<double>::max();
 
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const auto x = input[i];
-            output[i] = (x >= -largest && x <= largest) ? x : 0.0;
-        }
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto x = input[i];
+        output[i] = (x >= -largest && x <= largest) ? x : 0.0;
     }
+}
 } // namespace
 
 void ChannelModel::prepare (double sampleRate) noexcept
@@ -118,8 +124,8 @@ void ChannelModel::prepareLinkedFilters (bool oversampled) noexcept
     }
 }
 
-void ChannelModel::filterLinkedDetector (const double* input0, const double* input1, double* filtered0,
-                                         double* filtered1, int numSamples, bool oversampled) noexcept
+void ChannelModel::filterLinkedDetector (const double* input0, const double* input1, double* filtered0, double* filtered1,
+                                         int numSamples, bool oversampled) noexcept
 {
     auto& hp = oversampled ? oversampledHighPass : highPass;
     auto& eq = oversampled ? oversampledEqualiser : equaliser;
@@ -192,9 +198,8 @@ void ChannelModel::followBallistics (const double* target, double* gainReduction
 
 bool ChannelModel::isFinite() const noexcept
 {
-    return std::isfinite (follower1) && std::isfinite (follower2) && std::isfinite (gainReduction)
-           && highPass.isFinite() && oversampledHighPass.isFinite() && equaliser.isFinite()
-           && oversampledEqualiser.isFinite() && dcBlocker.isFinite();
+    return std::isfinite (follower1) && std::isfinite (follower2) && std::isfinite (gainReduction) && highPass.isFinite()
+           && oversampledHighPass.isFinite() && equaliser.isFinite() && oversampledEqualiser.isFinite() && dcBlocker.isFinite();
 }
 
 void ChannelModel::resetState() noexcept

@@ -44,8 +44,8 @@ public:
     void filterDetector (const double* input, double* filtered, int numSamples, bool oversampled) noexcept;
 
     /** Linked stereo: each channel through the filters with its own memory. */
-    void filterLinkedDetector (const double* input0, const double* input1, double* filtered0, double* filtered1,
-                               int numSamples, bool oversampled) noexcept;
+    void filterLinkedDetector (const double* input0, const double* input1, double* filtered0, double* filtered1, int numSamples,
+                               bool oversampled) noexcept;
 
     /** Level, static curve and GR limit of each magnitude: the reduction the followers aim at, and
         how much the limit took off. Pure: reads the settings and the constant tables only. */

@@ -11,10 +11,10 @@ namespace vorel
     sample), as HalfBandOversampler runs them: the allpass sections of the direct path, then
     those of the delayed path, count in all (the direct path has the odd one). Up: numSamples in,
     2 numSamples out. Down: 2 numSamples in, numSamples out, with the delay of its odd phase. */
-using HalfBandUpKernel = void (*) (const __m128* in, __m128* out, int numSamples, const __m128* alphas,
-                                   __m128* memories, int count) noexcept;
-using HalfBandDownKernel = void (*) (const __m128* in, __m128* out, int numSamples, const __m128* alphas,
-                                     __m128* memories, int count, __m128& delay) noexcept;
+using HalfBandUpKernel = void (*) (const __m128* in, __m128* out, int numSamples, const __m128* alphas, __m128* memories,
+                                   int count) noexcept;
+using HalfBandDownKernel = void (*) (const __m128* in, __m128* out, int numSamples, const __m128* alphas, __m128* memories,
+                                     int count, __m128& delay) noexcept;
 
 /** Kernels are unrolled for up to this many sections; longer designs take a generic loop. */
 constexpr int maxUnrolledSections = 8;

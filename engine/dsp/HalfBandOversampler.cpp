@@ -192,8 +192,8 @@ std::vector<HalfBandStageDesign> halfBandStageDesigns (int stages)
     std::vector<HalfBandStageDesign> designs;
 
     for (int n = 0; n < std::clamp (stages, 0, HalfBandOversampler::maxStages); ++n)
-        designs.push_back ({ 0.10f * (n == 0 ? 0.5f : 1.0f), -90.0f + 10.0f * (float) n,
-                             0.12f * (n == 0 ? 0.5f : 1.0f), -75.0f + 10.0f * (float) n });
+        designs.push_back ({ 0.10f * (n == 0 ? 0.5f : 1.0f), -90.0f + 10.0f * (float) n, 0.12f * (n == 0 ? 0.5f : 1.0f),
+                             -75.0f + 10.0f * (float) n });
 
     return designs;
 }
@@ -214,8 +214,8 @@ void HalfBandOversampler::prepare (int stages, int maximumBlockSize)
 
         const auto fill = [&stageLatency] (Direction& direction, float transition, float stopbandDb)
         {
-            auto structure = juce::dsp::FilterDesign<float>::designIIRLowpassHalfBandPolyphaseAllpassMethod (transition,
-                                                                                                           stopbandDb);
+            auto structure =
+                juce::dsp::FilterDesign<float>::designIIRLowpassHalfBandPolyphaseAllpassMethod (transition, stopbandDb);
             stageLatency += structureLatency (structure);
             direction.count = 0;
 
@@ -273,8 +273,8 @@ void HalfBandOversampler::reset (unsigned laneMask) noexcept
     nonFinite &= ~laneMask;
 }
 
-void HalfBandOversampler::processUp (const float* wetLeft, const float* wetRight, const float* dryLeft,
-                                     const float* dryRight, int numSamples, bool endOfBlock) noexcept
+void HalfBandOversampler::processUp (const float* wetLeft, const float* wetRight, const float* dryLeft, const float* dryRight,
+                                     int numSamples, bool endOfBlock) noexcept
 {
     jassert (numSamples >= 0 && numSamples <= maxBlock);
     numSamples = std::clamp (numSamples, 0, maxBlock);
@@ -298,14 +298,13 @@ void HalfBandOversampler::processUp (const float* wetLeft, const float* wetRight
     nonFinite = nonFiniteMask (deinterleave<2> (levels[(size_t) numStages].data(), wetOut, numSamples << numStages));
 }
 
-void HalfBandOversampler::processDown (float* wetLeft, float* wetRight, float* dryLeft, float* dryRight,
-                                       int numSamples, bool endOfBlock) noexcept
+void HalfBandOversampler::processDown (float* wetLeft, float* wetRight, float* dryLeft, float* dryRight, int numSamples,
+                                       bool endOfBlock) noexcept
 {
     jassert (numSamples >= 0 && numSamples <= maxBlock);
     numSamples = std::clamp (numSamples, 0, maxBlock);
 
-    reinterleaveFirstTwo (wetPlanar[0].data(), wetPlanar[1].data(), levels[(size_t) numStages].data(),
-                          numSamples << numStages);
+    reinterleaveFirstTwo (wetPlanar[0].data(), wetPlanar[1].data(), levels[(size_t) numStages].data(), numSamples << numStages);
     Batch delaySum (0.0f);
 
     for (int s = numStages - 1; s >= 0; --s)

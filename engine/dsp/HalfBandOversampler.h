@@ -68,8 +68,8 @@ public:
         The framework snaps tiny filter memories to zero at the end of each of its calls, so where
         a block is cut changes the output. A caller that runs one block in several calls passes
         endOfBlock only with the last: the output is then the block's in one call, bit for bit. */
-    void processUp (const float* wetLeft, const float* wetRight, const float* dryLeft, const float* dryRight,
-                    int numSamples, bool endOfBlock = true) noexcept;
+    void processUp (const float* wetLeft, const float* wetRight, const float* dryLeft, const float* dryRight, int numSamples,
+                    bool endOfBlock = true) noexcept;
 
     float* wet (int channel) noexcept { return wetPlanar[(size_t) (channel & 1)].data(); }
     const float* wet (int channel) const noexcept { return wetPlanar[(size_t) (channel & 1)].data(); }

@@ -70,8 +70,8 @@ void LookDelayLines::setBlockDelays (int aheadSamples, int behindSamples) noexce
     crossfadeLeft = crossfadeLength;
 }
 
-void LookDelayLines::processBlock (const float* d0, const float* d1, const float* s0, const float* s1,
-                                   float* e0, float* e1, float* t0, float* t1, int numSamples) noexcept
+void LookDelayLines::processBlock (const float* d0, const float* d1, const float* s0, const float* s1, float* e0, float* e1,
+                                   float* t0, float* t1, int numSamples) noexcept
 {
     int i = 0;
 

@@ -53,8 +53,8 @@ public:
     /** The same as process() called frame by frame, bit for bit, outputs and lines alike. Inputs
         may be the same arrays (detector taken from the audio, or one channel for both); outputs
         never share memory with inputs. Outside a crossfade it moves whole ring segments. */
-    void processBlock (const float* d0, const float* d1, const float* s0, const float* s1,
-                       float* e0, float* e1, float* t0, float* t1, int numSamples) noexcept;
+    void processBlock (const float* d0, const float* d1, const float* s0, const float* s1, float* e0, float* e1, float* t0,
+                       float* t1, int numSamples) noexcept;
 
     /** Latches the delays for one block (they may change between blocks from another call). A
         change starts a crossfade from the delays in use; one that comes while a crossfade runs

@@ -11,8 +11,7 @@ namespace vorel
 {
 
 //==============================================================================
-double ThreePointMap::interpolate (const std::array<double, 3>& breakpoints,
-                                   const std::array<double, 3>& values,
+double ThreePointMap::interpolate (const std::array<double, 3>& breakpoints, const std::array<double, 3>& values,
                                    double x) noexcept
 {
     const auto [x0, x1, x2] = breakpoints;
@@ -53,9 +52,7 @@ double releaseTimeMs (double knob) noexcept
     const auto [fastMs, slowMs, fastWeight] = releaseShape (knob);
     // Captured by name: clang before 16 cannot capture structured bindings.
     const auto remaining = [fast = fastMs, slow = slowMs, weight = fastWeight] (double t)
-    {
-        return weight * std::exp (-t / fast) + (1.0 - weight) * std::exp (-t / slow);
-    };
+    { return weight * std::exp (-t / fast) + (1.0 - weight) * std::exp (-t / slow); };
     const auto target = std::exp (-1.0);
     auto low = std::min (fastMs, slowMs), high = std::max (fastMs, slowMs);
 

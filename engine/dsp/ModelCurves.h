@@ -122,9 +122,7 @@ inline CurveConstants curveConstantsFor (const StaticCurve& curve, double grLimi
 /** A knob map through three breakpoints, linear between them and held beyond the ends. */
 struct ThreePointMap
 {
-    static double interpolate (const std::array<double, 3>& breakpoints,
-                               const std::array<double, 3>& values,
-                               double x) noexcept;
+    static double interpolate (const std::array<double, 3>& breakpoints, const std::array<double, 3>& values, double x) noexcept;
 };
 
 /** The knob positions shared by every time map. */

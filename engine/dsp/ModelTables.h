@@ -70,32 +70,38 @@ inline constexpr std::array<double, numRevisions> revisionBias { 0.30, 0.22, 0.0
 //==============================================================================
 namespace detail
 {
-    constexpr bool isIncreasing (const std::array<double, 3>& v) { return v[0] < v[1] && v[1] < v[2]; }
-    constexpr bool isPositive (const std::array<double, 3>& v) { return v[0] > 0.0 && v[1] > 0.0 && v[2] > 0.0; }
+constexpr bool isIncreasing (const std::array<double, 3>& v)
+{
+    return v[0] < v[1] && v[1] < v[2];
+}
+constexpr bool isPositive (const std::array<double, 3>& v)
+{
+    return v[0] > 0.0 && v[1] > 0.0 && v[2] > 0.0;
+}
 
-    constexpr bool curvesAreSensible()
-    {
-        for (const auto& revision : staticCurveTable)
-            for (const auto& curve : revision)
-                if (! (curve.ratio > 1.0 && curve.kneeDb >= 0.0))
-                    return false;
-
-        return true;
-    }
-
-    constexpr bool drivesStayInRange()
-    {
-        for (std::size_t r = 0; r < revisionDriveFloor.size(); ++r)
-        {
-            const auto floor = revisionDriveFloor[r];
-            const auto fullDrive = floor + (1.0 - floor) * revisionDriveScale[r];
-
-            if (! (floor >= 0.0 && fullDrive <= 1.0 && revisionBias[r] >= 0.0 && revisionBias[r] <= 1.0))
+constexpr bool curvesAreSensible()
+{
+    for (const auto& revision : staticCurveTable)
+        for (const auto& curve : revision)
+            if (! (curve.ratio > 1.0 && curve.kneeDb >= 0.0))
                 return false;
-        }
 
-        return true;
+    return true;
+}
+
+constexpr bool drivesStayInRange()
+{
+    for (std::size_t r = 0; r < revisionDriveFloor.size(); ++r)
+    {
+        const auto floor = revisionDriveFloor[r];
+        const auto fullDrive = floor + (1.0 - floor) * revisionDriveScale[r];
+
+        if (! (floor >= 0.0 && fullDrive <= 1.0 && revisionBias[r] >= 0.0 && revisionBias[r] <= 1.0))
+            return false;
     }
+
+    return true;
+}
 } // namespace detail
 
 static_assert (detail::isIncreasing (timeMapBreakpointValues), "knob breakpoints must rise");

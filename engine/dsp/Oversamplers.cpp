@@ -27,8 +27,7 @@ std::unique_ptr<Oversampling> createOversampler (int channels, int stages)
         return oversampler;
     }
 
-    return std::make_unique<Oversampling> (numChannels, (size_t) stages, Oversampling::filterHalfBandPolyphaseIIR,
-                                           true, false);
+    return std::make_unique<Oversampling> (numChannels, (size_t) stages, Oversampling::filterHalfBandPolyphaseIIR, true, false);
 }
 
 void OversamplerSet::prepare (int index, int maximumBlockSize)

@@ -25,7 +25,7 @@ std::unique_ptr<juce::dsp::Oversampling<float>> createOversampler (int channels,
     thread asks for the latency while a host thread may be preparing the oversamplers themselves. */
 struct OversamplerSet
 {
-    std::array<HalfBandOversampler, numOversamplingIndices> byIndex; // [0] is never used
+    std::array<HalfBandOversampler, numOversamplingIndices> byIndex;   // [0] is never used
     std::array<std::atomic<float>, numOversamplingIndices> latency {}; // samples at the base rate
 
     /** Index i's oversampler once prepared (it then has i stages), else nullptr. */

@@ -10,11 +10,14 @@ namespace vorel
 
 namespace
 {
-    double finiteUnit (double v) noexcept { return std::isfinite (v) ? std::clamp (v, 0.0, 1.0) : 0.0; }
+double finiteUnit (double v) noexcept
+{
+    return std::isfinite (v) ? std::clamp (v, 0.0, 1.0) : 0.0;
+}
 
-    // Exponential in the drive so the knob's travel sounds even: 0.05 at 0, 7 at 1.
-    constexpr double driveRange = 4.9416424;
-    constexpr double driveOffset = -2.9957323;
+// Exponential in the drive so the knob's travel sounds even: 0.05 at 0, 7 at 1.
+constexpr double driveRange = 4.9416424;
+constexpr double driveOffset = -2.9957323;
 } // namespace
 
 void Saturator::setDriveAndBias (double newDrive, double newBias) noexcept

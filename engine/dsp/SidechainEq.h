@@ -81,8 +81,8 @@ private:
         bool sameAs (const Design& other) const noexcept
         {
             const auto same = [] (double a, double b) { return a == b || (a != a && b != b); };
-            return same (sampleRate, other.sampleRate) && same (frequency, other.frequency)
-                   && same (gainDb, other.gainDb) && same (q, other.q);
+            return same (sampleRate, other.sampleRate) && same (frequency, other.frequency) && same (gainDb, other.gainDb)
+                   && same (q, other.q);
         }
     };
 

@@ -55,11 +55,10 @@ bool sameSettings (const ChannelSettings& a, const ChannelSettings& b) noexcept
     static_assert (sizeof (ChannelSettings) == 21 * sizeof (double) + 2 * sizeof (int),
                    "a new channel setting must be compared here too");
 
-    return a.inputGain == b.inputGain && a.outputGain == b.outputGain && a.mix == b.mix
-           && a.scHpfFrequency == b.scHpfFrequency && a.grLimit == b.grLimit && a.attack == b.attack
-           && a.release == b.release && a.drive == b.drive && a.eqFrequency == b.eqFrequency
-           && a.eqGainDb == b.eqGainDb && a.eqQ == b.eqQ && a.ratio == b.ratio && a.revision == b.revision
-           && a.bias == b.bias;
+    return a.inputGain == b.inputGain && a.outputGain == b.outputGain && a.mix == b.mix && a.scHpfFrequency == b.scHpfFrequency
+           && a.grLimit == b.grLimit && a.attack == b.attack && a.release == b.release && a.drive == b.drive
+           && a.eqFrequency == b.eqFrequency && a.eqGainDb == b.eqGainDb && a.eqQ == b.eqQ && a.ratio == b.ratio
+           && a.revision == b.revision && a.bias == b.bias;
 }
 
 void resetSmoother (juce::SmoothedValue<float>& smoother, double sampleRate, float value)
@@ -80,8 +79,8 @@ void gainDetectorInput (const float* delayedDetector, const double* inputGain, d
 }
 
 /** audio = delayedAudio x inputGain x gain x outputGain; dry = delayedAudio. */
-void applyGains (const float* delayedAudio, const double* inputGain, const double* gain, const double* outputGain,
-                 float* audio, float* dry, int length) noexcept
+void applyGains (const float* delayedAudio, const double* inputGain, const double* gain, const double* outputGain, float* audio,
+                 float* dry, int length) noexcept
 {
     for (int i = 0; i < length; ++i)
     {
@@ -91,8 +90,8 @@ void applyGains (const float* delayedAudio, const double* inputGain, const doubl
 }
 
 /** The same without the reduction, which the oversampled detector applies later. */
-void applyChannelGains (const float* delayedAudio, const double* inputGain, const double* outputGain, float* audio,
-                        float* dry, int length) noexcept
+void applyChannelGains (const float* delayedAudio, const double* inputGain, const double* outputGain, float* audio, float* dry,
+                        int length) noexcept
 {
     for (int i = 0; i < length; ++i)
     {
@@ -132,8 +131,8 @@ struct PerSample
 /** wet = (1 - mix) x dry + DC-blocked wet x mix, for one or two channels. Each channel's blocker
     is a recurrence of its own: both run in one loop, so one computes while the other waits. */
 template <typename Mix0, typename Mix1>
-void blockDcAndMix (DcBlocker& dc0, DcBlocker& dc1, float* wet0, float* wet1, const float* dry0, const float* dry1,
-                    Mix0 mix0, Mix1 mix1, int length) noexcept
+void blockDcAndMix (DcBlocker& dc0, DcBlocker& dc1, float* wet0, float* wet1, const float* dry0, const float* dry1, Mix0 mix0,
+                    Mix1 mix1, int length) noexcept
 {
     if (wet1 == nullptr)
     {
@@ -277,8 +276,8 @@ SignalPathResults SignalPath::process (const SignalPathSettings& settings, juce:
     Measures measures;
     measures.capture = settings.capture;
     measures.captureIndex = settings.capture != nullptr ? settings.capture->writeIndex.load (std::memory_order_relaxed)
-                                                               & (DetectorCaptureRing::ringLength - 1)
-                                                         : 0;
+                                                              & (DetectorCaptureRing::ringLength - 1)
+                                                        : 0;
 
     // A block longer than the buffers runs in slices of their length.
     if (N <= sliceLength)
@@ -313,9 +312,8 @@ SignalPathResults SignalPath::process (const SignalPathSettings& settings, juce:
     return results;
 }
 
-void SignalPath::processSlice (const Routing& routing, const SignalPathSettings& settings,
-                               juce::AudioBuffer<float>& main, juce::AudioBuffer<float>& sidechain,
-                               Measures& measures) noexcept
+void SignalPath::processSlice (const Routing& routing, const SignalPathSettings& settings, juce::AudioBuffer<float>& main,
+                               juce::AudioBuffer<float>& sidechain, Measures& measures) noexcept
 {
     takeInput (routing, main, sidechain);
 
@@ -425,8 +423,7 @@ void SignalPath::processSlice (const Routing& routing, const SignalPathSettings&
 }
 
 //==============================================================================
-void SignalPath::takeInput (const Routing& routing, juce::AudioBuffer<float>& main,
-                            juce::AudioBuffer<float>& sidechain) noexcept
+void SignalPath::takeInput (const Routing& routing, juce::AudioBuffer<float>& main, juce::AudioBuffer<float>& sidechain) noexcept
 {
     const auto N = routing.numSamples;
     scrub (main.getArrayOfWritePointers(), routing.channels, N);
@@ -477,8 +474,8 @@ void SignalPath::applyModeChanges (Routing& routing, const SignalPathSettings& s
 
     if (! routing.listen)
     {
-        if (oversamplingSwitch.control (settings.oversamplingIndex, settings.detectorOversampled ? 1 : 0,
-                                        routing.numSamples, 1.0f / (float) OversamplingSwitch::fadeLength (fs)))
+        if (oversamplingSwitch.control (settings.oversamplingIndex, settings.detectorOversampled ? 1 : 0, routing.numSamples,
+                                        1.0f / (float) OversamplingSwitch::fadeLength (fs)))
         {
             mainOversamplers.reset (oversamplingSwitch.currentIndex);
             detectorOversamplers.reset (oversamplingSwitch.currentIndex);
@@ -653,8 +650,8 @@ void SignalPath::copyDryAndMeterInput (const Routing& routing, const float* cons
     }
 }
 
-void SignalPath::readLookLines (const Routing& routing, const float* const* audio, const float* const* sidechain,
-                                int start, int length) noexcept
+void SignalPath::readLookLines (const Routing& routing, const float* const* audio, const float* const* sidechain, int start,
+                                int length) noexcept
 {
     auto& a0 = arrays[0];
     auto& a1 = arrays[1];
@@ -712,8 +709,7 @@ void SignalPath::smoothChannelGains (const Routing& routing, int length) noexcep
     }
 }
 
-void SignalPath::detect (const Routing& routing, const SignalPathSettings& settings, int length,
-                         bool oversampledFilters) noexcept
+void SignalPath::detect (const Routing& routing, const SignalPathSettings& settings, int length, bool oversampledFilters) noexcept
 {
     // Two models in dual operation, one detector serving both channels otherwise. The sidechain
     // filters run on audio, never on a rectified signal: summed filters the sum, linked filters
@@ -756,8 +752,8 @@ void SignalPath::detect (const Routing& routing, const SignalPathSettings& setti
     }
     else
     {
-        modelA.filterLinkedDetector (a0.detectorInput.data(), a1.detectorInput.data(), a0.filtered.data(),
-                                     a1.filtered.data(), length, oversampledFilters);
+        modelA.filterLinkedDetector (a0.detectorInput.data(), a1.detectorInput.data(), a0.filtered.data(), a1.filtered.data(),
+                                     length, oversampledFilters);
 
         for (int i = 0; i < length; ++i)
             a0.magnitude[(size_t) i] = std::max (std::abs (a0.filtered[(size_t) i]), std::abs (a1.filtered[(size_t) i]));
@@ -767,8 +763,7 @@ void SignalPath::detect (const Routing& routing, const SignalPathSettings& setti
     modelA.followBallistics (a0.target.data(), a0.reduction.data(), length);
 }
 
-void SignalPath::captureAndMeasure (const Routing& routing, Measures& measures, int start, int length,
-                                    int captureEvery) noexcept
+void SignalPath::captureAndMeasure (const Routing& routing, Measures& measures, int start, int length, int captureEvery) noexcept
 {
     // One base-rate value of each channel's filtered detector goes to the display's ring.
     if (auto* ring = measures.capture)
@@ -860,8 +855,7 @@ void SignalPath::saturate (const Routing& routing, float* const* audio, int numS
         models[(size_t) c].saturator.processBlock (audio[c], numSamples);
 }
 
-void SignalPath::finishOutput (const Routing& routing, float* const* audio, const float* const* dry,
-                               Measures& measures) noexcept
+void SignalPath::finishOutput (const Routing& routing, float* const* audio, const float* const* dry, Measures& measures) noexcept
 {
     // The DC blocker, the mix with the aligned dry signal, the output level (trim times the
     // oversampling fade) with the decoding, and the output meters.

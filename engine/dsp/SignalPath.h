@@ -84,16 +84,16 @@ private:
     {
         int numSamples = 0;
         int mainChannels = 0;
-        int channels = 0;          // the one or two channels the compressor runs
-        bool midSide = false;      // mid on channel 0, side on channel 1
-        bool dual = false;         // each channel its own detector and set
-        bool summed = false;       // one detector, fed the average of both channels
-        bool external = false;     // the detector reads the sidechain bus
-        int externalChannels = 0;  // of the sidechain bus; a mono one feeds both detector channels
+        int channels = 0;         // the one or two channels the compressor runs
+        bool midSide = false;     // mid on channel 0, side on channel 1
+        bool dual = false;        // each channel its own detector and set
+        bool summed = false;      // one detector, fed the average of both channels
+        bool external = false;    // the detector reads the sidechain bus
+        int externalChannels = 0; // of the sidechain bus; a mono one feeds both detector channels
         bool listen = false;
         int oversamplingIndex = 0; // in force this block
         bool detectorOversampled = false;
-        bool lastSlice = true;     // the slice that ends the block
+        bool lastSlice = true; // the slice that ends the block
     };
 
     /** What a block measures over all its slices, and where the display's capture ring stands. */

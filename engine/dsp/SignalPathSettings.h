@@ -14,15 +14,15 @@ namespace vorel
 struct SignalPathSettings
 {
     ChannelSettings setA, setB;
-    int stereoMode = 0;                  // 0 linked stereo, 1 dual mono, 2 mid-side
-    bool summedSidechain = false;        // the detector hears (L + R) / 2, not the louder side
-    bool externalSidechain = false;      // the detector hears the sidechain bus, when there is one
+    int stereoMode = 0;             // 0 linked stereo, 1 dual mono, 2 mid-side
+    bool summedSidechain = false;   // the detector hears (L + R) / 2, not the louder side
+    bool externalSidechain = false; // the detector hears the sidechain bus, when there is one
     bool bypass = false;
     float inputTrim = 1.0f, outputTrim = 1.0f; // linear
     int lookAheadSamples = 0, lookBehindSamples = 0;
-    int oversamplingIndex = 0;           // 0..3: a factor of 2^index
-    bool detectorOversampled = false;    // the detector runs at the oversampled rate too
-    bool listen = false;                 // the output plays the filtered detector signal
+    int oversamplingIndex = 0;              // 0..3: a factor of 2^index
+    bool detectorOversampled = false;       // the detector runs at the oversampled rate too
+    bool listen = false;                    // the output plays the filtered detector signal
     DetectorCaptureRing* capture = nullptr; // receives the filtered detector while not null
 };
 

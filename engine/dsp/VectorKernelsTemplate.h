@@ -164,8 +164,8 @@ struct ArrayKernels
         }
     }
 
-    static constexpr VectorKernels table { Arch::name(), levelsDb, gainsOfReductionDb, peakAndSquares, staticGainReductions,
-                                           saturateSettled };
+    static constexpr VectorKernels table { Arch::name(),         levelsDb,       gainsOfReductionDb, peakAndSquares,
+                                           staticGainReductions, saturateSettled };
 };
 
 } // namespace vorel::vectormath

@@ -44,7 +44,9 @@ inline FloatsOf<Arch> log2OfMantissa (FloatsOf<Arch> m) noexcept
     using Floats = FloatsOf<Arch>;
     const auto s = (m - Floats (1.0f)) / (m + Floats (1.0f));
     const auto s2 = s * s;
-    const auto series = Floats (1.0f) + s2 * (Floats (1.0f / 3.0f) + s2 * (Floats (0.2f) + s2 * (Floats (1.0f / 7.0f) + s2 * Floats (1.0f / 9.0f))));
+    const auto series =
+        Floats (1.0f)
+        + s2 * (Floats (1.0f / 3.0f) + s2 * (Floats (0.2f) + s2 * (Floats (1.0f / 7.0f) + s2 * Floats (1.0f / 9.0f))));
     return s * series * Floats (2.8853900817779268f); // 2 / ln 2
 }
 
@@ -96,7 +98,8 @@ inline DoublesOf<Arch> expOfGainNepers (DoublesOf<Arch> x) noexcept
     // multiply-adds is not (that measured 1.5 times slower). 1 + r is added last, to the rest.
     const auto c = [] (double v) { return Doubles (v); };
     const auto r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
-    const auto low = r2 * (c (0.5) + r * c (1.0 / 6.0)) + r4 * ((c (1.0 / 24.0) + r * c (1.0 / 120.0)) + r2 * (c (1.0 / 720.0) + r * c (1.0 / 5040.0)));
+    const auto low = r2 * (c (0.5) + r * c (1.0 / 6.0))
+                     + r4 * ((c (1.0 / 24.0) + r * c (1.0 / 120.0)) + r2 * (c (1.0 / 720.0) + r * c (1.0 / 5040.0)));
     const auto high = (c (1.0 / 40320.0) + r * c (1.0 / 362880.0)) + r2 * (c (1.0 / 3628800.0) + r * c (1.0 / 39916800.0))
                       + r4 * (c (1.0 / 479001600.0) + r * c (1.0 / 6227020800.0));
     const auto p = c (1.0) + (r + (low + r8 * high));

@@ -9,11 +9,11 @@ namespace vorel
 
 namespace
 {
-    // Read every block; a gain left at 0 dB (the usual case) skips the power, which gives 1 there.
-    double decibelsToGain (float decibels) noexcept
-    {
-        return decibels == 0.0f ? 1.0 : std::pow (10.0, (double) decibels / 20.0);
-    }
+// Read every block; a gain left at 0 dB (the usual case) skips the power, which gives 1 there.
+double decibelsToGain (float decibels) noexcept
+{
+    return decibels == 0.0f ? 1.0 : std::pow (10.0, (double) decibels / 20.0);
+}
 } // namespace
 
 ChannelSettings readChannelSettings (const ChannelSettingsSource& processor, juce::StringRef suffix) noexcept

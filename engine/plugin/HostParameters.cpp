@@ -9,7 +9,7 @@ namespace
 {
 juce::AudioProcessorParameterWithIDAttributes automatableIf (bool automatable)
 {
-    return juce::AudioProcessorParameterWithIDAttributes{}.withAutomatable (automatable);
+    return juce::AudioProcessorParameterWithIDAttributes {}.withAutomatable (automatable);
 }
 
 /** The framework's text for a float: as many decimals as the interval has, seven when continuous. */
@@ -40,19 +40,17 @@ juce::NormalisableRange<float> choiceRange (int numChoices)
     juce::NormalisableRange<float> range { 0.0f, (float) numChoices - 1.0f,
                                            [] (float, float end, float v) { return juce::jlimit (0.0f, end, v * end); },
                                            [] (float, float end, float v) { return juce::jlimit (0.0f, 1.0f, v / end); },
-                                           [] (float start, float end, float v) { return (float) juce::roundToInt (juce::jlimit (start, end, v)); } };
+                                           [] (float start, float end, float v)
+                                           { return (float) juce::roundToInt (juce::jlimit (start, end, v)); } };
     range.interval = 1.0f;
     return range;
 }
 } // namespace
 
 //==============================================================================
-HeldParameter::HeldParameter (const juce::ParameterID& id, const juce::String& name,
-                              juce::NormalisableRange<float> r, float defaultPlainValue,
-                              const juce::AudioProcessorParameterWithIDAttributes& attributes)
-    : juce::RangedAudioParameter (id, name, attributes),
-      range (std::move (r)),
-      defaultPlain (defaultPlainValue),
+HeldParameter::HeldParameter (const juce::ParameterID& id, const juce::String& name, juce::NormalisableRange<float> r,
+                              float defaultPlainValue, const juce::AudioProcessorParameterWithIDAttributes& attributes)
+    : juce::RangedAudioParameter (id, name, attributes), range (std::move (r)), defaultPlain (defaultPlainValue),
       plain (defaultPlainValue)
 {
 }
@@ -74,11 +72,9 @@ void HeldParameter::setValue (float newValue)
 }
 
 //==============================================================================
-FloatParameter::FloatParameter (const juce::ParameterID& id, const juce::String& name,
-                                juce::NormalisableRange<float> r, float defaultPlainValue, ToText text,
-                                bool automatable)
-    : HeldParameter (id, name, r, defaultPlainValue, automatableIf (automatable)),
-      toText (std::move (text))
+FloatParameter::FloatParameter (const juce::ParameterID& id, const juce::String& name, juce::NormalisableRange<float> r,
+                                float defaultPlainValue, ToText text, bool automatable)
+    : HeldParameter (id, name, r, defaultPlainValue, automatableIf (automatable)), toText (std::move (text))
 {
     if (toText == nullptr)
     {
@@ -101,10 +97,9 @@ float FloatParameter::getValueForText (const juce::String& text) const
 }
 
 //==============================================================================
-ChoiceParameter::ChoiceParameter (const juce::ParameterID& id, const juce::String& name,
-                                  const juce::StringArray& c, int defaultIndex, bool automatable)
-    : HeldParameter (id, name, choiceRange (c.size()), (float) defaultIndex, automatableIf (automatable)),
-      choices (c)
+ChoiceParameter::ChoiceParameter (const juce::ParameterID& id, const juce::String& name, const juce::StringArray& c,
+                                  int defaultIndex, bool automatable)
+    : HeldParameter (id, name, choiceRange (c.size()), (float) defaultIndex, automatableIf (automatable)), choices (c)
 {
     jassert (choices.size() > 1);
 }
@@ -120,8 +115,7 @@ float ChoiceParameter::getValueForText (const juce::String& text) const
 }
 
 //==============================================================================
-SwitchParameter::SwitchParameter (const juce::ParameterID& id, const juce::String& name, bool defaultOn,
-                                  bool automatable)
+SwitchParameter::SwitchParameter (const juce::ParameterID& id, const juce::String& name, bool defaultOn, bool automatable)
     : HeldParameter (id, name, { 0.0f, 1.0f, 1.0f }, defaultOn ? 1.0f : 0.0f, automatableIf (automatable))
 {
 }

@@ -78,8 +78,8 @@ private:
 class ChoiceParameter : public HeldParameter
 {
 public:
-    ChoiceParameter (const juce::ParameterID& id, const juce::String& name, const juce::StringArray& choices,
-                     int defaultIndex, bool automatable);
+    ChoiceParameter (const juce::ParameterID& id, const juce::String& name, const juce::StringArray& choices, int defaultIndex,
+                     bool automatable);
 
     int getIndex() const noexcept { return juce::roundToInt (get()); }
     juce::String getCurrentChoiceName() const { return choices[getIndex()]; }

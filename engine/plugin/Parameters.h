@@ -15,8 +15,7 @@ namespace vorel
 // The parameter tree the host sees, built from the table.
 juce::ParameterID makeParameterId (const juce::String& stem, const juce::String& suffix);
 
-void addChannelParameters (juce::AudioProcessorValueTreeState::ParameterLayout& layout,
-                           const juce::String& suffix);
+void addChannelParameters (juce::AudioProcessorValueTreeState::ParameterLayout& layout, const juce::String& suffix);
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 

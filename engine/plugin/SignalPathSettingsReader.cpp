@@ -15,8 +15,8 @@ constexpr std::array<double, 6> lookBehindMs { 0.0, 5.0, 10.0, 0.0, 0.0, 0.0 };
 class RawSnapshot final : public ChannelSettingsSource
 {
 public:
-    RawSnapshot (const std::array<float, numTreeParameters>& rawValues,
-                 const std::array<float, numTreeParameters>& defaultValues, double rate) noexcept
+    RawSnapshot (const std::array<float, numTreeParameters>& rawValues, const std::array<float, numTreeParameters>& defaultValues,
+                 double rate) noexcept
         : raw (rawValues), defaults (defaultValues), sampleRate (rate)
     {
     }
@@ -36,7 +36,10 @@ private:
 };
 
 // The trims sit at 0 dB most of the time, where the power is skipped (it gives 1 there too).
-float gainFromDb (float dB) noexcept { return dB == 0.0f ? 1.0f : (float) std::pow (10.0, (double) dB / 20.0); }
+float gainFromDb (float dB) noexcept
+{
+    return dB == 0.0f ? 1.0f : (float) std::pow (10.0, (double) dB / 20.0);
+}
 } // namespace
 
 LookTimes readLookTimes (const ChannelSettingsSource& parameters) noexcept

@@ -20,8 +20,7 @@ VorelProcessor::BusesProperties VorelProcessor::makeBusesProperties()
 }
 
 VorelProcessor::VorelProcessor()
-    : juce::AudioProcessor (makeBusesProperties()),
-      valueTreeState (*this, nullptr, "PARAMETERS", createParameterLayout()),
+    : juce::AudioProcessor (makeBusesProperties()), valueTreeState (*this, nullptr, "PARAMETERS", createParameterLayout()),
       hostGainReduction (std::make_shared<std::atomic<float>> (0.0f))
 {
     if (auto acquire = registeredEditorServices().acquireImageCache)
@@ -44,9 +43,8 @@ VorelProcessor::VorelProcessor()
     jassert (bypassParameter != nullptr);
 
     auto meter = std::make_unique<juce::AudioParameterFloat> (
-        juce::ParameterID { "compGrMeter", 1 }, "Comp GR", juce::NormalisableRange<float> { 0.0f, 40.0f, 0.01f, 1.0f },
-        0.0f,
-        juce::AudioParameterFloatAttributes{}
+        juce::ParameterID { "compGrMeter", 1 }, "Comp GR", juce::NormalisableRange<float> { 0.0f, 40.0f, 0.01f, 1.0f }, 0.0f,
+        juce::AudioParameterFloatAttributes {}
             .withLabel ("dB")
             .withCategory (juce::AudioProcessorParameter::compressorLimiterGainReductionMeter)
             .withAutomatable (false));
@@ -75,7 +73,10 @@ VorelProcessor::~VorelProcessor()
 }
 
 //==============================================================================
-juce::String VorelProcessor::getPageFileName() const { return "VorelPages.xml"; }
+juce::String VorelProcessor::getPageFileName() const
+{
+    return "VorelPages.xml";
+}
 
 juce::int32 VorelProcessor::getPluginIDForMainBusConfig (const juce::AudioChannelSet& mainInputLayout,
                                                          const juce::AudioChannelSet& mainOutputLayout,
@@ -84,15 +85,30 @@ juce::int32 VorelProcessor::getPluginIDForMainBusConfig (const juce::AudioChanne
     return getAAXPluginIDForMainBusConfig (mainInputLayout, mainOutputLayout, idForAudioSuite);
 }
 
-const juce::String VorelProcessor::getName() const { return "Vorel"; }
+const juce::String VorelProcessor::getName() const
+{
+    return "Vorel";
+}
 
 void VorelProcessor::releaseResources() {}
 
-double VorelProcessor::getTailLengthSeconds() const { return 0.0; }
-bool VorelProcessor::acceptsMidi() const { return false; }
-bool VorelProcessor::producesMidi() const { return false; }
+double VorelProcessor::getTailLengthSeconds() const
+{
+    return 0.0;
+}
+bool VorelProcessor::acceptsMidi() const
+{
+    return false;
+}
+bool VorelProcessor::producesMidi() const
+{
+    return false;
+}
 
-juce::AudioProcessorParameter* VorelProcessor::getBypassParameter() const { return bypassParameter; }
+juce::AudioProcessorParameter* VorelProcessor::getBypassParameter() const
+{
+    return bypassParameter;
+}
 
 juce::AudioProcessorEditor* VorelProcessor::createEditor()
 {
@@ -103,10 +119,19 @@ juce::AudioProcessorEditor* VorelProcessor::createEditor()
     return new juce::GenericAudioProcessorEditor (*this);
 }
 
-bool VorelProcessor::hasEditor() const { return true; }
+bool VorelProcessor::hasEditor() const
+{
+    return true;
+}
 
-int VorelProcessor::getNumPrograms() { return 1; }
-int VorelProcessor::getCurrentProgram() { return 0; }
+int VorelProcessor::getNumPrograms()
+{
+    return 1;
+}
+int VorelProcessor::getCurrentProgram()
+{
+    return 0;
+}
 void VorelProcessor::setCurrentProgram (int) {}
 const juce::String VorelProcessor::getProgramName (int)
 {
@@ -155,8 +180,8 @@ void VorelProcessor::setStateInformation (const void* data, int sizeInBytes)
     for (size_t i = 0; i < optionValues.size(); ++i)
     {
         const auto& option = processorOptionRows()[i];
-        optionValues[i] = juce::jlimit (option.minimum, option.maximum,
-                                        readIntProperty (restored, option.id, option.defaultValue));
+        optionValues[i] =
+            juce::jlimit (option.minimum, option.maximum, readIntProperty (restored, option.id, option.defaultValue));
     }
 
     {
@@ -182,9 +207,7 @@ bool VorelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto mainIn = layouts.getMainInputChannelSet();
     const auto isMonoOrStereo = [] (const juce::AudioChannelSet& set)
-    {
-        return set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo();
-    };
+    { return set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo(); };
 
     if (mainIn != layouts.getMainOutputChannelSet() || ! isMonoOrStereo (mainIn))
         return false;
@@ -211,11 +234,20 @@ juce::int32 VorelProcessor::queryIAudioProcessor (const Steinberg::TUID iid, voi
     return extensions->queryIAudioProcessor (iid, obj);
 }
 
-void VorelProcessor::setIComponentHandler (Steinberg::FUnknown* handler) { extensions->setIComponentHandler (handler); }
+void VorelProcessor::setIComponentHandler (Steinberg::FUnknown* handler)
+{
+    extensions->setIComponentHandler (handler);
+}
 
-void VorelProcessor::setIHostApplication (Steinberg::FUnknown* host) { extensions->setIHostApplication (host); }
+void VorelProcessor::setIHostApplication (Steinberg::FUnknown* host)
+{
+    extensions->setIHostApplication (host);
+}
 
-bool VorelProcessor::getPluginHasMainInput() const { return extensions->getPluginHasMainInput(); }
+bool VorelProcessor::getPluginHasMainInput() const
+{
+    return extensions->getPluginHasMainInput();
+}
 
 //==============================================================================
 int VorelProcessor::getStereoMode() const noexcept

@@ -40,8 +40,7 @@ public:
     //==============================================================================
     juce::String getPageFileName() const override;
     juce::int32 getPluginIDForMainBusConfig (const juce::AudioChannelSet& mainInputLayout,
-                                             const juce::AudioChannelSet& mainOutputLayout,
-                                             bool idForAudioSuite) const override;
+                                             const juce::AudioChannelSet& mainOutputLayout, bool idForAudioSuite) const override;
 
     const juce::String getName() const override;
 

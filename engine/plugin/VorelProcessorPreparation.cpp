@@ -107,6 +107,9 @@ void VorelProcessor::publishLatency()
         setLatencySamples (latency);
 }
 
-void VorelProcessor::LatencyPublisher::timerCallback() { owner.publishLatency(); }
+void VorelProcessor::LatencyPublisher::timerCallback()
+{
+    owner.publishLatency();
+}
 
 } // namespace vorel

@@ -12,19 +12,17 @@ const juce::StringArray stereoModeChoices { "Stereo", "Dual Mono", "M/S" };
 const juce::StringArray revisionChoices { "Rev A", "Rev AE", "LN", "Rev F", "Rev H" };
 const juce::StringArray scSourceChoices { "Internal", "External" };
 const juce::StringArray displayModeChoices { "Comp Curve", "GR History", "SC EQ" };
-const juce::StringArray lookModeChoices { "Off",         "Behind 5 ms", "Behind 10 ms",
-                                          "Ahead 5 ms",  "Ahead 10 ms", "Ahead 20 ms" };
+const juce::StringArray lookModeChoices { "Off", "Behind 5 ms", "Behind 10 ms", "Ahead 5 ms", "Ahead 10 ms", "Ahead 20 ms" };
 
 namespace
 {
-ParameterRow floatRow (juce::String stem, juce::String name, float mn, float mx, float interval, float skew,
-                       float def, ValueToText text = nullptr)
+ParameterRow floatRow (juce::String stem, juce::String name, float mn, float mx, float interval, float skew, float def,
+                       ValueToText text = nullptr)
 {
     return { std::move (stem), std::move (name), ParameterKind::floating, mn, mx, interval, skew, def, nullptr, text };
 }
 
-ParameterRow choiceRow (juce::String stem, juce::String name, const juce::StringArray& choices, int def,
-                        bool automatable = true)
+ParameterRow choiceRow (juce::String stem, juce::String name, const juce::StringArray& choices, int def, bool automatable = true)
 {
     ParameterRow row { std::move (stem), std::move (name), ParameterKind::choice };
     row.maximum = (float) (choices.size() - 1);
@@ -98,8 +96,8 @@ std::vector<ParameterRow> channelParameterRows (const juce::String& suffix)
         const auto number = juce::String (band + 1);
         const auto& range = eqBandRanges[(size_t) band];
 
-        rows.push_back (floatRow ("scEqFreq" + number, "SC EQ " + number + " Freq", (float) range.minimum,
-                                  (float) range.maximum, 1.0f, 0.4f, (float) range.defaultFrequency));
+        rows.push_back (floatRow ("scEqFreq" + number, "SC EQ " + number + " Freq", (float) range.minimum, (float) range.maximum,
+                                  1.0f, 0.4f, (float) range.defaultFrequency));
         rows.push_back (floatRow ("scEqGain" + number, "SC EQ " + number + " Gain", -12.0f, 12.0f, 0.1f, 1.0f, 0.0f));
         rows.push_back (floatRow ("scEqQ" + number, "SC EQ " + number + " Q", 0.1f, 24.0f, 0.0f, 0.25f,
                                   (float) eqBandDefaultQ[(size_t) band], formatOneDecimal));

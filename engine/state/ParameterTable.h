@@ -40,8 +40,8 @@ using ValueToText = juce::String (*) (float value, int maximumLength);
 
 struct ParameterRow
 {
-    juce::String id;      // full ID, suffix included
-    juce::String name;    // full name, suffix included
+    juce::String id;   // full ID, suffix included
+    juce::String name; // full name, suffix included
     ParameterKind kind;
     float minimum = 0.0f, maximum = 1.0f, interval = 0.0f, skew = 1.0f;
     float defaultValue = 0.0f;
@@ -57,39 +57,47 @@ inline constexpr int numTreeParameters = 2 * numChannelParameters + numGlobalPar
 inline constexpr const char* setBSuffix = "B";
 
 // The eight stems whose set-A value is mirrored to set B while the channels are linked.
-inline constexpr std::array<const char*, 8> linkedParameterStems {
-    "input", "output", "attack", "release", "ratio", "mix", "scHpf", "grLimit"
-};
+inline constexpr std::array<const char*, 8> linkedParameterStems { "input", "output", "attack", "release",
+                                                                   "ratio", "mix",    "scHpf",  "grLimit" };
 
 /** Positions of the globals in the parameter table (after the two channel sets). */
 namespace globalIndex
 {
-    inline constexpr int inputTrim = 2 * numChannelParameters;
-    inline constexpr int outputTrim = inputTrim + 1;
-    inline constexpr int saturation = inputTrim + 2;
-    inline constexpr int stereoMode = inputTrim + 3;
-    inline constexpr int revision = inputTrim + 4;
-    inline constexpr int scSource = inputTrim + 5;
-    inline constexpr int dispMode = inputTrim + 6;
-    inline constexpr int lookMode = inputTrim + 7;
-    inline constexpr int bypass = inputTrim + 8;
-    inline constexpr int sumSc = inputTrim + 9;
+inline constexpr int inputTrim = 2 * numChannelParameters;
+inline constexpr int outputTrim = inputTrim + 1;
+inline constexpr int saturation = inputTrim + 2;
+inline constexpr int stereoMode = inputTrim + 3;
+inline constexpr int revision = inputTrim + 4;
+inline constexpr int scSource = inputTrim + 5;
+inline constexpr int dispMode = inputTrim + 6;
+inline constexpr int lookMode = inputTrim + 7;
+inline constexpr int bypass = inputTrim + 8;
+inline constexpr int sumSc = inputTrim + 9;
 } // namespace globalIndex
 
 /** Positions of the per-channel stems within one channel set (band 0..3 for the equaliser). */
 namespace channelIndex
 {
-    inline constexpr int input = 0;
-    inline constexpr int output = 1;
-    inline constexpr int attack = 2;
-    inline constexpr int release = 3;
-    inline constexpr int ratio = 4;
-    inline constexpr int mix = 5;
-    inline constexpr int scHpf = 6;
-    inline constexpr int grLimit = 7;
-    inline constexpr int eqFrequency (int band) noexcept { return 8 + 3 * band; }
-    inline constexpr int eqGain (int band) noexcept { return 9 + 3 * band; }
-    inline constexpr int eqQ (int band) noexcept { return 10 + 3 * band; }
+inline constexpr int input = 0;
+inline constexpr int output = 1;
+inline constexpr int attack = 2;
+inline constexpr int release = 3;
+inline constexpr int ratio = 4;
+inline constexpr int mix = 5;
+inline constexpr int scHpf = 6;
+inline constexpr int grLimit = 7;
+inline constexpr int eqFrequency (int band) noexcept
+{
+    return 8 + 3 * band;
+}
+inline constexpr int eqGain (int band) noexcept
+{
+    return 9 + 3 * band;
+}
+inline constexpr int eqQ (int band) noexcept
+{
+    return 10 + 3 * band;
+}
 } // namespace channelIndex
 
 /** The 20 stems of one channel set, in host order. */

@@ -115,10 +115,9 @@ const juce::Identifier& valueProperty()
 
 bool isParameterId (std::string_view id)
 {
-    return std::any_of (parameterTable().begin(), parameterTable().end(), [id] (const ParameterRow& row)
-    {
-        return std::string_view (row.id.toRawUTF8(), row.id.getNumBytesAsUTF8()) == id;
-    });
+    return std::any_of (parameterTable().begin(), parameterTable().end(),
+                        [id] (const ParameterRow& row)
+                        { return std::string_view (row.id.toRawUTF8(), row.id.getNumBytesAsUTF8()) == id; });
 }
 
 /** True when a value text is short enough for the framework's number reader to read it right, and
@@ -207,8 +206,7 @@ XmlRefusal vetStoredState (const StoredXmlTree& tree)
     }
 
     if ((int) root.attributes.size() > maxXmlAttributesPerElement - rootAttributesWeAdd
-        || tree.distinctNames > maxXmlDistinctNames - namesWeAdd
-        || writtenLengthBound (tree) > maxSafeXmlBytes - bytesWeAdd)
+        || tree.distinctNames > maxXmlDistinctNames - namesWeAdd || writtenLengthBound (tree) > maxSafeXmlBytes - bytesWeAdd)
         return XmlRefusal::exceedsLimits;
 
     return XmlRefusal::none;
@@ -270,8 +268,8 @@ int readIntProperty (const juce::ValueTree& tree, const juce::Identifier& name, 
     {
         const auto text = value.toString().trim();
 
-        if (text.isEmpty() || text.getNumBytesAsUTF8() > maxNumberTextLength
-            || ! text.containsOnly ("0123456789+-.eE") || ! text.containsAnyOf ("0123456789"))
+        if (text.isEmpty() || text.getNumBytesAsUTF8() > maxNumberTextLength || ! text.containsOnly ("0123456789+-.eE")
+            || ! text.containsAnyOf ("0123456789"))
             return defaultValue;
 
         x = withBoundedExponents (text).getDoubleValue();

@@ -14,7 +14,10 @@ namespace
 
 constexpr std::size_t notFound = static_cast<std::size_t> (-1);
 
-bool isSpace (unsigned char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isSpace (unsigned char c) noexcept
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 /** Bytes that end a name: white space and the markup characters around names. */
 bool endsName (unsigned char c) noexcept
@@ -572,14 +575,34 @@ bool isStrictUtf8 (const void* data, std::size_t numBytes) noexcept
         int extra = 0;
         unsigned char secondMin = 0x80, secondMax = 0xbf;
 
-        if (lead >= 0xc2 && lead <= 0xdf)      extra = 1;
-        else if (lead == 0xe0)                 { extra = 2; secondMin = 0xa0; }
-        else if (lead == 0xed)                 { extra = 2; secondMax = 0x9f; }
-        else if (lead >= 0xe1 && lead <= 0xef) extra = 2;
-        else if (lead == 0xf0)                 { extra = 3; secondMin = 0x90; }
-        else if (lead >= 0xf1 && lead <= 0xf3) extra = 3;
-        else if (lead == 0xf4)                 { extra = 3; secondMax = 0x8f; }
-        else                                   return false;
+        if (lead >= 0xc2 && lead <= 0xdf)
+            extra = 1;
+        else if (lead == 0xe0)
+        {
+            extra = 2;
+            secondMin = 0xa0;
+        }
+        else if (lead == 0xed)
+        {
+            extra = 2;
+            secondMax = 0x9f;
+        }
+        else if (lead >= 0xe1 && lead <= 0xef)
+            extra = 2;
+        else if (lead == 0xf0)
+        {
+            extra = 3;
+            secondMin = 0x90;
+        }
+        else if (lead >= 0xf1 && lead <= 0xf3)
+            extra = 3;
+        else if (lead == 0xf4)
+        {
+            extra = 3;
+            secondMax = 0x8f;
+        }
+        else
+            return false;
 
         if (numBytes - p <= (std::size_t) extra)
             return false;

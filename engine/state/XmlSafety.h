@@ -59,9 +59,9 @@ struct StoredXml
 /** One element of a stored text as the reader found it, in plain bytes. */
 struct StoredXmlNode
 {
-    std::string_view name;                                              // as in the text: names hold no references
-    std::vector<std::pair<std::string_view, std::string>> attributes;   // name, decoded value (strict UTF-8)
-    std::vector<std::size_t> children;                                  // indices into StoredXmlTree::nodes
+    std::string_view name;                                            // as in the text: names hold no references
+    std::vector<std::pair<std::string_view, std::string>> attributes; // name, decoded value (strict UTF-8)
+    std::vector<std::size_t> children;                                // indices into StoredXmlTree::nodes
 };
 
 /** A whole stored text, read and checked, before anything of it reaches the framework.

@@ -166,7 +166,8 @@ TEST_F (BarMeters, ClickClearsLatchesAndHeldPeaksOnly)
     const auto level = meters.getInputState (0).level;
     const auto rms = meters.getInputState (0).rms;
 
-    meters.mouseDown (test::mouseEventAt (meters, { 100.0f, 100.0f }, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier)));
+    meters.mouseDown (
+        test::mouseEventAt (meters, { 100.0f, 100.0f }, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier)));
 
     for (int channel = 0; channel < 2; ++channel)
     {
@@ -228,8 +229,10 @@ TEST_F (BarMeters, BypassedDrawsEmptyFramesWhileTheStatesMoveOn)
 
     constexpr float scale = 3.0f;
     const auto meterW = (124.0f - 6.0f) / 3.0f;
-    const auto inside = [&] (int panel) {
-        return (juce::Rectangle<float> ((float) panel * (meterW + 3.0f), 0.0f, meterW, 134.0f).reduced (4.0f) * scale).toNearestInt();
+    const auto inside = [&] (int panel)
+    {
+        return (juce::Rectangle<float> ((float) panel * (meterW + 3.0f), 0.0f, meterW, 134.0f).reduced (4.0f) * scale)
+            .toNearestInt();
     };
     const juce::Colour fill { 0xff0a0c0f };
 

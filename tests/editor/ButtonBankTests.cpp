@@ -16,15 +16,16 @@ struct RatioButtons
 {
     explicit RatioButtons (bool labelsOnRight = false, int allValue = -1)
         : choice (dynamic_cast<vorel::ChoiceParameter&> (params.parameter ("ratio"))),
-          bank ({ "ALL", "20", "12", "8", "4" }, { 4, 3, 2, 1, 0 }, [this] { return choice.getIndex(); },
-                [this] (int index)
-                {
-                    ++setterCalls;
-                    choice.beginChangeGesture();
-                    choice.setValueNotifyingHost (choice.convertTo0to1 ((float) index));
-                    choice.endChangeGesture();
-                },
-                allValue, labelsOnRight)
+          bank (
+              { "ALL", "20", "12", "8", "4" }, { 4, 3, 2, 1, 0 }, [this] { return choice.getIndex(); },
+              [this] (int index)
+              {
+                  ++setterCalls;
+                  choice.beginChangeGesture();
+                  choice.setValueNotifyingHost (choice.convertTo0to1 ((float) index));
+                  choice.endChangeGesture();
+              },
+              allValue, labelsOnRight)
     {
         bank.setBounds (0, 0, 52, 165);
         bank.setTitle ("RATIO");
@@ -69,9 +70,14 @@ struct ClickCase
     int row;
 };
 
-void PrintTo (const ClickCase& c, std::ostream* os) { *os << "y " << c.y; }
+void PrintTo (const ClickCase& c, std::ostream* os)
+{
+    *os << "y " << c.y;
+}
 
-class ButtonBankRows : public testing::TestWithParam<ClickCase> {};
+class ButtonBankRows : public testing::TestWithParam<ClickCase>
+{
+};
 
 TEST_P (ButtonBankRows, AClickPicksTheRowAtItsHeight)
 {
@@ -81,9 +87,10 @@ TEST_P (ButtonBankRows, AClickPicksTheRowAtItsHeight)
 
 // 132 lies in row 3 (15 + 3 x 29.6 = 103.8 to 133.4); with rows of 29 it would fall in row 4.
 INSTANTIATE_TEST_SUITE_P (RatioBank, ButtonBankRows,
-    testing::Values (ClickCase { 16.0f, 0 }, ClickCase { 5.0f, 0 }, ClickCase { 0.0f, 0 }, ClickCase { 60.0f, 1 },
-                     ClickCase { 74.0f, 1 }, ClickCase { 74.3f, 2 }, ClickCase { 132.0f, 3 }, ClickCase { 160.0f, 4 },
-                     ClickCase { 400.0f, 4 }, ClickCase { -30.0f, 0 }));
+                          testing::Values (ClickCase { 16.0f, 0 }, ClickCase { 5.0f, 0 }, ClickCase { 0.0f, 0 },
+                                           ClickCase { 60.0f, 1 }, ClickCase { 74.0f, 1 }, ClickCase { 74.3f, 2 },
+                                           ClickCase { 132.0f, 3 }, ClickCase { 160.0f, 4 }, ClickCase { 400.0f, 4 },
+                                           ClickCase { -30.0f, 0 }));
 
 TEST (ButtonBank, ClickSetsTheRowsValueInOneGesture)
 {
@@ -179,27 +186,33 @@ TEST (ButtonBank, LightsTheRowOfTheCurrentValueAtEveryPaint)
 
 TEST (ButtonBank, AValueNoRowHoldsLightsNoRow)
 {
-    VorelButtonBank bank ({ "A", "AE", "LN", "F", "H" }, { 0, 1, 2, 3, 4 }, [] { return 7; }, {}, -1, true);
+    VorelButtonBank bank (
+        { "A", "AE", "LN", "F", "H" }, { 0, 1, 2, 3, 4 }, [] { return 7; }, {}, -1, true);
     bank.setBounds (0, 0, 52, 165);
     bank.setTitle ("REVISION");
     const auto image = test::snapshot (bank);
     for (int row = 1; row < 5; ++row)
         EXPECT_TRUE (test::closeTo (buttonColour (image, row, 2), buttonColour (image, 0, 2), 6)) << row;
-    VorelButtonBank firstLit ({ "A", "AE", "LN", "F", "H" }, { 0, 1, 2, 3, 4 }, [] { return 0; }, {}, -1, true);
+    VorelButtonBank firstLit (
+        { "A", "AE", "LN", "F", "H" }, { 0, 1, 2, 3, 4 }, [] { return 0; }, {}, -1, true);
     firstLit.setBounds (0, 0, 52, 165);
     firstLit.setTitle ("REVISION");
     EXPECT_FALSE (test::closeTo (buttonColour (test::snapshot (firstLit), 0, 2), buttonColour (image, 0, 2), 40))
         << "and all of them are unlit";
 
     // The all value lights every row.
-    VorelButtonBank allLit ({ "A", "B", "C" }, { 0, 1, 2 }, [] { return 9; }, {}, 9, false);
-    VorelButtonBank noneLit ({ "A", "B", "C" }, { 0, 1, 2 }, [] { return 5; }, {}, 9, false);
+    VorelButtonBank allLit (
+        { "A", "B", "C" }, { 0, 1, 2 }, [] { return 9; }, {}, 9, false);
+    VorelButtonBank noneLit (
+        { "A", "B", "C" }, { 0, 1, 2 }, [] { return 5; }, {}, 9, false);
     allLit.setBounds (0, 0, 52, 165);
     noneLit.setBounds (0, 0, 52, 165);
     const auto lit = test::snapshot (allLit);
     const auto unlit = test::snapshot (noneLit);
     for (auto y : { 30, 80, 130 })
-        EXPECT_FALSE (test::closeTo (test::averageColour (lit, { 30, y, 16, 12 }), test::averageColour (unlit, { 30, y, 16, 12 }), 40)) << y;
+        EXPECT_FALSE (
+            test::closeTo (test::averageColour (lit, { 30, y, 16, 12 }), test::averageColour (unlit, { 30, y, 16, 12 }), 40))
+            << y;
 }
 
 TEST (ButtonBank, SetLabelsNeedsOneLabelPerRow)
@@ -255,7 +268,8 @@ TEST (ButtonBank, ViewedAtTwiceTheSize)
     ratio.params.set ("ratio", 3.0f);
     test::writeSnapshot (test::snapshot (ratio.bank, 2.0f), "bank-ratio-20-scale-2");
 
-    VorelButtonBank revision ({ "A", "AE", "LN", "F", "H" }, { 0, 1, 2, 3, 4 }, [] { return 2; }, {}, -1, true);
+    VorelButtonBank revision (
+        { "A", "AE", "LN", "F", "H" }, { 0, 1, 2, 3, 4 }, [] { return 2; }, {}, -1, true);
     revision.setBounds (0, 0, 52, 165);
     revision.setTitle ("REVISION");
     const auto image = test::snapshot (revision, 2.0f);

@@ -88,9 +88,14 @@ struct FrameCase
     float scale;
 };
 
-void PrintTo (const FrameCase& c, std::ostream* os) { *os << "position " << c.position << " at " << c.scale << "x"; }
+void PrintTo (const FrameCase& c, std::ostream* os)
+{
+    *os << "position " << c.position << " at " << c.scale << "x";
+}
 
-class KnobFrames : public KnobPaint, public testing::WithParamInterface<FrameCase> {};
+class KnobFrames : public KnobPaint, public testing::WithParamInterface<FrameCase>
+{
+};
 
 // Inside the circle the tick ring and labels do not reach, the knob is exactly its strip's frame.
 TEST_P (KnobFrames, BodyIsTheStripFrameForThePosition)
@@ -100,7 +105,8 @@ TEST_P (KnobFrames, BodyIsTheStripFrameForThePosition)
     setPosition (position);
 
     const auto drawn = test::snapshot (k, scale);
-    test::writeSnapshot (drawn, "knob-at-" + juce::String (juce::roundToInt (position * 100)) + "-scale-" + juce::String ((int) scale));
+    test::writeSnapshot (drawn,
+                         "knob-at-" + juce::String (juce::roundToInt (position * 100)) + "-scale-" + juce::String ((int) scale));
     const auto inner = scaled ({ 23, 28, 34, 34 }, scale);
 
     EXPECT_LT (test::meanDifference (drawn, silverFrameAlone (frame, scale), inner), 0.5) << "frame " << frame;
@@ -115,10 +121,13 @@ TEST_P (KnobFrames, BodyIsTheStripFrameForThePosition)
 }
 
 INSTANTIATE_TEST_SUITE_P (Positions, KnobFrames,
-    testing::Values (FrameCase { 0.0f, 0, 1.0f }, FrameCase { 0.5f, 74, 1.0f }, FrameCase { 1.0f, 149, 1.0f },
-                     FrameCase { 0.0f, 0, 2.0f }, FrameCase { 0.5f, 74, 2.0f }, FrameCase { 1.0f, 149, 2.0f }));
+                          testing::Values (FrameCase { 0.0f, 0, 1.0f }, FrameCase { 0.5f, 74, 1.0f },
+                                           FrameCase { 1.0f, 149, 1.0f }, FrameCase { 0.0f, 0, 2.0f },
+                                           FrameCase { 0.5f, 74, 2.0f }, FrameCase { 1.0f, 149, 2.0f }));
 
-class KnobScale : public KnobPaint, public testing::WithParamInterface<float> {};
+class KnobScale : public KnobPaint, public testing::WithParamInterface<float>
+{
+};
 
 TEST_P (KnobScale, WithoutAStripTheBodyIsADiscWithAContrastingPointer)
 {
@@ -130,7 +139,8 @@ TEST_P (KnobScale, WithoutAStripTheBodyIsADiscWithAContrastingPointer)
 
         const auto drawn = test::snapshot (k, scale);
         test::writeSnapshot (drawn, "knob-fallback-" + body.toDisplayString (false) + "-scale-" + juce::String ((int) scale));
-        const auto at = [&] (int x, int y) { return drawn.getPixelAt (juce::roundToInt (x * scale), juce::roundToInt (y * scale)); };
+        const auto at = [&] (int x, int y)
+        { return drawn.getPixelAt (juce::roundToInt (x * scale), juce::roundToInt (y * scale)); };
 
         EXPECT_TRUE (test::closeTo (at (40, 57), body, 1)) << "the disc below the centre";
         EXPECT_TRUE (test::closeTo (at (30, 45), body, 1)) << "the disc left of the centre";
@@ -176,7 +186,8 @@ TEST_P (KnobScale, TickLabelsAndTheLabelRowAreSetInTheEmbeddedFace)
 
     // "-24" centred at distance 37 at -135 degrees: (13.84, 71.16), box 28 x 14.
     const auto a = juce::degreesToRadians (-135.0f);
-    const auto startBox = juce::Rectangle<float> (28.0f, 14.0f).withCentre ({ 40.0f + 37.0f * std::sin (a), 45.0f - 37.0f * std::cos (a) });
+    const auto startBox =
+        juce::Rectangle<float> (28.0f, 14.0f).withCentre ({ 40.0f + 37.0f * std::sin (a), 45.0f - 37.0f * std::cos (a) });
     const auto embedded = textAlone ("-24", makeFont (8.0f, false), EditorPalette::text.brighter (0.25f), startBox, scale);
     const auto fallback = textAlone ("-24", juce::Font (8.0f), EditorPalette::text.brighter (0.25f), startBox, scale);
     const auto region = scaled ({ 0, 64, 22, 14 }, scale);

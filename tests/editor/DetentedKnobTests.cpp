@@ -86,9 +86,14 @@ struct DragCase
     float expectedValue;
 };
 
-void PrintTo (const DragCase& c, std::ostream* os) { *os << "from " << c.startValue << " to " << c.expectedValue; }
+void PrintTo (const DragCase& c, std::ostream* os)
+{
+    *os << "from " << c.startValue << " to " << c.expectedValue;
+}
 
-class KnobDrag : public KnobFixture, public testing::WithParamInterface<DragCase> {};
+class KnobDrag : public KnobFixture, public testing::WithParamInterface<DragCase>
+{
+};
 
 // "attack" is continuous from 0 to 1, so the value is the position.
 TEST_P (KnobDrag, VerticalDragsCover160PixelsForTheWholeRange)
@@ -106,13 +111,12 @@ TEST_P (KnobDrag, VerticalDragsCover160PixelsForTheWholeRange)
 }
 
 INSTANTIATE_TEST_SUITE_P (Distances, KnobDrag,
-    testing::Values (DragCase { 0.0f, { -160.0f }, 1.0f },
-                     DragCase { 0.0f, { -160.0f, -240.0f }, 1.0f },  // further up stays at the top
-                     DragCase { 1.0f, { 80.0f }, 0.5f },
-                     DragCase { 0.5f, { -16.0f }, 0.6f },
-                     DragCase { 0.5f, { -40.0f, 0.0f }, 0.5f },      // back to the press point
-                     DragCase { 0.5f, { 400.0f }, 0.0f },
-                     DragCase { 0.2f, { -8.4f }, 0.25f }));          // distances round to whole pixels
+                          testing::Values (DragCase { 0.0f, { -160.0f }, 1.0f },
+                                           DragCase { 0.0f, { -160.0f, -240.0f }, 1.0f }, // further up stays at the top
+                                           DragCase { 1.0f, { 80.0f }, 0.5f }, DragCase { 0.5f, { -16.0f }, 0.6f },
+                                           DragCase { 0.5f, { -40.0f, 0.0f }, 0.5f }, // back to the press point
+                                           DragCase { 0.5f, { 400.0f }, 0.0f },
+                                           DragCase { 0.2f, { -8.4f }, 0.25f })); // distances round to whole pixels
 
 TEST_F (KnobFixture, ShiftDragIsFourTimesFinerAndSnapsToTheFineStep)
 {
@@ -266,9 +270,14 @@ struct DetentCase
     float expectedValue;
 };
 
-void PrintTo (const DetentCase& c, std::ostream* os) { *os << c.startValue << " by " << c.wheelDeltaY; }
+void PrintTo (const DetentCase& c, std::ostream* os)
+{
+    *os << c.startValue << " by " << c.wheelDeltaY;
+}
 
-class KnobDetentWheel : public KnobFixture, public testing::WithParamInterface<DetentCase> {};
+class KnobDetentWheel : public KnobFixture, public testing::WithParamInterface<DetentCase>
+{
+};
 
 // "mix" runs from 0 to 100 % in steps of 0.1, with a detent every 1 %.
 TEST_P (KnobDetentWheel, CtrlWheelStepsToTheNextDetent)
@@ -284,10 +293,10 @@ TEST_P (KnobDetentWheel, CtrlWheelStepsToTheNextDetent)
 }
 
 INSTANTIATE_TEST_SUITE_P (Percent, KnobDetentWheel,
-    testing::Values (DetentCase { 37.4f, 1.0f, 38.0f }, DetentCase { 38.0f, 1.0f, 39.0f },
-                     DetentCase { 38.0f, -1.0f, 37.0f }, DetentCase { 37.4f, -1.0f, 37.0f },
-                     DetentCase { 99.5f, 1.0f, 100.0f }, DetentCase { 100.0f, 1.0f, 100.0f },
-                     DetentCase { 0.0f, -1.0f, 0.0f }, DetentCase { 0.3f, -0.1f, 0.0f }));
+                          testing::Values (DetentCase { 37.4f, 1.0f, 38.0f }, DetentCase { 38.0f, 1.0f, 39.0f },
+                                           DetentCase { 38.0f, -1.0f, 37.0f }, DetentCase { 37.4f, -1.0f, 37.0f },
+                                           DetentCase { 99.5f, 1.0f, 100.0f }, DetentCase { 100.0f, 1.0f, 100.0f },
+                                           DetentCase { 0.0f, -1.0f, 0.0f }, DetentCase { 0.3f, -0.1f, 0.0f }));
 
 TEST_F (KnobFixture, DetentsFollowADisplayMapThatFallsAsTheValueRises)
 {
@@ -310,8 +319,13 @@ TEST_F (KnobFixture, AnExplicitInverseMapIsUsedForDetents)
 {
     auto& k = makeKnob ("grLimit");
     int inverseCalls = 0;
-    k.setDetents (1.0, [] (float v) { return 20.0 - juce::jlimit (0.0f, 100.0f, v) / 100.0 * 20.0; },
-                  [&] (double d) { ++inverseCalls; return (float) ((20.0 - d) / 20.0 * 100.0); });
+    k.setDetents (
+        1.0, [] (float v) { return 20.0 - juce::jlimit (0.0f, 100.0f, v) / 100.0 * 20.0; },
+        [&] (double d)
+        {
+            ++inverseCalls;
+            return (float) ((20.0 - d) / 20.0 * 100.0);
+        });
 
     params.set ("grLimit", 50.0f); // 10 dB
     wheel (-1.0f, juce::ModifierKeys::ctrlModifier);

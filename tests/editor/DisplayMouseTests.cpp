@@ -52,9 +52,18 @@ protected:
         return { frequencyToX (display->getBandFrequency (band), plot), gainToY (display->getBandGain (band), plot) };
     }
 
-    juce::Point<float> headerPoint (float dx, float dy) const { return display->getHeaderArea().getTopLeft() + juce::Point<float> (dx, dy); }
-    juce::Point<float> extButton() const { return { display->getHeaderArea().getRight() - 48.0f, display->getHeaderArea().getY() + 6.0f }; }
-    juce::Point<float> soloButton() const { return { display->getHeaderArea().getRight() - 17.0f, display->getHeaderArea().getY() + 6.0f }; }
+    juce::Point<float> headerPoint (float dx, float dy) const
+    {
+        return display->getHeaderArea().getTopLeft() + juce::Point<float> (dx, dy);
+    }
+    juce::Point<float> extButton() const
+    {
+        return { display->getHeaderArea().getRight() - 48.0f, display->getHeaderArea().getY() + 6.0f };
+    }
+    juce::Point<float> soloButton() const
+    {
+        return { display->getHeaderArea().getRight() - 17.0f, display->getHeaderArea().getY() + 6.0f };
+    }
 
     void press (juce::Point<float> p, juce::ModifierKeys mods = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier))
     {
@@ -70,7 +79,8 @@ protected:
 
     void doubleClick (juce::Point<float> p, bool alt = false)
     {
-        const auto mods = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | (alt ? juce::ModifierKeys::altModifier : 0));
+        const auto mods =
+            juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | (alt ? juce::ModifierKeys::altModifier : 0));
         display->mouseDoubleClick (test::mouseEventAt (*display, p, mods, 2));
     }
 
@@ -115,9 +125,14 @@ struct HandleDragCase
     float frequency, gain;
 };
 
-void PrintTo (const HandleDragCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const HandleDragCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class DisplayDragLimits : public DisplayMouse, public testing::WithParamInterface<HandleDragCase> {};
+class DisplayDragLimits : public DisplayMouse, public testing::WithParamInterface<HandleDragCase>
+{
+};
 
 TEST_P (DisplayDragLimits, StayInsideTheBandRanges)
 {
@@ -133,12 +148,9 @@ TEST_P (DisplayDragLimits, StayInsideTheBandRanges)
 }
 
 const HandleDragCase dragCases[] = {
-    { "lowBandFarRight", 0, 3.0f, 0.5f, 300.0f, 0.0f },
-    { "lowBandFarLeft", 0, -2.0f, 0.5f, 30.0f, 0.0f },
-    { "highBandFarLeft", 3, -1.0f, 0.5f, 2000.0f, 0.0f },
-    { "highBandFarRight", 3, 5.0f, 0.5f, 18000.0f, 0.0f },
-    { "aboveThePlot", 1, 0.4f, -0.5f, 317.0f, 12.0f },
-    { "belowThePlot", 2, 0.6f, 1.7f, 1262.0f, -12.0f },
+    { "lowBandFarRight", 0, 3.0f, 0.5f, 300.0f, 0.0f },   { "lowBandFarLeft", 0, -2.0f, 0.5f, 30.0f, 0.0f },
+    { "highBandFarLeft", 3, -1.0f, 0.5f, 2000.0f, 0.0f }, { "highBandFarRight", 3, 5.0f, 0.5f, 18000.0f, 0.0f },
+    { "aboveThePlot", 1, 0.4f, -0.5f, 317.0f, 12.0f },    { "belowThePlot", 2, 0.6f, 1.7f, 1262.0f, -12.0f },
 };
 
 INSTANTIATE_TEST_SUITE_P (Ranges, DisplayDragLimits, testing::ValuesIn (dragCases),
@@ -146,9 +158,16 @@ INSTANTIATE_TEST_SUITE_P (Ranges, DisplayDragLimits, testing::ValuesIn (dragCase
 
 TEST_F (DisplayMouse, ReadoutShowsFrequencyAndGainWhileDragging)
 {
-    struct Case { int band; float frequency, gain; const char* text; };
-    const Case cases[] = { { 2, 1500.0f, 3.0f, "1.50kHz +3.0dB" }, { 0, 80.0f, -2.5f, "80Hz -2.5dB" },
-                           { 1, 1000.0f, 0.0f, "1.00kHz +0.0dB" }, { 1, 999.0f, 0.0f, "999Hz +0.0dB" } };
+    struct Case
+    {
+        int band;
+        float frequency, gain;
+        const char* text;
+    };
+    const Case cases[] = { { 2, 1500.0f, 3.0f, "1.50kHz +3.0dB" },
+                           { 0, 80.0f, -2.5f, "80Hz -2.5dB" },
+                           { 1, 1000.0f, 0.0f, "1.00kHz +0.0dB" },
+                           { 1, 999.0f, 0.0f, "999Hz +0.0dB" } };
 
     for (const auto& c : cases)
     {
@@ -173,9 +192,14 @@ struct WheelCase
     float expectedQ;
 };
 
-void PrintTo (const WheelCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const WheelCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class DisplayWheelSteps : public DisplayMouse, public testing::WithParamInterface<WheelCase> {};
+class DisplayWheelSteps : public DisplayMouse, public testing::WithParamInterface<WheelCase>
+{
+};
 
 // Q moves on a grid of tenths: 0.707 + 0.4 lands on 1.1, not on a whole number.
 TEST_P (DisplayWheelSteps, StepQOnAGridOfTenths)
@@ -196,10 +220,8 @@ TEST_P (DisplayWheelSteps, StepQOnAGridOfTenths)
 }
 
 const WheelCase wheelCases[] = {
-    { "upFromDefault", 0.707f, 0.5f, false, 1.1f },
-    { "upFineFromDefault", 0.707f, 0.5f, true, 0.8f },
-    { "downToTheFloor", 0.3f, -0.5f, false, 0.1f },
-    { "upToTheCeiling", 23.9f, 0.5f, false, 24.0f },
+    { "upFromDefault", 0.707f, 0.5f, false, 1.1f }, { "upFineFromDefault", 0.707f, 0.5f, true, 0.8f },
+    { "downToTheFloor", 0.3f, -0.5f, false, 0.1f }, { "upToTheCeiling", 23.9f, 0.5f, false, 24.0f },
     { "downFromTwo", 2.0f, -0.1f, false, 1.6f },
 };
 

@@ -162,9 +162,14 @@ struct ToneCase
     int channel;
 };
 
-void PrintTo (const ToneCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const ToneCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class DisplaySpectrumOfTone : public testing::TestWithParam<ToneCase> {};
+class DisplaySpectrumOfTone : public testing::TestWithParam<ToneCase>
+{
+};
 
 // A sine written across the ring's wrap-around peaks in its own bin at its own level, and bins
 // far from it stay low (a seam in the frame would spread the energy).
@@ -185,7 +190,8 @@ TEST_P (DisplaySpectrumOfTone, PeaksAtItsFrequencyBin)
     }
 
     fillRing (processor, c.channel, c.writeIndex,
-              [&] (int n) { return c.amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * c.frequency * n / 48000.0); });
+              [&] (int n)
+              { return c.amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * c.frequency * n / 48000.0); });
     test::setValue (processor, "dispMode", 2.0f);
     display.timerCallback();
 
@@ -267,13 +273,15 @@ TEST_F (Display, CurvePageDrawsTheCurveAndTheOperatingPoint)
     constexpr float scale = 4.0f;
     const juce::Rectangle<float> plot { 7.0f, 6.0f, 110.0f, 78.0f };
     const auto points = compressionCurvePoints (plot, 3, 0.0, 4);
-    const auto at = [&] (juce::Point<float> p) { return (juce::Rectangle<float> (0.5f, 0.5f).withCentre (p) * scale).toNearestInt(); };
+    const auto at = [&] (juce::Point<float> p)
+    { return (juce::Rectangle<float> (0.5f, 0.5f).withCentre (p) * scale).toNearestInt(); };
 
     processor.meters.channels[0].inputPeakDb.store (-60.0f);
     const auto noPoint = test::snapshot (*display, scale);
 
     for (const auto i : { 10, 30, 50, 58 })
-        EXPECT_TRUE (test::closeTo (test::averageColour (noPoint, at (points[(size_t) i])), EditorPalette::accent, 30)) << "point " << i;
+        EXPECT_TRUE (test::closeTo (test::averageColour (noPoint, at (points[(size_t) i])), EditorPalette::accent, 30))
+            << "point " << i;
 
     processor.meters.channels[0].inputPeakDb.store (-10.0f);
     const auto withPoint = test::snapshot (*display, scale);
@@ -323,8 +331,8 @@ TEST_F (Display, EqualiserResponseIsTheMagnitudeOfTheEnginesBands)
         const auto response = display->buildEqResponse (0, sampleRate);
         EXPECT_EQ (response.active, (std::array<bool, 4> { true, true, false, true }));
 
-        const auto band = designEqBand (1, sampleRate, test::valueOf (processor, "scEqFreq2"), test::valueOf (processor, "scEqGain2"),
-                                        test::valueOf (processor, "scEqQ2"));
+        const auto band = designEqBand (1, sampleRate, test::valueOf (processor, "scEqFreq2"),
+                                        test::valueOf (processor, "scEqGain2"), test::valueOf (processor, "scEqQ2"));
         EXPECT_EQ (response.bands[1].b0, band.b0);
         EXPECT_EQ (response.bands[1].a2, band.a2);
 
@@ -365,13 +373,17 @@ TEST_F (Display, EqualiserPageDrawsTheResponseAndHandles)
     {
         const auto f = 20.0 * std::pow (1000.0, t / plot.getWidth());
         const juce::Point<float> p { plot.getX() + t, gainToY (eqResponseDb (f, response, 48000.0), plot) };
-        EXPECT_TRUE (test::closeTo (test::averageColour (image, (juce::Rectangle<float> (0.5f, 0.5f).withCentre (p) * scale).toNearestInt()),
-                                    EditorPalette::accent, 40)) << "t " << t;
+        EXPECT_TRUE (test::closeTo (
+            test::averageColour (image, (juce::Rectangle<float> (0.5f, 0.5f).withCentre (p) * scale).toNearestInt()),
+            EditorPalette::accent, 40))
+            << "t " << t;
     }
 
     // Active band 2 is amber, inactive band 1 grey.
-    const auto handleColour = [&] (int band) {
-        const juce::Point<float> c { frequencyToX (display->getBandFrequency (band), plot), gainToY (display->getBandGain (band), plot) };
+    const auto handleColour = [&] (int band)
+    {
+        const juce::Point<float> c { frequencyToX (display->getBandFrequency (band), plot),
+                                     gainToY (display->getBandGain (band), plot) };
         return test::averageColour (image, (juce::Rectangle<float> (2.0f, 2.0f).withCentre (c) * scale).toNearestInt());
     };
     EXPECT_TRUE (test::closeTo (handleColour (1), EditorPalette::highlight, 10));

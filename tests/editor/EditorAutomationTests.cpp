@@ -32,27 +32,28 @@ TEST (EditorAutomationConcurrent, EveryParameterAutomatedWithTheEditorOpen)
     size_t allocations = 0;
     constexpr int numBlocks = 400;
 
-    test::runOnHostThread ([&]
-    {
-        juce::AudioBuffer<float> buffer (2, 256);
-        juce::MidiBuffer midi;
-
-        for (int block = 0; block < numBlocks; ++block)
+    test::runOnHostThread (
+        [&]
         {
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < 256; ++i)
-                    buffer.setSample (c, i, 0.5f * std::sin (0.05f * (float) (i + 256 * block)));
+            juce::AudioBuffer<float> buffer (2, 256);
+            juce::MidiBuffer midi;
 
-            const test::AllocationCounter counter;
+            for (int block = 0; block < numBlocks; ++block)
+            {
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < 256; ++i)
+                        buffer.setSample (c, i, 0.5f * std::sin (0.05f * (float) (i + 256 * block)));
 
-            for (int i = 0; i < parameters.size(); ++i)
-                if (parameters[i]->isAutomatable())
-                    parameters[i]->setValueNotifyingHost (sweepValue (block, i));
+                const test::AllocationCounter counter;
 
-            processor.processBlock (buffer, midi);
-            allocations += counter.count();
-        }
-    });
+                for (int i = 0; i < parameters.size(); ++i)
+                    if (parameters[i]->isAutomatable())
+                        parameters[i]->setValueNotifyingHost (sweepValue (block, i));
+
+                processor.processBlock (buffer, midi);
+                allocations += counter.count();
+            }
+        });
 
     if (test::allocationCountingAvailable)
     {
@@ -73,7 +74,8 @@ TEST (EditorAutomationConcurrent, EveryParameterAutomatedWithTheEditorOpen)
         ASSERT_NE (knob, nullptr);
         auto& parameter = knob->getParameter();
         const auto& range = parameter.getNormalisableRange();
-        const auto shown = [&] { return range.convertTo0to1 (range.snapToLegalValue (parameter.convertFrom0to1 (parameter.getValue()))); };
+        const auto shown = [&]
+        { return range.convertTo0to1 (range.snapToLegalValue (parameter.convertFrom0to1 (parameter.getValue()))); };
 
         EXPECT_TRUE (test::pumpUntil ([&] { return std::abs (knob->getPosition() - shown()) < 1.0e-5f; }))
             << parameter.getName (100) << ": knob at " << knob->getPosition() << ", parameter at " << shown();

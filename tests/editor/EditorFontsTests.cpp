@@ -48,7 +48,9 @@ TEST (EmbeddedTypefaces, TextIsSetInTheEmbeddedFaces)
         EXPECT_EQ (font.getTypefacePtr(), face);
         EXPECT_FLOAT_EQ (font.getHeight(), 20.0f);
         EXPECT_NEAR (font.getStringWidthFloat (word), face->getStringWidth (word) * 20.0f, 0.01f);
-        EXPECT_GT (std::abs (font.getStringWidthFloat (word) - juce::Font (20.0f, bold ? juce::Font::bold : juce::Font::plain).getStringWidthFloat (word)), 1.0f);
+        EXPECT_GT (std::abs (font.getStringWidthFloat (word)
+                             - juce::Font (20.0f, bold ? juce::Font::bold : juce::Font::plain).getStringWidthFloat (word)),
+                   1.0f);
     }
 
     EXPECT_GT (makeFont (20.0f, true).getStringWidthFloat (word), makeFont (20.0f, false).getStringWidthFloat (word));
@@ -70,9 +72,14 @@ struct ScanCase
     bool expectRegular, expectBold, expectSame;
 };
 
-void PrintTo (const ScanCase& c, std::ostream* os) { *os << c.description; }
+void PrintTo (const ScanCase& c, std::ostream* os)
+{
+    *os << c.description;
+}
 
-class TypefaceScan : public testing::TestWithParam<ScanCase> {};
+class TypefaceScan : public testing::TestWithParam<ScanCase>
+{
+};
 
 TEST_P (TypefaceScan, FindsTheFacesByName)
 {
@@ -93,21 +100,27 @@ TEST_P (TypefaceScan, FindsTheFacesByName)
     EXPECT_EQ (faces.regular == faces.bold, scan.expectSame);
 }
 
-INSTANTIATE_TEST_SUITE_P (Directories, TypefaceScan, testing::Values (
-    ScanCase { "both", { { "metapro_bold.otf", "metapro_bold.otf" }, { "metapro_normal.otf", "metapro_normal.otf" } }, true, true, false },
-    ScanCase { "onlyBold", { { "metapro_bold.otf", "metapro_bold.otf" } }, true, true, true },
-    ScanCase { "onlyRegular", { { "metapro_normal.otf", "metapro_normal.otf" } }, true, true, true },
-    ScanCase { "none", { { "vorel_btn_up.png", "vorel_btn_up.png" } }, false, false, true },
-    ScanCase { "capitals", { { "METAPRO_BOLD.OTF", "metapro_bold.otf" } }, true, true, true },
-    ScanCase { "trueTypeName", { { "face.TTF", "metapro_normal.otf" } }, true, true, true },
-    ScanCase { "fontBytesUnderAPictureName", { { "metapro_bold.png", "metapro_bold.otf" } }, false, false, true }),
+INSTANTIATE_TEST_SUITE_P (
+    Directories, TypefaceScan,
+    testing::Values (ScanCase { "both",
+                                { { "metapro_bold.otf", "metapro_bold.otf" }, { "metapro_normal.otf", "metapro_normal.otf" } },
+                                true,
+                                true,
+                                false },
+                     ScanCase { "onlyBold", { { "metapro_bold.otf", "metapro_bold.otf" } }, true, true, true },
+                     ScanCase { "onlyRegular", { { "metapro_normal.otf", "metapro_normal.otf" } }, true, true, true },
+                     ScanCase { "none", { { "vorel_btn_up.png", "vorel_btn_up.png" } }, false, false, true },
+                     ScanCase { "capitals", { { "METAPRO_BOLD.OTF", "metapro_bold.otf" } }, true, true, true },
+                     ScanCase { "trueTypeName", { { "face.TTF", "metapro_normal.otf" } }, true, true, true },
+                     ScanCase {
+                         "fontBytesUnderAPictureName", { { "metapro_bold.png", "metapro_bold.otf" } }, false, false, true }),
     [] (const auto& info) { return std::string (info.param.description); });
 
 TEST (EmbeddedTypefaces, BoldInCapitalsFillsTheBoldSlot)
 {
     const auto bold = fontFile ("metapro_bold.otf"), regular = fontFile ("metapro_normal.otf");
-    const auto faces = scanForTypefaces ({ { "Face-BOLD.OTF", bold.getData(), bold.getSize() },
-                                           { "face.otf", regular.getData(), regular.getSize() } });
+    const auto faces = scanForTypefaces (
+        { { "Face-BOLD.OTF", bold.getData(), bold.getSize() }, { "face.otf", regular.getData(), regular.getSize() } });
     ASSERT_NE (faces.bold, nullptr);
     EXPECT_EQ (faces.bold->getStyle(), "Bold");
     EXPECT_EQ (faces.regular->getStyle(), "Regular");

@@ -92,8 +92,7 @@ INSTANTIATE_TEST_SUITE_P (ScalesAndStrips, EditorLayout,
                                              LayoutCase { 1, 200, 1140, 1460 }, LayoutCase { 2, 200, 1860, 1460 },
                                              // A value outside the range (a damaged setting) is held at its end.
                                              LayoutCase { 2, 20, 930, 730 }, LayoutCase { 1, 900, 1140, 1460 }),
-                          [] (const auto& info)
-                          {
+                          [] (const auto& info) {
                               return std::string (info.param.channels == 1 ? "oneStrip" : "twoStrips") + "_scale"
                                      + std::to_string (info.param.uiScale);
                           });
@@ -222,8 +221,8 @@ TEST_F (EditorStrips, BanksSetTheirChoiceInOneGestureEvenWhenUnchanged)
 
     // The bottom row of the revision bank is Rev H, the top row Rev A.
     auto& revisionBank = *e.getStrip (1).revisionBank;
-    revisionBank.mouseDown (mouseAt (revisionBank, { (float) revisionBank.getWidth() / 2.0f,
-                                                      (float) geometry.titleHeight + geometry.rowHeight * 0.5f }));
+    revisionBank.mouseDown (mouseAt (
+        revisionBank, { (float) revisionBank.getWidth() / 2.0f, (float) geometry.titleHeight + geometry.rowHeight * 0.5f }));
     EXPECT_EQ (e.getRevisionIndex(), 0) << "the top row is Rev A";
 }
 
@@ -247,17 +246,16 @@ TEST_P (StripValueTexts, ReadAsTheUserExpects)
 
 INSTANTIATE_TEST_SUITE_P (
     Table, StripValueTexts,
-    ::testing::Values (TextCase { VorelEditor::gainValueText, 0.04f, "+0.0 dB" }, TextCase { VorelEditor::gainValueText, 0.0f, "0.0 dB" },
-                       TextCase { VorelEditor::gainValueText, -3.0f, "-3.0 dB" }, TextCase { VorelEditor::gainValueText, 3.5f, "+3.5 dB" },
-                       TextCase { VorelEditor::trimValueText, 18.0f, "+18.0 dB" },
-                       TextCase { VorelEditor::scHpfValueText, 20.0f, "OFF" }, TextCase { VorelEditor::scHpfValueText, 21.0f, "21 Hz" },
-                       TextCase { VorelEditor::scHpfValueText, 250.0f, "250 Hz" },
-                       TextCase { VorelEditor::grLimitValueText, 0.0f, "OFF" }, TextCase { VorelEditor::grLimitValueText, 0.5f, "OFF" },
-                       TextCase { VorelEditor::grLimitValueText, 50.0f, "10 dB" }, TextCase { VorelEditor::grLimitValueText, 99.0f, "AMP" },
-                       TextCase { VorelEditor::grLimitValueText, 100.0f, "AMP" },
-                       TextCase { VorelEditor::driveValueText, 0.5f, "50 %" }, TextCase { VorelEditor::driveValueText, 0.004f, "0 %" },
-                       TextCase { VorelEditor::driveValueText, 1.0f, "100 %" },
-                       TextCase { VorelEditor::mixValueText, 100.0f, "100 %" }, TextCase { VorelEditor::mixValueText, 42.5f, "42 %" }),
+    ::testing::Values (
+        TextCase { VorelEditor::gainValueText, 0.04f, "+0.0 dB" }, TextCase { VorelEditor::gainValueText, 0.0f, "0.0 dB" },
+        TextCase { VorelEditor::gainValueText, -3.0f, "-3.0 dB" }, TextCase { VorelEditor::gainValueText, 3.5f, "+3.5 dB" },
+        TextCase { VorelEditor::trimValueText, 18.0f, "+18.0 dB" }, TextCase { VorelEditor::scHpfValueText, 20.0f, "OFF" },
+        TextCase { VorelEditor::scHpfValueText, 21.0f, "21 Hz" }, TextCase { VorelEditor::scHpfValueText, 250.0f, "250 Hz" },
+        TextCase { VorelEditor::grLimitValueText, 0.0f, "OFF" }, TextCase { VorelEditor::grLimitValueText, 0.5f, "OFF" },
+        TextCase { VorelEditor::grLimitValueText, 50.0f, "10 dB" }, TextCase { VorelEditor::grLimitValueText, 99.0f, "AMP" },
+        TextCase { VorelEditor::grLimitValueText, 100.0f, "AMP" }, TextCase { VorelEditor::driveValueText, 0.5f, "50 %" },
+        TextCase { VorelEditor::driveValueText, 0.004f, "0 %" }, TextCase { VorelEditor::driveValueText, 1.0f, "100 %" },
+        TextCase { VorelEditor::mixValueText, 100.0f, "100 %" }, TextCase { VorelEditor::mixValueText, 42.5f, "42 %" }),
     [] (const auto& info) { return "case" + std::to_string (info.index); });
 
 TEST (StripValueTextsTimes, AttackAndReleaseFollowTheModelsTimes)
@@ -274,7 +272,8 @@ TEST (StripValueTextsTimes, AttackAndReleaseFollowTheModelsTimes)
     EXPECT_EQ (VorelEditor::attackValueText (1.0f), juce::String (juce::roundToInt (attackTimeMs (1.0) * 1000.0)) + " us");
     EXPECT_DOUBLE_EQ (VorelEditor::attackToDisplay (0.3f), attackTimeMs (0.3f));
 
-    EXPECT_EQ (VorelEditor::releaseValueText (0.0f), juce::String (juce::roundToInt (VorelEditor::releaseDisplayMs (0.0))) + " ms");
+    EXPECT_EQ (VorelEditor::releaseValueText (0.0f),
+               juce::String (juce::roundToInt (VorelEditor::releaseDisplayMs (0.0))) + " ms");
     EXPECT_GT (VorelEditor::releaseDisplayMs (0.0), VorelEditor::releaseDisplayMs (1.0)) << "SLOW at the minimum";
     EXPECT_DOUBLE_EQ (VorelEditor::releaseToDisplay (0.3f), VorelEditor::releaseDisplayMs (0.3f));
 }

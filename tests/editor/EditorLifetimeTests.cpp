@@ -18,7 +18,8 @@ TEST (EditorLifetimeConcurrent, OpenAndClose200TimesWhileAudioRuns)
     rig.prepare();
     auto& processor = rig.processor;
 
-    AudioThreadRig audio (processor, 2, rig.blockSize, continuousSine (440.0, rig.sampleRate, juce::Decibels::decibelsToGain (-6.0f)));
+    AudioThreadRig audio (processor, 2, rig.blockSize,
+                          continuousSine (440.0, rig.sampleRate, juce::Decibels::decibelsToGain (-6.0f)));
     ASSERT_TRUE (audio.waitForBlocks (1));
     const auto blocksBefore = audio.getBlocks();
 

@@ -24,10 +24,7 @@ struct LinkCase
 class EditorLinking : public EditorFixture, public ::testing::WithParamInterface<LinkCase>
 {
 protected:
-    static juce::String partnerOf (const juce::String& id)
-    {
-        return id.endsWith ("B") ? id.dropLastCharacters (1) : id + "B";
-    }
+    static juce::String partnerOf (const juce::String& id) { return id.endsWith ("B") ? id.dropLastCharacters (1) : id + "B"; }
 
     /** Moves the parameter to a clearly different normalised value from the given thread. */
     void change (const juce::String& id, Source source)
@@ -90,12 +87,10 @@ std::vector<LinkCase> allLinkedCases()
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P (SixteenIdsTwoThreadsConcurrent, EditorLinking, ::testing::ValuesIn (allLinkedCases()),
-                          [] (const auto& info)
-                          {
-                              return (info.param.id + (info.param.source == Source::messageThread ? "_message" : "_other"))
-                                  .toStdString();
-                          });
+INSTANTIATE_TEST_SUITE_P (
+    SixteenIdsTwoThreadsConcurrent, EditorLinking, ::testing::ValuesIn (allLinkedCases()),
+    [] (const auto& info)
+    { return (info.param.id + (info.param.source == Source::messageThread ? "_message" : "_other")).toStdString(); });
 
 //==============================================================================
 using EditorLinkingRules = EditorFixture;
@@ -139,11 +134,12 @@ TEST_F (EditorLinkingRulesConcurrent, OtherThreadsChangesAreMirroredOnlyOnTheMes
 TEST_F (EditorLinkingRulesConcurrent, WhenBothSetsChangedOnOtherThreadsTheLastChangeWins)
 {
     open (2);
-    std::thread other ([this]
-                       {
-                           parameters.parameter ("release").setValueNotifyingHost (0.1f);
-                           parameters.parameter ("releaseB").setValueNotifyingHost (0.7f);
-                       });
+    std::thread other (
+        [this]
+        {
+            parameters.parameter ("release").setValueNotifyingHost (0.1f);
+            parameters.parameter ("releaseB").setValueNotifyingHost (0.7f);
+        });
     other.join();
     tick();
     EXPECT_EQ (parameters.parameter ("release").getValue(), 0.7f);

@@ -42,7 +42,12 @@ using EditorModeMenu = EditorFixture;
 
 TEST_F (EditorModeMenu, ListsTheFourModesAndTicksTheCurrentOne)
 {
-    struct Case { float stereoMode; float sumSc; int tickedId; };
+    struct Case
+    {
+        float stereoMode;
+        float sumSc;
+        int tickedId;
+    };
     const Case cases[] = { { 0, 0, 1 }, { 0, 1, 2 }, { 1, 0, 3 }, { 1, 1, 3 }, { 2, 0, 4 }, { 2, 1, 4 } };
 
     auto& e = open (2);
@@ -84,7 +89,13 @@ TEST_F (EditorModeMenu, StereoFromSummedSetsBothParametersInOneGestureEach)
 
 TEST_F (EditorModeMenu, SetBStartsFromSetAOnlyWhenLinkingChanges)
 {
-    struct Case { float stereoMode; int chosenId; bool copies; int newStereoMode; };
+    struct Case
+    {
+        float stereoMode;
+        int chosenId;
+        bool copies;
+        int newStereoMode;
+    };
     const Case cases[] = {
         { 0, 3, true, 1 },  // Stereo to Dual Mono
         { 1, 1, true, 0 },  // Dual Mono to Stereo
@@ -147,8 +158,10 @@ TEST_F (EditorSettingsMenu, RowsSubmenusAndEnabledStates)
     EXPECT_TRUE (items[1].separator);
     EXPECT_TRUE (items[4].separator);
 
-    const juce::StringArray subMenus { "Display", "UI scale", "", "SC input", "Look (detection)",
-                                       "Oversampling (Realtime)", "Oversampling (Offline)", "Detector OS" };
+    const juce::StringArray subMenus {
+        "Display",    "UI scale", "", "SC input", "Look (detection)", "Oversampling (Realtime)", "Oversampling (Offline)",
+        "Detector OS"
+    };
     for (int row = 2; row <= 9; ++row)
     {
         if (row == 4)
@@ -182,15 +195,23 @@ TEST_F (EditorSettingsMenu, RowsSubmenusAndEnabledStates)
     EXPECT_EQ (idsAndTexts (subMenuNamed (menu, "Look (detection)")),
                "720=Off,721=Behind 5 ms,722=Behind 10 ms,723=Ahead 5 ms,724=Ahead 10 ms,725=Ahead 20 ms");
     EXPECT_EQ (idsAndTexts (subMenuNamed (menu, "Oversampling (Realtime)")), "100=Off,101=2x,102=4x,103=8x");
-    EXPECT_EQ (idsAndTexts (subMenuNamed (menu, "Oversampling (Offline)")),
-               "200=Same as Realtime,201=Off,202=2x,203=4x,204=8x");
+    EXPECT_EQ (idsAndTexts (subMenuNamed (menu, "Oversampling (Offline)")), "200=Same as Realtime,201=Off,202=2x,203=4x,204=8x");
     EXPECT_EQ (idsAndTexts (subMenuNamed (menu, "Detector OS")), "740=Off,741=On");
 }
 
 TEST_F (EditorSettingsMenu, TicksShowTheStateWhenTheMenuOpens)
 {
-    struct Case { float dispMode; int uiScale; float scSource; float lookMode; int osMode; int osOffline; int detOs;
-                  std::set<int> ticked; };
+    struct Case
+    {
+        float dispMode;
+        int uiScale;
+        float scSource;
+        float lookMode;
+        int osMode;
+        int osOffline;
+        int detOs;
+        std::set<int> ticked;
+    };
     const Case cases[] = {
         { 0, 100, 0, 0, 1, 0, 0, { 600, 400, 20, 720, 101, 200, 740 } },
         { 1, 110, 1, 3, 2, 0, 1, { 601, 21, 723, 102, 200, 741 } }, // 110% ticks no scale
@@ -215,11 +236,17 @@ TEST_F (EditorSettingsMenu, TicksShowTheStateWhenTheMenuOpens)
 
 TEST_F (EditorSettingsMenu, TheLatencyLineReadsTheProcessorsLatency)
 {
-    struct Case { int lookMode; int osMode; bool offline; int osOffline; int lookAheadSamples; };
+    struct Case
+    {
+        int lookMode;
+        int osMode;
+        bool offline;
+        int osOffline;
+        int lookAheadSamples;
+    };
     const Case cases[] = {
-        { 0, 0, false, 0, 0 },   { 3, 0, false, 0, 240 }, { 5, 0, false, 0, 960 }, { 1, 0, false, 0, 0 },
-        { 0, 1, false, 0, 0 },   { 4, 2, false, 0, 480 }, { 0, 3, false, 0, 0 },   { 3, 0, true, 4, 240 },
-        { 2, 3, true, 1, 0 },    { 0, 2, true, 0, 0 },
+        { 0, 0, false, 0, 0 },   { 3, 0, false, 0, 240 }, { 5, 0, false, 0, 960 }, { 1, 0, false, 0, 0 }, { 0, 1, false, 0, 0 },
+        { 4, 2, false, 0, 480 }, { 0, 3, false, 0, 0 },   { 3, 0, true, 4, 240 },  { 2, 3, true, 1, 0 },  { 0, 2, true, 0, 0 },
     };
 
     auto& e = open (2);
@@ -250,9 +277,14 @@ TEST_F (EditorSettingsMenu, TheLatencyLineReadsTheProcessorsLatency)
 
 TEST_F (EditorSettingsMenu, ParameterChoicesNotifyTheHostWithoutAGesture)
 {
-    struct Case { int id; const char* parameterId; float value; };
+    struct Case
+    {
+        int id;
+        const char* parameterId;
+        float value;
+    };
     const Case cases[] = {
-        { 21, "scSource", 1 }, { 20, "scSource", 0 }, { 602, "dispMode", 2 },
+        { 21, "scSource", 1 },  { 20, "scSource", 0 },  { 602, "dispMode", 2 },
         { 600, "dispMode", 0 }, { 725, "lookMode", 5 }, { 721, "lookMode", 1 },
     };
 

@@ -279,13 +279,15 @@ TEST_F (EditorPainting, RailLabelsAreDrawnInTheEmbeddedBoldSans)
     {
         const auto region = toWindow (e, { column + 37 - 28, 506 + 19 * j - 7, 29, 14 });
         const auto background = picture.getPixelAt (region.getX(), region.getY());
-        const auto embedded = inkOverlap (picture, region, EditorPalette::text, background, lineOfText (makeLabelFont (8.5f * s), labels[j]));
-        const auto regular = inkOverlap (picture, region, EditorPalette::text, background, lineOfText (makeFont (8.5f * s, false), labels[j]));
+        const auto embedded =
+            inkOverlap (picture, region, EditorPalette::text, background, lineOfText (makeLabelFont (8.5f * s), labels[j]));
+        const auto regular =
+            inkOverlap (picture, region, EditorPalette::text, background, lineOfText (makeFont (8.5f * s, false), labels[j]));
         const auto system = inkOverlap (picture, region, EditorPalette::text, background,
                                         lineOfText (juce::Font (8.5f * s, juce::Font::plain), labels[j]));
         EXPECT_GT (embedded, 0.6) << labels[j];
-        EXPECT_GT (embedded - juce::jmax (regular, system), 0.1) << labels[j] << ": embedded " << embedded
-                                                                  << ", editor's regular " << regular << ", system " << system;
+        EXPECT_GT (embedded - juce::jmax (regular, system), 0.1)
+            << labels[j] << ": embedded " << embedded << ", editor's regular " << regular << ", system " << system;
     }
 }
 

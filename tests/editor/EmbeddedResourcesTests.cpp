@@ -12,15 +12,36 @@ namespace
 // The directory's order is a contract: every search walks it from first to last, and the font
 // scan relies on the bold face coming before the regular one.
 const char* const expectedFileNames[] = {
-    "vorel_btn_down.png", "vorel_btn_up.png", "vorel_slot_bot.png", "vorel_slot_mid.png", "vorel_slot_top.png",
-    "metapro_bold.otf", "metapro_normal.otf", "tavil_knob_white.png", "vorel_knob_silver.png",
-    "dornak_lamp_green.png", "dornak_lamp_red.png", "dornak_rocker.png", "dornak_screw_hex.png",
-    "vorel_lamp_orange.png", "vorel_panel_bg_narrow.png", "vorel_panel_bg_narrow_reva.png",
-    "vorel_panel_bg_narrow_revae.png", "vorel_panel_bg_narrow_revf.png", "vorel_panel_bg_narrow_revh.png",
-    "vorel_panel_bg_wide.png", "vorel_panel_bg_wide_reva.png", "vorel_panel_bg_wide_revae.png",
-    "vorel_panel_bg_wide_revf.png", "vorel_panel_bg_wide_revh.png", "vorel_vu_bezel.png",
-    "vorel_vu_bezel_real.png", "vorel_vu_face_off.png", "vorel_vu_face_on.png",
-    "vorel_vu_face_real_off.png", "vorel_vu_face_real_on.png",
+    "vorel_btn_down.png",
+    "vorel_btn_up.png",
+    "vorel_slot_bot.png",
+    "vorel_slot_mid.png",
+    "vorel_slot_top.png",
+    "metapro_bold.otf",
+    "metapro_normal.otf",
+    "tavil_knob_white.png",
+    "vorel_knob_silver.png",
+    "dornak_lamp_green.png",
+    "dornak_lamp_red.png",
+    "dornak_rocker.png",
+    "dornak_screw_hex.png",
+    "vorel_lamp_orange.png",
+    "vorel_panel_bg_narrow.png",
+    "vorel_panel_bg_narrow_reva.png",
+    "vorel_panel_bg_narrow_revae.png",
+    "vorel_panel_bg_narrow_revf.png",
+    "vorel_panel_bg_narrow_revh.png",
+    "vorel_panel_bg_wide.png",
+    "vorel_panel_bg_wide_reva.png",
+    "vorel_panel_bg_wide_revae.png",
+    "vorel_panel_bg_wide_revf.png",
+    "vorel_panel_bg_wide_revh.png",
+    "vorel_vu_bezel.png",
+    "vorel_vu_bezel_real.png",
+    "vorel_vu_face_off.png",
+    "vorel_vu_face_on.png",
+    "vorel_vu_face_real_off.png",
+    "vorel_vu_face_real_on.png",
 };
 
 juce::File resourceFile (const char* fileName)
@@ -34,7 +55,8 @@ TEST (EmbeddedResources, ThirtyEntriesInOrderWithTheFilesBytes)
     {
         SCOPED_TRACE (expectedFileNames[i]);
         EXPECT_STREQ (embeddedResourceFileNames[i], expectedFileNames[i]);
-        EXPECT_EQ (juce::String (embeddedResourceIdentifiers[i]), juce::String (expectedFileNames[i]).replaceCharacter ('.', '_'));
+        EXPECT_EQ (juce::String (embeddedResourceIdentifiers[i]),
+                   juce::String (expectedFileNames[i]).replaceCharacter ('.', '_'));
 
         juce::MemoryBlock onDisk;
         ASSERT_TRUE (resourceFile (expectedFileNames[i]).loadFileAsData (onDisk));
@@ -49,7 +71,8 @@ TEST (EmbeddedResources, ThirtyEntriesInOrderWithTheFilesBytes)
 
 TEST (EmbeddedResources, LookupOfNothingGivesNullAndZero)
 {
-    for (const char* identifier : { (const char*) nullptr, "", "vorel_knob_silver.png", "morvane_vu_face_png", "VOREL_KNOB_SILVER_PNG" })
+    for (const char* identifier :
+         { (const char*) nullptr, "", "vorel_knob_silver.png", "morvane_vu_face_png", "VOREL_KNOB_SILVER_PNG" })
     {
         int numBytes = 99;
         EXPECT_EQ (lookupEmbeddedResource (identifier, numBytes), nullptr) << (identifier != nullptr ? identifier : "null");

@@ -120,9 +120,14 @@ struct StripSizeCase
     int halvings;
 };
 
-void PrintTo (const StripSizeCase& c, std::ostream* os) { *os << c.fileName << " drawn " << c.devicePixels << " px"; }
+void PrintTo (const StripSizeCase& c, std::ostream* os)
+{
+    *os << c.fileName << " drawn " << c.devicePixels << " px";
+}
 
-class ReducedStrips : public testing::TestWithParam<StripSizeCase> {};
+class ReducedStrips : public testing::TestWithParam<StripSizeCase>
+{
+};
 
 // A strip is halved while its frames stay at least as high as they are drawn, at most three
 // times; drawn at or above the picture's size it is the picture itself.
@@ -137,7 +142,8 @@ TEST_P (ReducedStrips, AreHalvedOnlyWhileTheFramesStayAsLargeAsDrawn)
     EXPECT_EQ (reduced.halvings, halvings);
     EXPECT_EQ (reduced.image.getWidth(), picture.getWidth() >> halvings);
     EXPECT_EQ (reduced.image.getHeight(), picture.getHeight() >> halvings);
-    EXPECT_GE ((float) (reduced.image.getHeight() / frameCount), std::min (devicePixels, (float) (picture.getHeight() / frameCount)));
+    EXPECT_GE ((float) (reduced.image.getHeight() / frameCount),
+               std::min (devicePixels, (float) (picture.getHeight() / frameCount)));
 
     if (halvings == 0)
     {
@@ -146,23 +152,24 @@ TEST_P (ReducedStrips, AreHalvedOnlyWhileTheFramesStayAsLargeAsDrawn)
 }
 
 INSTANTIATE_TEST_SUITE_P (Sizes, ReducedStrips,
-    testing::Values (StripSizeCase { "vorel_knob_silver.png", 150, 74.3f, 1 },  // strip knob at 100 %
-                     StripSizeCase { "vorel_knob_silver.png", 150, 148.5f, 0 }, // strip knob at 200 %
-                     StripSizeCase { "vorel_knob_silver.png", 150, 176.0f, 0 },
-                     StripSizeCase { "vorel_knob_silver.png", 150, 300.0f, 0 },
-                     StripSizeCase { "vorel_knob_silver.png", 150, 44.0f, 2 },
-                     StripSizeCase { "vorel_knob_silver.png", 150, 44.5f, 1 },
-                     StripSizeCase { "tavil_knob_white.png", 150, 44.3f, 1 },   // trim knob at 100 %
-                     StripSizeCase { "tavil_knob_white.png", 150, 88.5f, 0 },   // trim knob at 200 %
-                     StripSizeCase { "vorel_lamp_orange.png", 16, 1.0f, 3 },    // never more than 8 times
-                     StripSizeCase { "dornak_lamp_red.png", 16, 0.0f, 3 }));
+                          testing::Values (StripSizeCase { "vorel_knob_silver.png", 150, 74.3f, 1 },  // strip knob at 100 %
+                                           StripSizeCase { "vorel_knob_silver.png", 150, 148.5f, 0 }, // strip knob at 200 %
+                                           StripSizeCase { "vorel_knob_silver.png", 150, 176.0f, 0 },
+                                           StripSizeCase { "vorel_knob_silver.png", 150, 300.0f, 0 },
+                                           StripSizeCase { "vorel_knob_silver.png", 150, 44.0f, 2 },
+                                           StripSizeCase { "vorel_knob_silver.png", 150, 44.5f, 1 },
+                                           StripSizeCase { "tavil_knob_white.png", 150, 44.3f, 1 }, // trim knob at 100 %
+                                           StripSizeCase { "tavil_knob_white.png", 150, 88.5f, 0 }, // trim knob at 200 %
+                                           StripSizeCase { "vorel_lamp_orange.png", 16, 1.0f, 3 },  // never more than 8 times
+                                           StripSizeCase { "dornak_lamp_red.png", 16, 0.0f, 3 }));
 
 // The reduction is decoded from the compressed rows, not from the picture: it must be the
 // picture's premultiplied pixels averaged over each block, channel by channel, in every frame.
 TEST (ReducedStrip, IsTheBlockAverageOfThePicture)
 {
-    for (auto [name, frames, pixels] : { std::tuple ("vorel_lamp_orange.png", 16, 30.0f), std::tuple ("vorel_knob_silver.png", 150, 80.0f),
-                                         std::tuple ("tavil_knob_white.png", 150, 20.0f) })
+    for (auto [name, frames, pixels] :
+         { std::tuple ("vorel_lamp_orange.png", 16, 30.0f), std::tuple ("vorel_knob_silver.png", 150, 80.0f),
+           std::tuple ("tavil_knob_white.png", 150, 20.0f) })
     {
         SCOPED_TRACE (name);
         const auto picture = FilmstripCacheImpl::getImage (name);
@@ -255,7 +262,8 @@ TEST (FilmstripCacheConcurrent, PrefetchedPicturesDecodeOnceAndRequestsWaitForTh
     int numBytes = 0;
     const auto* bytes = lookupEmbeddedResource ("vorel_panel_bg_wide_reva_png", numBytes);
     const auto direct = juce::ImageFileFormat::loadFrom (bytes, (size_t) numBytes);
-    const juce::Image::BitmapData prefetched (seen[0], juce::Image::BitmapData::readOnly), expected (direct, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData prefetched (seen[0], juce::Image::BitmapData::readOnly),
+        expected (direct, juce::Image::BitmapData::readOnly);
     ASSERT_EQ (prefetched.width, expected.width);
     ASSERT_EQ (prefetched.height, expected.height);
     for (int y = 0; y < expected.height; ++y)
@@ -269,7 +277,8 @@ TEST (FilmstripCacheConcurrent, CacheDroppedDuringAPrefetchWaitsForItsThreads)
     {
         const auto cache = getSharedFilmstripCache();
         watch = cache;
-        FilmstripCacheImpl::prefetch ({ "vorel_panel_bg_wide_revh.png", "vorel_panel_bg_narrow_revh.png", "no_such_picture.png" });
+        FilmstripCacheImpl::prefetch (
+            { "vorel_panel_bg_wide_revh.png", "vorel_panel_bg_narrow_revh.png", "no_such_picture.png" });
     }
     EXPECT_TRUE (watch.expired());
     EXPECT_EQ (getSharedFilmstripCache()->size(), 0u);
@@ -285,13 +294,14 @@ TEST (FilmstripCacheConcurrent, FirstRequestsFromManyThreadsDecodeOnce)
     std::atomic<bool> go { false };
 
     for (int i = 0; i < numThreads; ++i)
-        threads.emplace_back ([&, i]
-        {
-            while (! go.load())
-                std::this_thread::yield();
-            auto handle = getSharedFilmstripCache();
-            results[(size_t) i] = FilmstripCacheImpl::getImage (i % 2 == 0 ? "dornak_lamp_red.png" : "dornak_lamp_green.png");
-        });
+        threads.emplace_back (
+            [&, i]
+            {
+                while (! go.load())
+                    std::this_thread::yield();
+                auto handle = getSharedFilmstripCache();
+                results[(size_t) i] = FilmstripCacheImpl::getImage (i % 2 == 0 ? "dornak_lamp_red.png" : "dornak_lamp_green.png");
+            });
 
     go = true;
     for (auto& t : threads)
@@ -308,16 +318,17 @@ TEST (FilmstripCacheConcurrent, HandlesComeAndGoOnManyThreads)
     std::atomic<int> distinctFailures { 0 };
 
     for (int t = 0; t < 6; ++t)
-        threads.emplace_back ([&]
-        {
-            for (int i = 0; i < 2000; ++i)
+        threads.emplace_back (
+            [&]
             {
-                auto a = getSharedFilmstripCache();
-                auto b = getSharedFilmstripCache();
-                if (a == nullptr || a != b)
-                    ++distinctFailures;
-            }
-        });
+                for (int i = 0; i < 2000; ++i)
+                {
+                    auto a = getSharedFilmstripCache();
+                    auto b = getSharedFilmstripCache();
+                    if (a == nullptr || a != b)
+                        ++distinctFailures;
+                }
+            });
 
     for (auto& t : threads)
         t.join();

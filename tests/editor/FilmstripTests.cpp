@@ -38,9 +38,14 @@ struct FilmstripFrameCase
     int expectedFrame;
 };
 
-void PrintTo (const FilmstripFrameCase& c, std::ostream* os) { *os << c.numFrames << " frames at " << c.value; }
+void PrintTo (const FilmstripFrameCase& c, std::ostream* os)
+{
+    *os << c.numFrames << " frames at " << c.value;
+}
 
-class FilmstripFrames : public testing::TestWithParam<FilmstripFrameCase> {};
+class FilmstripFrames : public testing::TestWithParam<FilmstripFrameCase>
+{
+};
 
 TEST_P (FilmstripFrames, ValueSelectsTheFrame)
 {
@@ -58,11 +63,12 @@ TEST_P (FilmstripFrames, ValueSelectsTheFrame)
 }
 
 INSTANTIATE_TEST_SUITE_P (Strips, FilmstripFrames,
-    testing::Values (FilmstripFrameCase { 150, 0.0f, 0 }, FilmstripFrameCase { 150, 0.5f, 74 }, FilmstripFrameCase { 150, 1.0f, 149 },
-                     FilmstripFrameCase { 150, 1.7f, 149 }, FilmstripFrameCase { 150, -0.3f, 0 }, FilmstripFrameCase { 150, 0.999f, 148 },
-                     FilmstripFrameCase { 150, std::numeric_limits<float>::quiet_NaN(), 0 },
-                     FilmstripFrameCase { 16, 0.0f, 0 }, FilmstripFrameCase { 16, 0.5f, 7 }, FilmstripFrameCase { 16, 1.0f, 15 },
-                     FilmstripFrameCase { 1, 0.7f, 0 }));
+                          testing::Values (FilmstripFrameCase { 150, 0.0f, 0 }, FilmstripFrameCase { 150, 0.5f, 74 },
+                                           FilmstripFrameCase { 150, 1.0f, 149 }, FilmstripFrameCase { 150, 1.7f, 149 },
+                                           FilmstripFrameCase { 150, -0.3f, 0 }, FilmstripFrameCase { 150, 0.999f, 148 },
+                                           FilmstripFrameCase { 150, std::numeric_limits<float>::quiet_NaN(), 0 },
+                                           FilmstripFrameCase { 16, 0.0f, 0 }, FilmstripFrameCase { 16, 0.5f, 7 },
+                                           FilmstripFrameCase { 16, 1.0f, 15 }, FilmstripFrameCase { 1, 0.7f, 0 }));
 
 TEST (Filmstrip, DrawsIntoTheCentredSquareSnappedOutwards)
 {
@@ -180,7 +186,8 @@ TEST (Filmstrip, ReducibleFrameIsDecodedAtItsFirstDrawAtTheSizeDrawn)
 
     // 59 units at 1.25 is 74 pixels: 88-pixel frames; at 2.5, 148 pixels: the picture's 176;
     // back at 1.25 the sharper strip stays.
-    for (const auto& step : { Step { 59, 1.25f, 1, 1 }, Step { 59, 1.25f, 1, 1 }, Step { 59, 2.5f, 0, 2 }, Step { 40, 1.0f, 0, 2 } })
+    for (const auto& step :
+         { Step { 59, 1.25f, 1, 1 }, Step { 59, 1.25f, 1, 1 }, Step { 59, 2.5f, 0, 2 }, Step { 40, 1.0f, 0, 2 } })
     {
         SCOPED_TRACE (juce::String (step.size) + " at " + juce::String (step.scale));
         view.setBounds (0, 0, step.size, step.size);

@@ -47,9 +47,14 @@ struct StripCase
     int numFrames;
 };
 
-void PrintTo (const StripCase& c, std::ostream* os) { *os << c.fileName; }
+void PrintTo (const StripCase& c, std::ostream* os)
+{
+    *os << c.fileName;
+}
 
-class FramedStrips : public testing::TestWithParam<StripCase> {};
+class FramedStrips : public testing::TestWithParam<StripCase>
+{
+};
 
 // Every frame decoded alone is the same frame of the whole picture as the framework decodes it,
 // pixel for pixel, and halved it is the same frame of the halved strip.
@@ -66,7 +71,8 @@ TEST_P (FramedStrips, EachFrameAloneIsThatFrameOfTheWholePicture)
     for (int index = 0; index < numFrames; ++index)
     {
         SCOPED_TRACE (index);
-        ASSERT_TRUE (samePixels (decodeFramedPngFrame (bytes.data(), bytes.size(), numFrames, index, 0), frameOf (whole, numFrames, index)));
+        ASSERT_TRUE (samePixels (decodeFramedPngFrame (bytes.data(), bytes.size(), numFrames, index, 0),
+                                 frameOf (whole, numFrames, index)));
 
         if (index % 7 == 0 || index == numFrames - 1)
         {
@@ -77,11 +83,11 @@ TEST_P (FramedStrips, EachFrameAloneIsThatFrameOfTheWholePicture)
 }
 
 INSTANTIATE_TEST_SUITE_P (Strips, FramedStrips,
-    testing::Values (StripCase { "vorel_knob_silver_png", "vorel_knob_silver.png", 150 },
-                     StripCase { "tavil_knob_white_png", "tavil_knob_white.png", 150 },
-                     StripCase { "dornak_lamp_green_png", "dornak_lamp_green.png", 16 },
-                     StripCase { "dornak_lamp_red_png", "dornak_lamp_red.png", 16 },
-                     StripCase { "vorel_lamp_orange_png", "vorel_lamp_orange.png", 16 }));
+                          testing::Values (StripCase { "vorel_knob_silver_png", "vorel_knob_silver.png", 150 },
+                                           StripCase { "tavil_knob_white_png", "tavil_knob_white.png", 150 },
+                                           StripCase { "dornak_lamp_green_png", "dornak_lamp_green.png", 16 },
+                                           StripCase { "dornak_lamp_red_png", "dornak_lamp_red.png", 16 },
+                                           StripCase { "vorel_lamp_orange_png", "vorel_lamp_orange.png", 16 }));
 
 // What is no framed strip, or not the strip asked for, gives nothing, so the cache decodes the
 // whole picture instead.
@@ -100,8 +106,8 @@ TEST (FramedPngReader, RefusesWhatIsNotTheStripAskedFor)
     EXPECT_TRUE (decodeFramedPngFrame (font.data(), font.size(), 1, 0, 0).isNull());
     EXPECT_TRUE (decodeFramedPngFrame (nullptr, 0, 16, 0, 0).isNull());
 
-    for (auto [frames, index, halvings] : { std::tuple (8, 0, 0), std::tuple (16, 16, 0), std::tuple (16, -1, 0), std::tuple (0, 0, 0),
-                                            std::tuple (16, 2, 4), std::tuple (16, 2, -1) })
+    for (auto [frames, index, halvings] : { std::tuple (8, 0, 0), std::tuple (16, 16, 0), std::tuple (16, -1, 0),
+                                            std::tuple (0, 0, 0), std::tuple (16, 2, 4), std::tuple (16, 2, -1) })
     {
         EXPECT_TRUE (decodeFramedPngFrame (lamp.data(), lamp.size(), frames, index, halvings).isNull())
             << frames << " frames, index " << index << ", " << halvings << " halvings";

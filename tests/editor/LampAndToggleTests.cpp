@@ -63,8 +63,10 @@ TEST (PowerLamp, WithItsStripItDrawsTheFrameForTheBrightness)
         {
             lamp.brightness = brightness;
             const auto drawn = test::snapshot (lamp);
-            test::writeSnapshot (drawn, "lamp-" + juce::String (name).upToFirstOccurrenceOf (".", false, false) + "-frame-" + juce::String (frame));
-            EXPECT_LE (test::maxDifference (drawn, lampFrameAlone (name, frame, w, h), { 0, 0, w, h }), 1) << name << " " << frame;
+            test::writeSnapshot (drawn, "lamp-" + juce::String (name).upToFirstOccurrenceOf (".", false, false) + "-frame-"
+                                            + juce::String (frame));
+            EXPECT_LE (test::maxDifference (drawn, lampFrameAlone (name, frame, w, h), { 0, 0, w, h }), 1)
+                << name << " " << frame;
             EXPECT_EQ (lamp.filmstrip.cachedIndex, frame);
         }
         EXPECT_GT (test::meanDifference (lampFrameAlone (name, 15, w, h), lampFrameAlone (name, 0, w, h), { 0, 0, w, h }), 1.0)
@@ -80,9 +82,14 @@ struct GlowCase
     int frame;
 };
 
-void PrintTo (const GlowCase& c, std::ostream* os) { *os << "level " << c.level; }
+void PrintTo (const GlowCase& c, std::ostream* os)
+{
+    *os << "level " << c.level;
+}
 
-class GrLimitLampGlow : public testing::TestWithParam<GlowCase> {};
+class GrLimitLampGlow : public testing::TestWithParam<GlowCase>
+{
+};
 
 // A lamp 20 wide and 40 high: the glow is the ellipse (2.8, 2.8, 14.4, 34.4), the strip's square
 // (2.8, 12.8, 14.4, 14.4); at (10, 6) only the glow shows.
@@ -106,7 +113,7 @@ TEST_P (GrLimitLampGlow, GlowsAndDrawsTheFrameForItsLevel)
 }
 
 INSTANTIATE_TEST_SUITE_P (Levels, GrLimitLampGlow,
-    testing::Values (GlowCase { 0.0f, 0, 0 }, GlowCase { 0.5f, 43, 7 }, GlowCase { 1.0f, 87, 15 }));
+                          testing::Values (GlowCase { 0.0f, 0, 0 }, GlowCase { 0.5f, 43, 7 }, GlowCase { 1.0f, 87, 15 }));
 
 TEST (GrLimitLamp, WithoutAStripTheCircleIsFadedAndDarkenedBelowHalf)
 {
@@ -258,8 +265,8 @@ TEST (KebabButton, ThreeDotsAndAFillOnHoverAndPress)
         bool highlighted, down;
         int fillAlpha;
     };
-    for (const auto& [highlighted, down, fillAlpha] : { State { false, false, 0 }, State { true, false, 46 },
-                                                        State { false, true, 76 }, State { true, true, 76 } })
+    for (const auto& [highlighted, down, fillAlpha] :
+         { State { false, false, 0 }, State { true, false, 46 }, State { false, true, 76 }, State { true, true, 76 } })
     {
         const auto image = paintButtonState (kebab, highlighted, down);
         const auto fill = image.getPixelAt (4, 4);

@@ -37,7 +37,10 @@ struct RatioCase
     int revision, ratio;
 };
 
-void PrintTo (const RatioCase& c, std::ostream* os) { *os << "revision" << c.revision << "_ratio" << c.ratio; }
+void PrintTo (const RatioCase& c, std::ostream* os)
+{
+    *os << "revision" << c.revision << "_ratio" << c.ratio;
+}
 
 class RatioBank : public testing::TestWithParam<RatioCase>
 {
@@ -63,15 +66,18 @@ TEST_P (RatioBank, MeasuredSlopeAboveTheKneeIsTheLabelShown)
         EXPECT_NEAR (measured, label.getDoubleValue(), 0.05 * label.getDoubleValue()) << "label " << label;
 }
 
-INSTANTIATE_TEST_SUITE_P (EveryRevisionAndPosition, RatioBank, testing::ValuesIn ([] {
-                              std::vector<RatioCase> cases;
+INSTANTIATE_TEST_SUITE_P (EveryRevisionAndPosition, RatioBank,
+                          testing::ValuesIn (
+                              []
+                              {
+                                  std::vector<RatioCase> cases;
 
-                              for (int v = 0; v < numRevisions; ++v)
-                                  for (int r = 0; r < numRatios; ++r)
-                                      cases.push_back ({ v, r });
+                                  for (int v = 0; v < numRevisions; ++v)
+                                      for (int r = 0; r < numRatios; ++r)
+                                          cases.push_back ({ v, r });
 
-                              return cases;
-                          }()));
+                                  return cases;
+                              }()));
 
 //==============================================================================
 /** Time in ms after a loud steady signal stops until the gain reduction has recovered 63%,
@@ -128,7 +134,8 @@ TEST (StaticCurveTable, BankLabelIsTheRatioAboveTheKnee)
         {
             const auto& row = staticCurveTable[(size_t) v][(size_t) r];
             const auto above = row.thresholdDb - 9.0 + row.kneeDb + 3.0;
-            const auto outputRise = 10.0 - (staticCurveGainReduction (above + 10.0, r, v) - staticCurveGainReduction (above, r, v));
+            const auto outputRise =
+                10.0 - (staticCurveGainReduction (above + 10.0, r, v) - staticCurveGainReduction (above, r, v));
             const auto measuredRatio = 10.0 / outputRise;
 
             if (r < numRatios - 1)

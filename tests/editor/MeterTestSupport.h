@@ -43,10 +43,7 @@ public:
 
     std::vector<juce::String> events; // "begin scEqGain1", "set scEqGain1", "end scEqGain1"
 
-    int count (const juce::String& event) const
-    {
-        return (int) std::count (events.begin(), events.end(), event);
-    }
+    int count (const juce::String& event) const { return (int) std::count (events.begin(), events.end(), event); }
 
     int countOf (const juce::String& kind) const
     {
@@ -61,10 +58,19 @@ private:
         return juce::String (index);
     }
 
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { events.push_back ("set " + idOf (index)); }
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+    {
+        events.push_back ("set " + idOf (index));
+    }
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { events.push_back ("begin " + idOf (index)); }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { events.push_back ("end " + idOf (index)); }
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
+    {
+        events.push_back ("begin " + idOf (index));
+    }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
+    {
+        events.push_back ("end " + idOf (index));
+    }
 
     VorelProcessor& processor;
 };

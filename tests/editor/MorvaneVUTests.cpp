@@ -14,7 +14,10 @@ namespace vorel
 {
 namespace
 {
-float degrees (float radians) { return juce::radiansToDegrees (radians); }
+float degrees (float radians)
+{
+    return juce::radiansToDegrees (radians);
+}
 
 float luminance (juce::Colour c)
 {
@@ -29,9 +32,14 @@ struct AngleCase
     float value, expectedDegrees;
 };
 
-void PrintTo (const AngleCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const AngleCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class NeedleAngles : public testing::TestWithParam<AngleCase> {};
+class NeedleAngles : public testing::TestWithParam<AngleCase>
+{
+};
 
 TEST_P (NeedleAngles, FollowTheScale)
 {
@@ -122,7 +130,9 @@ TEST (MorvaneVU, NeedleIsDrawnAtTheMappedAngle)
 
         for (const auto along : { 0.55f, 0.65f, 0.75f })
         {
-            const auto p = juce::Point<float> (pivot.x + along * length * std::sin (angle), pivot.y - along * length * std::cos (angle)) * scale;
+            const auto p =
+                juce::Point<float> (pivot.x + along * length * std::sin (angle), pivot.y - along * length * std::cos (angle))
+                * scale;
             const auto region = juce::Rectangle<int> (3, 3).withCentre (p.roundToInt());
             const auto here = luminance (test::averageColour (images[i], region));
             const auto elsewhere = luminance (test::averageColour (other, region));
@@ -253,9 +263,8 @@ TEST (MorvaneVU, ShadowIsDrawnOnlyWhileLitAndMadeAtDeviceResolution)
 
     // Along its middle row the strip is strongest near the pivot and fades out towards the tip.
     const auto& shadow = meter->getShadowImage();
-    const auto alphaAt = [&] (float along) {
-        return (int) shadow.getPixelAt ((int) (along * (float) (shadow.getWidth() - 1)), shadow.getHeight() / 2).getAlpha();
-    };
+    const auto alphaAt = [&] (float along)
+    { return (int) shadow.getPixelAt ((int) (along * (float) (shadow.getWidth() - 1)), shadow.getHeight() / 2).getAlpha(); };
     EXPECT_GT (alphaAt (0.1f), 200);
     EXPECT_GT (alphaAt (0.25f), alphaAt (0.5f));
     EXPECT_GT (alphaAt (0.5f), alphaAt (0.75f));

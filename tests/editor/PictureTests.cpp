@@ -20,25 +20,44 @@ struct PictureSize
 };
 
 const PictureSize pictureSizes[] = {
-    { "vorel_btn_down.png", 130, 148 },        { "vorel_btn_up.png", 130, 148 },
-    { "vorel_slot_bot.png", 150, 30 },         { "vorel_slot_mid.png", 150, 20 },
-    { "vorel_slot_top.png", 150, 30 },         { "tavil_knob_white.png", 160, 24000 },
-    { "vorel_knob_silver.png", 176, 26400 },   { "dornak_lamp_green.png", 128, 2048 },
-    { "dornak_lamp_red.png", 128, 2048 },      { "dornak_rocker.png", 228, 548 },
-    { "dornak_screw_hex.png", 160, 160 },      { "vorel_lamp_orange.png", 128, 2048 },
-    { "vorel_panel_bg_narrow.png", 912, 1056 }, { "vorel_panel_bg_narrow_reva.png", 912, 1056 },
-    { "vorel_panel_bg_narrow_revae.png", 912, 1056 }, { "vorel_panel_bg_narrow_revf.png", 912, 1056 },
-    { "vorel_panel_bg_narrow_revh.png", 912, 1056 }, { "vorel_panel_bg_wide.png", 1488, 1056 },
-    { "vorel_panel_bg_wide_reva.png", 1488, 1056 }, { "vorel_panel_bg_wide_revae.png", 1488, 1056 },
-    { "vorel_panel_bg_wide_revf.png", 1488, 1056 }, { "vorel_panel_bg_wide_revh.png", 1488, 1056 },
-    { "vorel_vu_bezel.png", 550, 550 },        { "vorel_vu_bezel_real.png", 800, 800 },
-    { "vorel_vu_face_off.png", 470, 300 },     { "vorel_vu_face_on.png", 470, 300 },
-    { "vorel_vu_face_real_off.png", 675, 431 }, { "vorel_vu_face_real_on.png", 675, 431 },
+    { "vorel_btn_down.png", 130, 148 },
+    { "vorel_btn_up.png", 130, 148 },
+    { "vorel_slot_bot.png", 150, 30 },
+    { "vorel_slot_mid.png", 150, 20 },
+    { "vorel_slot_top.png", 150, 30 },
+    { "tavil_knob_white.png", 160, 24000 },
+    { "vorel_knob_silver.png", 176, 26400 },
+    { "dornak_lamp_green.png", 128, 2048 },
+    { "dornak_lamp_red.png", 128, 2048 },
+    { "dornak_rocker.png", 228, 548 },
+    { "dornak_screw_hex.png", 160, 160 },
+    { "vorel_lamp_orange.png", 128, 2048 },
+    { "vorel_panel_bg_narrow.png", 912, 1056 },
+    { "vorel_panel_bg_narrow_reva.png", 912, 1056 },
+    { "vorel_panel_bg_narrow_revae.png", 912, 1056 },
+    { "vorel_panel_bg_narrow_revf.png", 912, 1056 },
+    { "vorel_panel_bg_narrow_revh.png", 912, 1056 },
+    { "vorel_panel_bg_wide.png", 1488, 1056 },
+    { "vorel_panel_bg_wide_reva.png", 1488, 1056 },
+    { "vorel_panel_bg_wide_revae.png", 1488, 1056 },
+    { "vorel_panel_bg_wide_revf.png", 1488, 1056 },
+    { "vorel_panel_bg_wide_revh.png", 1488, 1056 },
+    { "vorel_vu_bezel.png", 550, 550 },
+    { "vorel_vu_bezel_real.png", 800, 800 },
+    { "vorel_vu_face_off.png", 470, 300 },
+    { "vorel_vu_face_on.png", 470, 300 },
+    { "vorel_vu_face_real_off.png", 675, 431 },
+    { "vorel_vu_face_real_on.png", 675, 431 },
 };
 
-void PrintTo (const PictureSize& p, std::ostream* os) { *os << p.fileName; }
+void PrintTo (const PictureSize& p, std::ostream* os)
+{
+    *os << p.fileName;
+}
 
-class Pictures : public testing::TestWithParam<PictureSize> {};
+class Pictures : public testing::TestWithParam<PictureSize>
+{
+};
 
 TEST_P (Pictures, DecodeAtTheirSizeAsRgba)
 {
@@ -50,7 +69,8 @@ TEST_P (Pictures, DecodeAtTheirSizeAsRgba)
 }
 
 INSTANTIATE_TEST_SUITE_P (Directory, Pictures, testing::ValuesIn (pictureSizes),
-                          [] (const auto& info) { return juce::String (info.param.fileName).upToFirstOccurrenceOf (".", false, false).toStdString(); });
+                          [] (const auto& info)
+                          { return juce::String (info.param.fileName).upToFirstOccurrenceOf (".", false, false).toStdString(); });
 
 float pictureLuminance (juce::Colour c)
 {
@@ -70,9 +90,14 @@ struct KnobCase
     float bodyRadius;
 };
 
-void PrintTo (const KnobCase& k, std::ostream* os) { *os << k.fileName; }
+void PrintTo (const KnobCase& k, std::ostream* os)
+{
+    *os << k.fileName;
+}
 
-class KnobStrips : public testing::TestWithParam<KnobCase> {};
+class KnobStrips : public testing::TestWithParam<KnobCase>
+{
+};
 
 // Frame i points at -135 + 270 i / 149 degrees; outside the body every frame is transparent.
 TEST_P (KnobStrips, FramesPointAtTheirAngleAndAreClearOutsideTheBody)
@@ -195,7 +220,8 @@ TEST (VuFaces, OpaqueWithTheScaleAtTheNeedleAngles)
 {
     const auto dbToDegrees = [] (float db) { return ((std::pow (10.0f, db / 20.0f) - 0.1f) / 1.312538f) * 96.0f - 48.0f; };
 
-    for (auto name : { "vorel_vu_face_real_on.png", "vorel_vu_face_real_off.png", "vorel_vu_face_on.png", "vorel_vu_face_off.png" })
+    for (auto name :
+         { "vorel_vu_face_real_on.png", "vorel_vu_face_real_off.png", "vorel_vu_face_on.png", "vorel_vu_face_off.png" })
     {
         SCOPED_TRACE (name);
         const auto face = FilmstripCacheImpl::getImage (name);
@@ -231,8 +257,11 @@ TEST (VuFaces, OpaqueWithTheScaleAtTheNeedleAngles)
     }
 
     // The unlit face is the same card, darker.
-    EXPECT_LT (pictureLuminance (test::averageColour (FilmstripCacheImpl::getImage ("vorel_vu_face_real_off.png"), { 0, 0, 675, 431 })),
-               0.7f * pictureLuminance (test::averageColour (FilmstripCacheImpl::getImage ("vorel_vu_face_real_on.png"), { 0, 0, 675, 431 })));
+    EXPECT_LT (
+        pictureLuminance (test::averageColour (FilmstripCacheImpl::getImage ("vorel_vu_face_real_off.png"), { 0, 0, 675, 431 })),
+        0.7f
+            * pictureLuminance (
+                test::averageColour (FilmstripCacheImpl::getImage ("vorel_vu_face_real_on.png"), { 0, 0, 675, 431 })));
 }
 
 TEST (Panels, OpaqueEverywhere)

@@ -53,10 +53,7 @@ struct PresetLookFixture : public EditorFixture
         return editor->getLocalArea (&part, area).getSmallestIntegerContainer();
     }
 
-    juce::Rectangle<int> pixelsOf (const juce::Component& part) const
-    {
-        return pixelsOf (part, part.getLocalBounds().toFloat());
-    }
+    juce::Rectangle<int> pixelsOf (const juce::Component& part) const { return pixelsOf (part, part.getLocalBounds().toFloat()); }
 
     /** Runs the message loop until the editor holds a dialog of that title (or a second passes). */
     PresetDialog* waitForDialog (const juce::String& title)
@@ -106,7 +103,9 @@ std::function<juce::GlyphArrangement (const juce::Font&)> line (const juce::Stri
 
 //==============================================================================
 using PresetBarLook = PresetLookFixture;
-struct PresetBarAtScale : public PresetBarLook, public ::testing::WithParamInterface<int> {};
+struct PresetBarAtScale : public PresetBarLook, public ::testing::WithParamInterface<int>
+{
+};
 
 TEST_P (PresetBarAtScale, ButtonsAreSetInTheEmbeddedFaceOnThePalettesFill)
 {
@@ -153,7 +152,8 @@ TEST_P (PresetBarAtScale, ALongNameStaysOneLineAtTheTextSizeAndEndsInAnEllipsis)
     EXPECT_NEAR (longInk.getY(), shortInk.getY(), 1) << longInk.toString() << " vs " << shortInk.toString();
     EXPECT_NEAR (longInk.getBottom(), shortInk.getBottom(), 1) << longInk.toString() << " vs " << shortInk.toString();
     for (int y = longInk.getY(); y < longInk.getBottom(); ++y)
-        EXPECT_FALSE (inkBounds (picture, longInk.withY (y).withHeight (1), EditorPalette::text, EditorPalette::buttonFill).isEmpty())
+        EXPECT_FALSE (
+            inkBounds (picture, longInk.withY (y).withHeight (1), EditorPalette::text, EditorPalette::buttonFill).isEmpty())
             << "no ink in row " << y;
 
     // It fills the button and ends in dots that sit on the baseline.
@@ -212,7 +212,8 @@ void openFailureNotice (PresetLookFixture& f)
 }
 
 const DialogCase dialogCases[] {
-    { "Save Preset", "Save", true, false, EditorPalette::accent, [] (PresetLookFixture& f) { f.editor->showSavePresetDialog(); } },
+    { "Save Preset", "Save", true, false, EditorPalette::accent,
+      [] (PresetLookFixture& f) { f.editor->showSavePresetDialog(); } },
     { "Rename Preset", "Rename", true, false, EditorPalette::accent,
       [] (PresetLookFixture& f)
       {
@@ -251,8 +252,8 @@ TEST_P (PresetDialogAtScale, IsDrawnInTheEditorsFacesAndPaletteAtItsScale)
         field->setText ("Vocal Glue Wide", false);
 
     const auto picture = snapshot (e);
-    writeSnapshot (picture, "dialog-" + juce::String (c.title).replaceCharacter (' ', '-').toLowerCase() + "-"
-                                + juce::String (percent()));
+    writeSnapshot (picture,
+                   "dialog-" + juce::String (c.title).replaceCharacter (' ', '-').toLowerCase() + "-" + juce::String (percent()));
     const auto s = scale();
 
     // At the editor's scale, inside its window.
@@ -261,7 +262,8 @@ TEST_P (PresetDialogAtScale, IsDrawnInTheEditorsFacesAndPaletteAtItsScale)
     EXPECT_TRUE (e.getLocalBounds().reduced (8).contains (panel)) << panel.toString();
 
     // The panel and the rest of the editor dimmed behind it.
-    const auto panelPatch = pixelsOf (*dialog, dialog->getPanelBounds().toFloat().removeFromBottom (8.0f).removeFromLeft (12.0f).reduced (2.0f));
+    const auto panelPatch =
+        pixelsOf (*dialog, dialog->getPanelBounds().toFloat().removeFromBottom (8.0f).removeFromLeft (12.0f).reduced (2.0f));
     EXPECT_TRUE (closeTo (averageColour (picture, panelPatch), EditorPalette::headerBackground, 2))
         << averageColour (picture, panelPatch).toDisplayString (true);
 
@@ -273,30 +275,35 @@ TEST_P (PresetDialogAtScale, IsDrawnInTheEditorsFacesAndPaletteAtItsScale)
 
     // Title, message and buttons in the embedded faces.
     const auto title = pixelsOf (*dialog, dialog->getTitleBounds().expanded (1.0f));
-    expectEmbeddedFace (matchFaces (picture, title, EditorPalette::text, EditorPalette::headerBackground, line (c.title), 16.0f * s, true),
-                        "title");
+    expectEmbeddedFace (
+        matchFaces (picture, title, EditorPalette::text, EditorPalette::headerBackground, line (c.title), 16.0f * s, true),
+        "title");
 
     const auto message = pixelsOf (*dialog, dialog->getMessageBounds().expanded (1.0f));
     const auto messageWidth = dialog->getMessageBounds().getWidth() * s;
-    expectEmbeddedFace (matchFaces (picture, message, EditorPalette::text, EditorPalette::headerBackground,
-                                    [&] (const juce::Font& font) { return wrappedText (font, dialog->getMessage(), messageWidth); },
-                                    13.5f * s, false),
+    expectEmbeddedFace (matchFaces (
+                            picture, message, EditorPalette::text, EditorPalette::headerBackground,
+                            [&] (const juce::Font& font) { return wrappedText (font, dialog->getMessage(), messageWidth); },
+                            13.5f * s, false),
                         "message");
 
     auto* confirm = dialog->getButton (0);
     ASSERT_NE (confirm, nullptr);
     EXPECT_EQ (confirm->getButtonText(), c.confirm);
     const auto confirmInside = pixelsOf (*confirm, confirm->getLocalBounds().toFloat().reduced (3.0f));
-    expectEmbeddedFace (matchFaces (picture, confirmInside, EditorPalette::headerBackground, c.confirmFill, line (c.confirm), 13.5f * s, false),
-                        "confirm button");
+    expectEmbeddedFace (
+        matchFaces (picture, confirmInside, EditorPalette::headerBackground, c.confirmFill, line (c.confirm), 13.5f * s, false),
+        "confirm button");
     EXPECT_TRUE (closeTo (averageColour (picture, pixelsOf (*confirm, { 2.0f, 3.0f, 4.0f, 12.0f })), c.confirmFill, 2));
 
     if (auto* cancel = dialog->getButton (1))
     {
         const auto inside = pixelsOf (*cancel, cancel->getLocalBounds().toFloat().reduced (3.0f));
-        expectEmbeddedFace (matchFaces (picture, inside, EditorPalette::text, EditorPalette::buttonFill, line ("Cancel"), 13.5f * s, false),
-                            "cancel button");
-        EXPECT_TRUE (closeTo (averageColour (picture, pixelsOf (*cancel, { 2.0f, 3.0f, 4.0f, 12.0f })), EditorPalette::buttonFill, 2));
+        expectEmbeddedFace (
+            matchFaces (picture, inside, EditorPalette::text, EditorPalette::buttonFill, line ("Cancel"), 13.5f * s, false),
+            "cancel button");
+        EXPECT_TRUE (
+            closeTo (averageColour (picture, pixelsOf (*cancel, { 2.0f, 3.0f, 4.0f, 12.0f })), EditorPalette::buttonFill, 2));
     }
 
     if (c.hasField)
@@ -304,13 +311,16 @@ TEST_P (PresetDialogAtScale, IsDrawnInTheEditorsFacesAndPaletteAtItsScale)
         auto* field = dialog->getTextEditor ("name");
         ASSERT_NE (field, nullptr);
         const auto inside = pixelsOf (*field, field->getLocalBounds().toFloat().reduced (3.0f));
-        expectEmbeddedFace (matchFaces (picture, inside, EditorPalette::text, EditorPalette::dark, line (field->getText()), 14.0f * s, false),
-                            "field");
-        EXPECT_TRUE (closeTo (averageColour (picture, pixelsOf (*field, { (float) field->getWidth() - 10.0f, 4.0f, 6.0f, 10.0f })),
-                              EditorPalette::dark, 2));
+        expectEmbeddedFace (
+            matchFaces (picture, inside, EditorPalette::text, EditorPalette::dark, line (field->getText()), 14.0f * s, false),
+            "field");
+        EXPECT_TRUE (
+            closeTo (averageColour (picture, pixelsOf (*field, { (float) field->getWidth() - 10.0f, 4.0f, 6.0f, 10.0f })),
+                     EditorPalette::dark, 2));
 
         const auto label = pixelsOf (*dialog, dialog->getLabelBounds().expanded (1.0f));
-        expectEmbeddedFace (matchFaces (picture, label, EditorPalette::textDim, EditorPalette::headerBackground, line ("Name:"), 12.0f * s, false),
+        expectEmbeddedFace (matchFaces (picture, label, EditorPalette::textDim, EditorPalette::headerBackground, line ("Name:"),
+                                        12.0f * s, false),
                             "label");
     }
     else
@@ -319,7 +329,9 @@ TEST_P (PresetDialogAtScale, IsDrawnInTheEditorsFacesAndPaletteAtItsScale)
     }
 
     // The warning icon whole, inside the panel, beside the title and not behind it.
-    const auto header = pixelsOf (*dialog, dialog->getPanelBounds().toFloat().withHeight (dialog->getTitleBounds().getBottom() - (float) dialog->getPanelBounds().getY() + 4.0f));
+    const auto header =
+        pixelsOf (*dialog, dialog->getPanelBounds().toFloat().withHeight (dialog->getTitleBounds().getBottom()
+                                                                          - (float) dialog->getPanelBounds().getY() + 4.0f));
     const auto icon = boundsOfColour (picture, header, EditorPalette::alert, 6);
 
     if (c.warning)
@@ -340,7 +352,9 @@ TEST_P (PresetDialogAtScale, IsDrawnInTheEditorsFacesAndPaletteAtItsScale)
 }
 
 //==============================================================================
-struct ReplaceQuestion : public PresetLookFixture, public ::testing::WithParamInterface<std::tuple<const char*, int>> {};
+struct ReplaceQuestion : public PresetLookFixture, public ::testing::WithParamInterface<std::tuple<const char*, int>>
+{
+};
 
 TEST_P (ReplaceQuestion, BreaksBetweenSentencesAndLeavesNoWordAlone)
 {
@@ -384,13 +398,13 @@ INSTANTIATE_TEST_SUITE_P (NamesAndScales, ReplaceQuestion,
                                      + std::to_string (std::get<1> (info.param));
                           });
 
-INSTANTIATE_TEST_SUITE_P (
-    Dialogs, PresetDialogAtScale, ::testing::Combine (::testing::ValuesIn (dialogCases), ::testing::Values (100, 200)),
-    [] (const auto& info)
-    {
-        return juce::String (std::get<0> (info.param).title).removeCharacters (" ").toStdString() + "Percent"
-               + std::to_string (std::get<1> (info.param));
-    });
+INSTANTIATE_TEST_SUITE_P (Dialogs, PresetDialogAtScale,
+                          ::testing::Combine (::testing::ValuesIn (dialogCases), ::testing::Values (100, 200)),
+                          [] (const auto& info)
+                          {
+                              return juce::String (std::get<0> (info.param).title).removeCharacters (" ").toStdString()
+                                     + "Percent" + std::to_string (std::get<1> (info.param));
+                          });
 
 } // namespace
 } // namespace vorel::test

@@ -67,12 +67,17 @@ struct FailureCause
     const char* reason;
 };
 
-void PrintTo (const FailureCause& c, std::ostream* out) { *out << c.name; }
+void PrintTo (const FailureCause& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 const FailureCause readOnlyFolder { "ReadOnlyFolder", "The preset folder is read-only." };
 const FailureCause fullDisk { "FullDisk", "The disk is full." };
 
-struct FailedMenuSave : public PresetDialogs, public ::testing::WithParamInterface<FailureCause> {};
+struct FailedMenuSave : public PresetDialogs, public ::testing::WithParamInterface<FailureCause>
+{
+};
 
 TEST_P (FailedMenuSave, IsShownAndKeepsTheOldFileByteForByte)
 {
@@ -129,7 +134,10 @@ struct RefusedOperation
     const char* message;
 };
 
-void PrintTo (const RefusedOperation& o, std::ostream* out) { *out << o.name; }
+void PrintTo (const RefusedOperation& o, std::ostream* out)
+{
+    *out << o.name;
+}
 
 const RefusedOperation refusedOperations[] {
     { "SaveAs", [] (VorelEditor& e) { e.showSavePresetDialog(); },
@@ -142,7 +150,9 @@ const RefusedOperation refusedOperations[] {
       "The preset \"Mine\" could not be deleted.\nThe preset folder is read-only." },
 };
 
-struct ReadOnlyPresetFolder : public PresetDialogs, public ::testing::WithParamInterface<RefusedOperation> {};
+struct ReadOnlyPresetFolder : public PresetDialogs, public ::testing::WithParamInterface<RefusedOperation>
+{
+};
 
 TEST_P (ReadOnlyPresetFolder, TheNoticeSaysWhyAndTheFilesStay)
 {

@@ -24,18 +24,30 @@ juce::MouseEvent mouseAt (juce::Component& component, juce::Point<float> positio
              position != downPosition };
 }
 
-GestureRecorder::GestureRecorder (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
+GestureRecorder::GestureRecorder (juce::AudioProcessorParameter& p) : parameter (p)
+{
+    parameter.addListener (this);
+}
 
-GestureRecorder::~GestureRecorder() { parameter.removeListener (this); }
+GestureRecorder::~GestureRecorder()
+{
+    parameter.removeListener (this);
+}
 
 int GestureRecorder::count (const juce::String& call) const
 {
     return (int) std::count (calls.begin(), calls.end(), call);
 }
 
-void GestureRecorder::parameterValueChanged (int, float) { calls.push_back ("value"); }
+void GestureRecorder::parameterValueChanged (int, float)
+{
+    calls.push_back ("value");
+}
 
-void GestureRecorder::parameterGestureChanged (int, bool starting) { calls.push_back (starting ? "begin" : "end"); }
+void GestureRecorder::parameterGestureChanged (int, bool starting)
+{
+    calls.push_back (starting ? "begin" : "end");
+}
 
 juce::RangedAudioParameter& ProcessorParameters::parameter (const juce::String& id)
 {
@@ -86,7 +98,7 @@ double meanDifference (const juce::Image& a, const juce::Image& b, juce::Rectang
             const auto pa = *reinterpret_cast<const juce::PixelARGB*> (da.getPixelPointer (x, y));
             const auto pb = *reinterpret_cast<const juce::PixelARGB*> (db.getPixelPointer (x, y));
             sum += std::abs (pa.getAlpha() - pb.getAlpha()) + std::abs (pa.getRed() - pb.getRed())
-                 + std::abs (pa.getGreen() - pb.getGreen()) + std::abs (pa.getBlue() - pb.getBlue());
+                   + std::abs (pa.getGreen() - pb.getGreen()) + std::abs (pa.getBlue() - pb.getBlue());
         }
     }
     return sum / (4.0 * std::max (1, region.getWidth() * region.getHeight()));

@@ -30,7 +30,10 @@ ChannelSettings makeSettings (int ratio, int revision, double grLimit = 0.0)
 // slope (at most 1) carries into every reduction below.
 constexpr double levelPrecisionDb = 1.0e-5;
 
-double amplitudeOf (double levelDb) { return std::pow (10.0, levelDb / 20.0); }
+double amplitudeOf (double levelDb)
+{
+    return std::pow (10.0, levelDb / 20.0);
+}
 
 /** The reduction the static curve and the limit promise for a steady detector value. */
 double promisedReduction (double x, const ChannelSettings& s)
@@ -140,7 +143,10 @@ struct SteadyCase
     double grLimit;
 };
 
-void PrintTo (const SteadyCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const SteadyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SteadyLevel : public testing::TestWithParam<SteadyCase>
 {
@@ -195,14 +201,10 @@ TEST_P (SteadyLevel, SineSettlesToTheReductionOfItsPeak)
 
 INSTANTIATE_TEST_SUITE_P (
     Cases, SteadyLevel,
-    testing::Values (SteadyCase { "BelowThreshold", -40.0, 0, 4, 0.0 },
-                     SteadyCase { "RevHFourToOne", -6.0, 0, 4, 0.0 },
-                     SteadyCase { "RevAEightInKnee", -17.0, 1, 0, 0.0 },
-                     SteadyCase { "LnTwelve", 0.0, 2, 2, 0.0 },
-                     SteadyCase { "RevFHardKneeTwenty", -10.0, 3, 3, 0.0 },
-                     SteadyCase { "RevAeAll", -3.0, 4, 1, 0.0 },
-                     SteadyCase { "LimitedAtTenDb", 3.0, 4, 4, 50.0 },
-                     SteadyCase { "LimitInItsKnee", -6.0, 3, 0, 60.0 },
+    testing::Values (SteadyCase { "BelowThreshold", -40.0, 0, 4, 0.0 }, SteadyCase { "RevHFourToOne", -6.0, 0, 4, 0.0 },
+                     SteadyCase { "RevAEightInKnee", -17.0, 1, 0, 0.0 }, SteadyCase { "LnTwelve", 0.0, 2, 2, 0.0 },
+                     SteadyCase { "RevFHardKneeTwenty", -10.0, 3, 3, 0.0 }, SteadyCase { "RevAeAll", -3.0, 4, 1, 0.0 },
+                     SteadyCase { "LimitedAtTenDb", 3.0, 4, 4, 50.0 }, SteadyCase { "LimitInItsKnee", -6.0, 3, 0, 60.0 },
                      SteadyCase { "LimitAtAmp", 0.0, 2, 4, 100.0 }),
     [] (const auto& info) { return std::string (info.param.name); });
 
@@ -305,7 +307,8 @@ TEST_P (Ballistics, ReleaseFollowsTheTwoSlopeCurve)
 INSTANTIATE_TEST_SUITE_P (Rates, Ballistics,
                           testing::Values (TimingCase { 44100.0, 0.0 }, TimingCase { 44100.0, 0.5 }, TimingCase { 44100.0, 1.0 },
                                            TimingCase { 48000.0, 0.0 }, TimingCase { 48000.0, 0.3 }, TimingCase { 48000.0, 1.0 },
-                                           TimingCase { 96000.0, 0.0 }, TimingCase { 96000.0, 0.75 }, TimingCase { 96000.0, 1.0 }),
+                                           TimingCase { 96000.0, 0.0 }, TimingCase { 96000.0, 0.75 },
+                                           TimingCase { 96000.0, 1.0 }),
                           timingName);
 
 // Program dependence, second face: dense material (short hits with gaps) leaves the slow follower
@@ -350,7 +353,7 @@ TEST (DetectorFilters, OversampledFlagSelectsTheOtherFilterSet)
 {
     ChannelModel model;
     model.prepare (48000.0);
-    model.highPass.setCutoff (48000.0, 200.0);               // base rate: DC blocked
+    model.highPass.setCutoff (48000.0, 200.0); // base rate: DC blocked
     model.oversampledEqualiser.setSampleRate (192000.0);
     model.oversampledEqualiser.update ({ 80.0, 300.0, 1500.0, 6000.0 }, { 6.0, 0.0, 0.0, 0.0 }); // oversampled: DC +6 dB
 
@@ -420,7 +423,8 @@ TEST (ChannelModelRealtime, PerSampleWorkAllocatesNothing)
         {
             const auto x = std::sin (0.03 * n) * (block % 3);
             const auto out = gainReductionOf (model, x, settings, block % 2 == 1);
-            sum += model.dcBlocker.processSample (model.saturator.processSample (x * std::pow (10.0, -out.gainReductionDb / 20.0)));
+            sum +=
+                model.dcBlocker.processSample (model.saturator.processSample (x * std::pow (10.0, -out.gainReductionDb / 20.0)));
             sum += model.inputGainSmoother.getNextValue() + model.mixSmoother.getNextValue();
         }
     }

@@ -20,26 +20,35 @@ void setRaw (VorelProcessor& processor, const juce::String& id, float value)
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
-double gainOf (double decibels) { return std::pow (10.0, decibels / 20.0); }
+double gainOf (double decibels)
+{
+    return std::pow (10.0, decibels / 20.0);
+}
 
 TEST (ChannelSettingsReader, IndicesPointAtTheirParameters)
 {
     const std::vector<std::pair<int, const char*>> globals {
-        { globalIndex::inputTrim, "inputTrim" }, { globalIndex::outputTrim, "outputTrim" },
+        { globalIndex::inputTrim, "inputTrim" },   { globalIndex::outputTrim, "outputTrim" },
         { globalIndex::saturation, "saturation" }, { globalIndex::stereoMode, "stereoMode" },
-        { globalIndex::revision, "revision" },   { globalIndex::scSource, "scSource" },
-        { globalIndex::dispMode, "dispMode" },   { globalIndex::lookMode, "lookMode" },
-        { globalIndex::bypass, "bypass" },       { globalIndex::sumSc, "sumSc" },
+        { globalIndex::revision, "revision" },     { globalIndex::scSource, "scSource" },
+        { globalIndex::dispMode, "dispMode" },     { globalIndex::lookMode, "lookMode" },
+        { globalIndex::bypass, "bypass" },         { globalIndex::sumSc, "sumSc" },
     };
 
     for (const auto& [index, id] : globals)
         EXPECT_EQ (parameterTable()[(size_t) index].id, id);
 
     const std::vector<std::pair<int, const char*>> stems {
-        { channelIndex::input, "input" },   { channelIndex::output, "output" }, { channelIndex::attack, "attack" },
-        { channelIndex::release, "release" }, { channelIndex::ratio, "ratio" }, { channelIndex::mix, "mix" },
-        { channelIndex::scHpf, "scHpf" },   { channelIndex::grLimit, "grLimit" },
-        { channelIndex::eqFrequency (0), "scEqFreq1" }, { channelIndex::eqGain (1), "scEqGain2" },
+        { channelIndex::input, "input" },
+        { channelIndex::output, "output" },
+        { channelIndex::attack, "attack" },
+        { channelIndex::release, "release" },
+        { channelIndex::ratio, "ratio" },
+        { channelIndex::mix, "mix" },
+        { channelIndex::scHpf, "scHpf" },
+        { channelIndex::grLimit, "grLimit" },
+        { channelIndex::eqFrequency (0), "scEqFreq1" },
+        { channelIndex::eqGain (1), "scEqGain2" },
         { channelIndex::eqQ (3), "scEqQ4" },
     };
 

@@ -35,7 +35,10 @@ struct AutomationCase
     float saturation = 0.0f; // the revisions' drives differ most with the knob up
 };
 
-void PrintTo (const AutomationCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const AutomationCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SaturatorAutomation : public testing::TestWithParam<AutomationCase>
 {
@@ -65,8 +68,10 @@ TEST_P (SaturatorAutomation, AddsNoZipperAndNoStep)
 
     // From a quarter second on, past the start-up of the filters and the DC blocker.
     const auto start = (int) fs / 4, length = automated.getNumSamples() - start;
-    const auto hf = [&] (const juce::AudioBuffer<float>& b) { return test::energyAboveDb (b.getReadPointer (0, start), length, 12000.0, fs); };
-    const auto step = [&] (const juce::AudioBuffer<float>& b) { return test::largestStep (b.getReadPointer (0), start, b.getNumSamples()); };
+    const auto hf = [&] (const juce::AudioBuffer<float>& b)
+    { return test::energyAboveDb (b.getReadPointer (0, start), length, 12000.0, fs); };
+    const auto step = [&] (const juce::AudioBuffer<float>& b)
+    { return test::largestStep (b.getReadPointer (0), start, b.getNumSamples()); };
 
     const auto worstStaticHf = juce::jmax (hf (atFirst), hf (atSecond));
     EXPECT_LT (hf (automated), worstStaticHf + 6.0) << "static ends " << hf (atFirst) << " / " << hf (atSecond) << " dB";
@@ -76,14 +81,13 @@ TEST_P (SaturatorAutomation, AddsNoZipperAndNoStep)
     EXPECT_LE (step (automated), 1.02f * worstStaticStep);
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    EveryBlock, SaturatorAutomation,
-    testing::Values (AutomationCase { "Saturation0To1Block64", "saturation", 0.0f, 1.0f, 64 },
-                     AutomationCase { "Saturation0To1Block4096", "saturation", 0.0f, 1.0f, 4096 },
-                     AutomationCase { "RevisionAToLNBlock64", "revision", 0.0f, 2.0f, 64, 1.0f },
-                     AutomationCase { "RevisionAToLNBlock4096", "revision", 0.0f, 2.0f, 4096, 1.0f },
-                     AutomationCase { "RevisionFToHBlock512", "revision", 3.0f, 4.0f, 512, 1.0f }),
-    [] (const testing::TestParamInfo<AutomationCase>& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (EveryBlock, SaturatorAutomation,
+                          testing::Values (AutomationCase { "Saturation0To1Block64", "saturation", 0.0f, 1.0f, 64 },
+                                           AutomationCase { "Saturation0To1Block4096", "saturation", 0.0f, 1.0f, 4096 },
+                                           AutomationCase { "RevisionAToLNBlock64", "revision", 0.0f, 2.0f, 64, 1.0f },
+                                           AutomationCase { "RevisionAToLNBlock4096", "revision", 0.0f, 2.0f, 4096, 1.0f },
+                                           AutomationCase { "RevisionFToHBlock512", "revision", 3.0f, 4.0f, 512, 1.0f }),
+                          [] (const testing::TestParamInfo<AutomationCase>& info) { return std::string (info.param.name); });
 
 TEST (SaturatorAutomation, AJumpReachesItsNewDriveWithinTwentyMilliseconds)
 {
@@ -91,7 +95,8 @@ TEST (SaturatorAutomation, AJumpReachesItsNewDriveWithinTwentyMilliseconds)
     const AutomationCase c { "", "saturation", 0.0f, 1.0f, 256 };
     const auto jumped = renderDriven (c, [] (int block) { return block < 100 ? 0.0f : 1.0f; });
     const auto atOne = renderDriven (c, [] (int) { return 1.0f; });
-    const auto third = [] (const juce::AudioBuffer<float>& b, int start) { return test::toneAmplitude (b.getReadPointer (0, start), 960, 3000.0, fs); };
+    const auto third = [] (const juce::AudioBuffer<float>& b, int start)
+    { return test::toneAmplitude (b.getReadPointer (0, start), 960, 3000.0, fs); };
 
     // The third harmonic tells the drive (the DC blocker still settles the bias's offset, which a
     // sample-by-sample comparison would mistake for drive).
@@ -106,7 +111,10 @@ struct LookCase
     int from, to;
 };
 
-void PrintTo (const LookCase& c, std::ostream* os) { *os << "look" << c.from << "_to_look" << c.to; }
+void PrintTo (const LookCase& c, std::ostream* os)
+{
+    *os << "look" << c.from << "_to_look" << c.to;
+}
 
 class LookTransition : public testing::TestWithParam<LookCase>
 {
@@ -135,10 +143,16 @@ TEST_P (LookTransition, CrossfadesWithoutAStep)
 
         for (int n = 0; n < input.getNumSamples(); ++n)
             for (int c = 0; c < 2; ++c)
-                input.setSample (c, n, (float) (amplitude * std::sin (juce::MathConstants<double>::twoPi * frequency * n / fs + phase)));
+                input.setSample (
+                    c, n, (float) (amplitude * std::sin (juce::MathConstants<double>::twoPi * frequency * n / fs + phase)));
 
         const auto switchBlock = 20;
-        const auto output = rig.run (input, 512, [&] (int block) { if (block == switchBlock) rig.set ("lookMode", (float) to); });
+        const auto output = rig.run (input, 512,
+                                     [&] (int block)
+                                     {
+                                         if (block == switchBlock)
+                                             rig.set ("lookMode", (float) to);
+                                     });
 
         const auto largest = test::largestStep (output.getReadPointer (0), 512 * 10, output.getNumSamples());
         EXPECT_LT (largest, 2.0f * sineStep (levelDb, frequency)) << frequency << " Hz, phase " << phase;
@@ -151,16 +165,19 @@ TEST_P (LookTransition, CrossfadesWithoutAStep)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (EveryPair, LookTransition, testing::ValuesIn ([] {
-                              std::vector<LookCase> cases;
+INSTANTIATE_TEST_SUITE_P (EveryPair, LookTransition,
+                          testing::ValuesIn (
+                              []
+                              {
+                                  std::vector<LookCase> cases;
 
-                              for (int from = 0; from < 6; ++from)
-                                  for (int to = 0; to < 6; ++to)
-                                      if (from != to)
-                                          cases.push_back ({ from, to });
+                                  for (int from = 0; from < 6; ++from)
+                                      for (int to = 0; to < 6; ++to)
+                                          if (from != to)
+                                              cases.push_back ({ from, to });
 
-                              return cases;
-                          }()));
+                                  return cases;
+                              }()));
 
 TEST (LookTransition, TheAudioLeavesAtTheNewDelayOnceTheCrossfadeEnds)
 {
@@ -174,7 +191,12 @@ TEST (LookTransition, TheAudioLeavesAtTheNewDelayOnceTheCrossfadeEnds)
     const auto at = 256 * 10;
     input.setSample (0, at, 0.01f);
     input.setSample (1, at, 0.01f);
-    const auto output = rig.run (input, 256, [&] (int block) { if (block == 2) rig.set ("lookMode", 4.0f); });
+    const auto output = rig.run (input, 256,
+                                 [&] (int block)
+                                 {
+                                     if (block == 2)
+                                         rig.set ("lookMode", 4.0f);
+                                 });
 
     EXPECT_NEAR (output.getSample (0, at + 480), 0.01f, 1.0e-5f); // the saturator's faint curve
     EXPECT_EQ (output.getSample (0, at), 0.0f);
@@ -186,7 +208,10 @@ struct SwitchCase
     int from, to, blockSize;
 };
 
-void PrintTo (const SwitchCase& c, std::ostream* os) { *os << "os" << c.from << "_to_os" << c.to << "_block" << c.blockSize; }
+void PrintTo (const SwitchCase& c, std::ostream* os)
+{
+    *os << "os" << c.from << "_to_os" << c.to << "_block" << c.blockSize;
+}
 
 class OversamplingChange : public testing::TestWithParam<SwitchCase>
 {
@@ -202,7 +227,11 @@ TEST_P (OversamplingChange, IsSilentForTheSameShortTimeAtEveryBlockSize)
     const auto switchBlock = (12000 + blockSize - 1) / blockSize;
     const auto total = (switchBlock + 3) * blockSize + 12000;
     const auto output = rig.run (test::sine (2, total, fs, 1000.0, -6.0), blockSize,
-                                 [&] (int block) { if (block == switchBlock) rig.processor.options.osMode.store (to); });
+                                 [&] (int block)
+                                 {
+                                     if (block == switchBlock)
+                                         rig.processor.options.osMode.store (to);
+                                 });
 
     ASSERT_EQ (rig.processor.getOversamplingSwitch().currentIndex, to);
     ASSERT_EQ (rig.processor.getOversamplingSwitch().state, OversamplingSwitch::idle);
@@ -212,17 +241,20 @@ TEST_P (OversamplingChange, IsSilentForTheSameShortTimeAtEveryBlockSize)
     EXPECT_LE (silence, (int) (0.010 * fs)) << "samples below -60 dBFS in a row";
 }
 
-INSTANTIATE_TEST_SUITE_P (EveryPairAndBlockSize, OversamplingChange, testing::ValuesIn ([] {
-                              std::vector<SwitchCase> cases;
+INSTANTIATE_TEST_SUITE_P (EveryPairAndBlockSize, OversamplingChange,
+                          testing::ValuesIn (
+                              []
+                              {
+                                  std::vector<SwitchCase> cases;
 
-                              for (const auto blockSize : { 64, 512, 4096, 8192 })
-                                  for (int from = 0; from < 4; ++from)
-                                      for (int to = 0; to < 4; ++to)
-                                          if (from != to)
-                                              cases.push_back ({ from, to, blockSize });
+                                  for (const auto blockSize : { 64, 512, 4096, 8192 })
+                                      for (int from = 0; from < 4; ++from)
+                                          for (int to = 0; to < 4; ++to)
+                                              if (from != to)
+                                                  cases.push_back ({ from, to, blockSize });
 
-                              return cases;
-                          }()));
+                                  return cases;
+                              }()));
 
 } // namespace
 } // namespace vorel

@@ -20,14 +20,16 @@ TEST (ProcessorConcurrent, ParameterChangesWhileAudioRuns)
 
     std::atomic<int> badReads { 0 };
 
-    test::AudioThreadRig audio (processor, 4, 128, test::silence(), [&]
-    {
-        const auto mode = processor.getStereoMode();
-        const auto attack = processor.getChannelParameter ("attack", processor.usesSecondChannelSet() ? "B" : "");
+    test::AudioThreadRig audio (processor, 4, 128, test::silence(),
+                                [&]
+                                {
+                                    const auto mode = processor.getStereoMode();
+                                    const auto attack =
+                                        processor.getChannelParameter ("attack", processor.usesSecondChannelSet() ? "B" : "");
 
-        if (mode < 0 || mode > 2 || ! (attack >= 0.0f && attack <= 1.0f))
-            ++badReads;
-    });
+                                    if (mode < 0 || mode > 2 || ! (attack >= 0.0f && attack <= 1.0f))
+                                        ++badReads;
+                                });
 
     auto* stereoMode = processor.valueTreeState.getParameter ("stereoMode");
     auto* attackB = processor.valueTreeState.getParameter ("attackB");

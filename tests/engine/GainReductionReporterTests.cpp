@@ -32,16 +32,16 @@ IGainReductionInfo* queryReporter (VorelProcessor& processor)
 TEST (GainReductionReporter, UsesTheIdentifierTheInterfaceDeclares)
 {
     // The SDK lays the four words out per platform; compare with an FUID built from them.
-    EXPECT_TRUE (Steinberg::FUnknownPrivate::iidEqual (GainReductionReporter::interfaceId(),
-                                                       Steinberg::FUID (0x8e3c292c, 0x95924f9d, 0xb2590b1e, 0x100e4198).toTUID()));
+    EXPECT_TRUE (Steinberg::FUnknownPrivate::iidEqual (
+        GainReductionReporter::interfaceId(), Steinberg::FUID (0x8e3c292c, 0x95924f9d, 0xb2590b1e, 0x100e4198).toTUID()));
 
     const auto* bytes = reinterpret_cast<const unsigned char*> (GainReductionReporter::interfaceId());
-   #if COM_COMPATIBLE
+#if COM_COMPATIBLE
     EXPECT_EQ (bytes[0], 0x2c);
-   #else
+#else
     EXPECT_EQ (bytes[0], 0x8e);
     EXPECT_EQ (bytes[4], 0x95);
-   #endif
+#endif
     EXPECT_EQ (bytes[15], 0x98);
 }
 

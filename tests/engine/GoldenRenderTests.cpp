@@ -14,7 +14,10 @@
 namespace vorel::golden
 {
 // Parameter names in gtest's messages instead of the bytes of the case.
-void PrintTo (const GoldenCase& goldenCase, std::ostream* os) { *os << goldenCase.name; }
+void PrintTo (const GoldenCase& goldenCase, std::ostream* os)
+{
+    *os << goldenCase.name;
+}
 } // namespace vorel::golden
 
 namespace
@@ -49,8 +52,7 @@ GoldenFile readGolden (const juce::File& file)
 
     if (! file.existsAsFile())
     {
-        result.problem = "missing golden file " + file.getFullPathName()
-                         + " (write it with: vorel_golden tests/fixtures/golden)";
+        result.problem = "missing golden file " + file.getFullPathName() + " (write it with: vorel_golden tests/fixtures/golden)";
         return result;
     }
 
@@ -63,8 +65,8 @@ GoldenFile readGolden (const juce::File& file)
         return result;
     }
 
-    if (! reader->usesFloatingPointData || reader->bitsPerSample != 32 || reader->numChannels < 1
-        || reader->numChannels > 2 || reader->lengthInSamples < 1 || reader->lengthInSamples > (1 << 22))
+    if (! reader->usesFloatingPointData || reader->bitsPerSample != 32 || reader->numChannels < 1 || reader->numChannels > 2
+        || reader->lengthInSamples < 1 || reader->lengthInSamples > (1 << 22))
     {
         result.problem = "golden file " + file.getFullPathName() + " is not 32-bit float mono or stereo audio";
         return result;
@@ -148,8 +150,8 @@ class GoldenRenderTest : public ::testing::TestWithParam<GoldenCase>
 TEST_P (GoldenRenderTest, MatchesCommittedRender)
 {
     const auto& goldenCase = GetParam();
-    const auto file = juce::File (VOREL_TEST_FIXTURES).getChildFile ("golden")
-                          .getChildFile (juce::String (goldenCase.name) + ".wav");
+    const auto file =
+        juce::File (VOREL_TEST_FIXTURES).getChildFile ("golden").getChildFile (juce::String (goldenCase.name) + ".wav");
     const auto golden = readGolden (file);
     ASSERT_TRUE (golden.audio.has_value()) << golden.problem;
     EXPECT_EQ (golden.sampleRate, vorel::golden::goldenSampleRate) << file.getFullPathName();
@@ -160,8 +162,8 @@ TEST_P (GoldenRenderTest, MatchesCommittedRender)
     ASSERT_EQ (render.output.getNumSamples(), reference.getNumSamples()) << "length of " << goldenCase.name;
 
     const auto result = compare (reference, render.output);
-    const auto summary = juce::String (goldenCase.name) + ": largest absolute difference "
-                         + juce::String (result.maxAbsolute, 10) + ", SNR " + formatDb (result.snrDb) + " dB";
+    const auto summary = juce::String (goldenCase.name) + ": largest absolute difference " + juce::String (result.maxAbsolute, 10)
+                         + ", SNR " + formatDb (result.snrDb) + " dB";
     RecordProperty ("maxAbsoluteDifference", juce::String (result.maxAbsolute, 10).toStdString());
     RecordProperty ("snrDb", formatDb (result.snrDb).toStdString());
     std::cout << "[ golden   ] " << summary << std::endl;
@@ -268,7 +270,10 @@ TEST (GoldenRenders, CasesDifferExceptInBlockSize)
         }
 }
 
-std::string caseName (const ::testing::TestParamInfo<GoldenCase>& info) { return info.param.name; }
+std::string caseName (const ::testing::TestParamInfo<GoldenCase>& info)
+{
+    return info.param.name;
+}
 
 INSTANTIATE_TEST_SUITE_P (GoldenRenders, GoldenRenderTest, ::testing::ValuesIn (vorel::golden::goldenCases()), caseName);
 

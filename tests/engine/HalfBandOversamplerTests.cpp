@@ -71,7 +71,10 @@ Lanes makeLanes (Source source)
 }
 
 // What the processor does at the high rate, in floats, so both sides get the same numbers.
-float shape (float x) noexcept { return std::tanh (2.0f * x); }
+float shape (float x) noexcept
+{
+    return std::tanh (2.0f * x);
+}
 
 /** Index of the first sample whose bits differ, or -1. */
 long firstMismatch (const std::vector<float>& a, const std::vector<float>& b)
@@ -149,7 +152,8 @@ Run runFramework (int stages, const Lanes& in, const std::vector<int>& blocks, i
 
         for (int c = 0; c < channels; ++c)
         {
-            run.out[(size_t) c].insert (run.out[(size_t) c].end(), wetBuffer.getReadPointer (c), wetBuffer.getReadPointer (c) + n);
+            run.out[(size_t) c].insert (run.out[(size_t) c].end(), wetBuffer.getReadPointer (c),
+                                        wetBuffer.getReadPointer (c) + n);
             run.out[(size_t) c + 2].insert (run.out[(size_t) c + 2].end(), dryBuffer.getReadPointer (c),
                                             dryBuffer.getReadPointer (c) + n);
         }
@@ -176,8 +180,8 @@ Run runOurs (HalfBandOversampler& oversampler, const Lanes& in, const std::vecto
         const auto at = [&] (const std::vector<float>& lane) { return lane.data() + start; };
         const auto outAt = [&] (std::vector<float>& lane) { return lane.data() + start; };
 
-        oversampler.processUp (at (in[0]), channels > 1 ? at (in[1]) : nullptr, at (in[2]),
-                               channels > 1 ? at (in[3]) : nullptr, n);
+        oversampler.processUp (at (in[0]), channels > 1 ? at (in[1]) : nullptr, at (in[2]), channels > 1 ? at (in[3]) : nullptr,
+                               n);
 
         for (int c = 0; c < channels; ++c)
         {
@@ -253,14 +257,14 @@ std::string caseName (const testing::TestParamInfo<Case>& info)
            + sources[(int) std::get<2> (info.param)];
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    DesignsBlocksAndSignals, HalfBandAgainstFramework,
-    testing::Combine (testing::Values (0, 1, 2, 3),
-                      testing::Values (BlockPattern { "one", { 1 } }, BlockPattern { "seven", { 7 } },
-                                       BlockPattern { "sixtyFour", { 64 } }, BlockPattern { "full", { 512 } },
-                                       BlockPattern { "varying", varyingBlocks }),
-                      testing::Values (Source::noise, Source::music, Source::impulses)),
-    caseName);
+INSTANTIATE_TEST_SUITE_P (DesignsBlocksAndSignals, HalfBandAgainstFramework,
+                          testing::Combine (testing::Values (0, 1, 2, 3),
+                                            testing::Values (BlockPattern { "one", { 1 } }, BlockPattern { "seven", { 7 } },
+                                                             BlockPattern { "sixtyFour", { 64 } },
+                                                             BlockPattern { "full", { 512 } },
+                                                             BlockPattern { "varying", varyingBlocks }),
+                                            testing::Values (Source::noise, Source::music, Source::impulses)),
+                          caseName);
 
 //==============================================================================
 class HalfBandDesign : public testing::TestWithParam<int>

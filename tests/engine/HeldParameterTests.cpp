@@ -108,7 +108,10 @@ struct SnapCase
     float raw;
 };
 
-void PrintTo (const SnapCase& c, std::ostream* os) { *os << c.id << "@" << c.sent; }
+void PrintTo (const SnapCase& c, std::ostream* os)
+{
+    *os << c.id << "@" << c.sent;
+}
 
 class SnappedParameters : public testing::TestWithParam<SnapCase>
 {
@@ -138,16 +141,15 @@ TEST_P (SnappedParameters, HoldWhatTheValueMeansThroughARoundTrip)
     EXPECT_EQ (parameter (other, c.id).getValue(), c.held);
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Table, SnappedParameters,
-    testing::Values (SnapCase { "sumSc", 0.823f, 1.0f, 1.0f }, SnapCase { "sumSc", 0.255f, 0.0f, 0.0f },
-                     SnapCase { "sumSc", 0.5f, 1.0f, 1.0f }, SnapCase { "bypass", 0.969f, 1.0f, 1.0f },
-                     SnapCase { "bypass", 0.49f, 0.0f, 0.0f }, SnapCase { "stereoMode", 0.3f, 0.5f, 1.0f },
-                     SnapCase { "stereoMode", 0.8f, 1.0f, 2.0f }, SnapCase { "ratio", 0.3f, 0.25f, 1.0f },
-                     SnapCase { "ratioB", 0.62f, 0.5f, 2.0f }, SnapCase { "revision", 0.1f, 0.0f, 0.0f },
-                     SnapCase { "scSource", 0.7f, 1.0f, 1.0f }, SnapCase { "lookMode", 0.55f, 0.6f, 3.0f },
-                     SnapCase { "dispMode", 0.26f, 0.5f, 1.0f }),
-    [] (const auto& info) { return std::string (info.param.id) + "_" + std::to_string (info.index); });
+INSTANTIATE_TEST_SUITE_P (Table, SnappedParameters,
+                          testing::Values (SnapCase { "sumSc", 0.823f, 1.0f, 1.0f }, SnapCase { "sumSc", 0.255f, 0.0f, 0.0f },
+                                           SnapCase { "sumSc", 0.5f, 1.0f, 1.0f }, SnapCase { "bypass", 0.969f, 1.0f, 1.0f },
+                                           SnapCase { "bypass", 0.49f, 0.0f, 0.0f }, SnapCase { "stereoMode", 0.3f, 0.5f, 1.0f },
+                                           SnapCase { "stereoMode", 0.8f, 1.0f, 2.0f }, SnapCase { "ratio", 0.3f, 0.25f, 1.0f },
+                                           SnapCase { "ratioB", 0.62f, 0.5f, 2.0f }, SnapCase { "revision", 0.1f, 0.0f, 0.0f },
+                                           SnapCase { "scSource", 0.7f, 1.0f, 1.0f }, SnapCase { "lookMode", 0.55f, 0.6f, 3.0f },
+                                           SnapCase { "dispMode", 0.26f, 0.5f, 1.0f }),
+                          [] (const auto& info) { return std::string (info.param.id) + "_" + std::to_string (info.index); });
 
 TEST (HeldParameters, KindsTextsAndIndexStayAsHostsKnowThem)
 {
@@ -214,16 +216,17 @@ TEST (HeldParametersConcurrent, AutomationOnTheAudioThreadIsHeldButNotPlayedBack
     auto& sumSc = parameter (processor, "sumSc");
 
     // As a VST3 host applies automation: on the thread that processes the blocks.
-    std::thread audio ([&]
-    {
-        juce::AudioBuffer<float> buffer (2, 64);
-        buffer.clear();
-        juce::MidiBuffer midi;
-        processor.processBlock (buffer, midi);
-        sumSc.setValue (0.7f);
-        sumSc.setValue (nan);
-        processor.processBlock (buffer, midi);
-    });
+    std::thread audio (
+        [&]
+        {
+            juce::AudioBuffer<float> buffer (2, 64);
+            buffer.clear();
+            juce::MidiBuffer midi;
+            processor.processBlock (buffer, midi);
+            sumSc.setValue (0.7f);
+            sumSc.setValue (nan);
+            processor.processBlock (buffer, midi);
+        });
     audio.join();
     pumpMessages();
 

@@ -65,15 +65,18 @@ TEST (LatencyPublicationConcurrent, HostThreadsReportAtOnceAudioChangesFromTheMe
     processor.addListener (&listener);
 
     const auto settlesAt = [&] (int expected)
-    {
-        return test::pumpUntil ([&] { return processor.getLatencySamples() == expected; });
-    };
+    { return test::pumpUntil ([&] { return processor.getLatencySamples() == expected; }); };
 
     // Runs the call on a host thread and gives the figure that thread reads as it returns.
     const auto readAfter = [&] (const std::function<void()>& call)
     {
         int read = -1;
-        test::runOnHostThread ([&] { call(); read = processor.getLatencySamples(); });
+        test::runOnHostThread (
+            [&]
+            {
+                call();
+                read = processor.getLatencySamples();
+            });
         return read;
     };
 
@@ -83,16 +86,17 @@ TEST (LatencyPublicationConcurrent, HostThreadsReportAtOnceAudioChangesFromTheMe
     EXPECT_EQ (read, expectedLatency (processor, 1, 0.0, 44100.0));
 
     // Look to "20 ms" through the audio thread's parameter queue, then a block.
-    test::runOnHostThread ([&]
-    {
-        listener.blockRunning.store (true);
-        setLookMode (processor, 5);
-        juce::AudioBuffer<float> buffer (2, 256);
-        buffer.clear();
-        juce::MidiBuffer midi;
-        processor.processBlock (buffer, midi);
-        listener.blockRunning.store (false);
-    });
+    test::runOnHostThread (
+        [&]
+        {
+            listener.blockRunning.store (true);
+            setLookMode (processor, 5);
+            juce::AudioBuffer<float> buffer (2, 256);
+            buffer.clear();
+            juce::MidiBuffer midi;
+            processor.processBlock (buffer, midi);
+            listener.blockRunning.store (false);
+        });
     EXPECT_TRUE (settlesAt (expectedLatency (processor, 1, 20.0, 44100.0))) << processor.getLatencySamples();
 
     // A state with 8x oversampling and Look "5 ms" ahead restored on a host thread.
@@ -135,22 +139,23 @@ TEST (LatencyPublicationConcurrent, SettlesOnTheLastSettingsAfterAutomation)
     processor.addListener (&listener);
 
     std::atomic<bool> stop { false };
-    std::thread audio ([&]
-    {
-        juce::AudioBuffer<float> buffer (2, 128);
-        juce::MidiBuffer midi;
-        int block = 0;
-
-        while (! stop.load())
+    std::thread audio (
+        [&]
         {
-            setLookMode (processor, block++ % 6);
-            buffer.clear();
-            processor.processBlock (buffer, midi);
-        }
+            juce::AudioBuffer<float> buffer (2, 128);
+            juce::MidiBuffer midi;
+            int block = 0;
 
-        setLookMode (processor, 4); // "10 ms"
-        processor.processBlock (buffer, midi);
-    });
+            while (! stop.load())
+            {
+                setLookMode (processor, block++ % 6);
+                buffer.clear();
+                processor.processBlock (buffer, midi);
+            }
+
+            setLookMode (processor, 4); // "10 ms"
+            processor.processBlock (buffer, midi);
+        });
 
     for (int i = 0; i < 200; ++i)
     {

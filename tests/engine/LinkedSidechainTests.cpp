@@ -34,7 +34,10 @@ struct ToneCase
     bool external = false;
 };
 
-void PrintTo (const ToneCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const ToneCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 /** Settled gain reduction of a bus of the given width with the case's filters, from the meters. */
 double settledGainReduction (const ToneCase& c, int channels)
@@ -80,8 +83,7 @@ TEST_P (LinkedDetector, StereoWithEqualSidesCompressesAsTheMonoBus)
 INSTANTIATE_TEST_SUITE_P (
     Filters, LinkedDetector,
     testing::Values (
-        ToneCase { "NoFilter1k", 1000.0, -6.0, {} },
-        ToneCase { "LowestHighPass1k", 1000.0, -6.0, { { "scHpf", 21.0f } } },
+        ToneCase { "NoFilter1k", 1000.0, -6.0, {} }, ToneCase { "LowestHighPass1k", 1000.0, -6.0, { { "scHpf", 21.0f } } },
         ToneCase { "HighPass250Cuts50", 50.0, -3.0, { { "scHpf", 250.0f } } },
         ToneCase { "HighPass120On150", 150.0, -6.0, { { "scHpf", 120.0f } } },
         ToneCase { "Band3Boost1k5", 1500.0, -20.0, { { "scEqFreq3", 1500.0f }, { "scEqGain3", 12.0f } } },
@@ -121,7 +123,10 @@ struct ListenCase
     double rightLevelDb; // the left plays at -6 dBFS
 };
 
-void PrintTo (const ListenCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const ListenCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SidechainListen : public testing::TestWithParam<ListenCase>
 {

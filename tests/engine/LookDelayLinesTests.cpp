@@ -83,8 +83,8 @@ void expectSame (const Outputs& block, const Outputs& frames, const std::string&
 void processFrames (LookDelayLines& lines, const Inputs& in, Outputs& out, int start, int n)
 {
     for (int i = start; i < start + n; ++i)
-        lines.process (in.d0[i], in.d1[i], in.s0[i], in.s1[i], out.e0[(size_t) i], out.e1[(size_t) i],
-                       out.t0[(size_t) i], out.t1[(size_t) i]);
+        lines.process (in.d0[i], in.d1[i], in.s0[i], in.s1[i], out.e0[(size_t) i], out.e1[(size_t) i], out.t0[(size_t) i],
+                       out.t1[(size_t) i]);
 }
 
 using LineCase = std::tuple<int /* delay, -1 for the mask */, int /* block length */, Sharing>;
@@ -158,14 +158,15 @@ std::string lineCaseName (const ::testing::TestParamInfo<LineCase>& info)
     const auto sharing = std::get<2> (info.param);
     return (delay < 0 ? std::string ("mask") : "delay" + std::to_string (delay)) + "_block"
            + std::to_string (std::get<1> (info.param))
-           + (sharing == Sharing::none ? "_separate" : sharing == Sharing::detectorIsAudio ? "_detectorIsAudio" : "_oneChannel");
+           + (sharing == Sharing::none              ? "_separate"
+              : sharing == Sharing::detectorIsAudio ? "_detectorIsAudio"
+                                                    : "_oneChannel");
 }
 
 INSTANTIATE_TEST_SUITE_P (DelaysBlocksAndSharing, LookLinesBlock,
                           ::testing::Combine (::testing::Values (0, 1, 37, 1024 - 256, -1),
                                               ::testing::Values (1, 7, 256, 1000, 1500),
-                                              ::testing::Values (Sharing::none, Sharing::detectorIsAudio,
-                                                                 Sharing::oneChannel)),
+                                              ::testing::Values (Sharing::none, Sharing::detectorIsAudio, Sharing::oneChannel)),
                           lineCaseName);
 
 // A block that starts inside a crossfade and outlasts it: the first frames blend, the rest are
@@ -183,8 +184,8 @@ TEST (LookLinesBlockSeam, BlockOutlastingACrossfadeMatchesAtTheSeam)
     for (auto* lines : { &block, &frames })
         lines->setBlockDelays (300, 10);
 
-    block.processBlock (in.d0, in.d1, in.s0, in.s1, byBlock.e0.data(), byBlock.e1.data(), byBlock.t0.data(),
-                        byBlock.t1.data(), 1500);
+    block.processBlock (in.d0, in.d1, in.s0, in.s1, byBlock.e0.data(), byBlock.e1.data(), byBlock.t0.data(), byBlock.t1.data(),
+                        1500);
     processFrames (frames, in, byFrame, 0, 1500);
 
     for (auto* lines : { &block, &frames })

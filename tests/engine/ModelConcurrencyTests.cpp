@@ -46,18 +46,19 @@ TEST (ModelConcurrent, PureFunctionsWhileTheModelRuns)
     settings.grLimit = 30.0;
     int block = 0;
 
-    test::AudioThreadRig audio ([&]
-    {
-        const auto i = block++;
-        model.setAttackRelease ((i % 10) / 10.0, 0.3);
-        model.equaliser.update ({ 80.0, 300.0, 1500.0, 6000.0 }, { 2.0, 0.0, -3.0, 1.0 });
+    test::AudioThreadRig audio (
+        [&]
+        {
+            const auto i = block++;
+            model.setAttackRelease ((i % 10) / 10.0, 0.3);
+            model.equaliser.update ({ 80.0, 300.0, 1500.0, 6000.0 }, { 2.0, 0.0, -3.0, 1.0 });
 
-        for (int n = 0; n < 64; ++n)
-            gainReductionOf (model, std::sin (0.01 * (i * 64 + n)), settings, false);
+            for (int n = 0; n < 64; ++n)
+                gainReductionOf (model, std::sin (0.01 * (i * 64 + n)), settings, false);
 
-        if (editorFigures (i % count) != expected[(size_t) (i % count)])
-            ++audioMismatches;
-    });
+            if (editorFigures (i % count) != expected[(size_t) (i % count)])
+                ++audioMismatches;
+        });
 
     int mismatches = 0;
 
@@ -83,17 +84,18 @@ TEST (ModelConcurrent, SettingsReadWhileParametersChange)
 
     std::atomic<int> badReads { 0 };
 
-    test::AudioThreadRig audio ([&]
-    {
-        for (const auto* suffix : { "", "B" })
+    test::AudioThreadRig audio (
+        [&]
         {
-            const auto s = readChannelSettings (processor, suffix);
+            for (const auto* suffix : { "", "B" })
+            {
+                const auto s = readChannelSettings (processor, suffix);
 
-            if (! (s.ratio >= 0 && s.ratio <= 4 && s.revision >= 0 && s.revision <= 4 && s.mix >= 0.0 && s.mix <= 1.0
-                   && s.drive >= 0.0 && s.drive <= 1.0 && s.inputGain > 0.0 && std::isfinite (s.eqQ[1])))
-                ++badReads;
-        }
-    });
+                if (! (s.ratio >= 0 && s.ratio <= 4 && s.revision >= 0 && s.revision <= 4 && s.mix >= 0.0 && s.mix <= 1.0
+                       && s.drive >= 0.0 && s.drive <= 1.0 && s.inputGain > 0.0 && std::isfinite (s.eqQ[1])))
+                    ++badReads;
+            }
+        });
 
     juce::Random random (5);
     const char* ids[] = { "ratio", "ratioB", "revision", "saturation", "mix", "mixB", "inputB", "scEqQ2" };

@@ -39,7 +39,10 @@ struct CurveCase
     double expectedDb;
 };
 
-void PrintTo (const CurveCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const CurveCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class StaticCurveFormula : public testing::TestWithParam<CurveCase>
 {
@@ -54,19 +57,19 @@ TEST_P (StaticCurveFormula, GivesTheHandComputedReduction)
 }
 
 // Threshold -10 on the detector scale is -19 dBFS; a 4 dB knee runs from -21 to -17 dBFS.
-INSTANTIATE_TEST_SUITE_P (
-    Cases, StaticCurveFormula,
-    testing::Values (CurveCase { "WellBelowKnee", { -10.0, 4.0, 4.0 }, -30.0, 0.0 },
-                     CurveCase { "AtKneeStart", { -10.0, 4.0, 4.0 }, -21.0, 0.0 },
-                     CurveCase { "KneeMiddleIsAnEighthOfTheKnee", { -10.0, 4.0, 4.0 }, -19.0, 0.75 * 4.0 / 8.0 },
-                     CurveCase { "QuarterIntoKnee", { -10.0, 4.0, 4.0 }, -20.0, 0.75 * 1.0 / 8.0 },
-                     CurveCase { "AtKneeEnd", { -10.0, 4.0, 4.0 }, -17.0, 0.75 * 2.0 },
-                     CurveCase { "AboveKnee", { -10.0, 4.0, 4.0 }, -9.0, 0.75 * 10.0 },
-                     CurveCase { "HardKneeAtThreshold", { 0.0, 0.0, 2.0 }, -9.0, 0.0 },
-                     CurveCase { "HardKneeJustAbove", { 0.0, 0.0, 2.0 }, -8.0, 0.5 },
-                     CurveCase { "HardKneeJustBelow", { 0.0, 0.0, 2.0 }, -9.001, 0.0 },
-                     CurveCase { "SilenceFloor", { -10.0, 4.0, 20.0 }, -180.0, 0.0 }),
-    [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Cases, StaticCurveFormula,
+                          testing::Values (CurveCase { "WellBelowKnee", { -10.0, 4.0, 4.0 }, -30.0, 0.0 },
+                                           CurveCase { "AtKneeStart", { -10.0, 4.0, 4.0 }, -21.0, 0.0 },
+                                           CurveCase {
+                                               "KneeMiddleIsAnEighthOfTheKnee", { -10.0, 4.0, 4.0 }, -19.0, 0.75 * 4.0 / 8.0 },
+                                           CurveCase { "QuarterIntoKnee", { -10.0, 4.0, 4.0 }, -20.0, 0.75 * 1.0 / 8.0 },
+                                           CurveCase { "AtKneeEnd", { -10.0, 4.0, 4.0 }, -17.0, 0.75 * 2.0 },
+                                           CurveCase { "AboveKnee", { -10.0, 4.0, 4.0 }, -9.0, 0.75 * 10.0 },
+                                           CurveCase { "HardKneeAtThreshold", { 0.0, 0.0, 2.0 }, -9.0, 0.0 },
+                                           CurveCase { "HardKneeJustAbove", { 0.0, 0.0, 2.0 }, -8.0, 0.5 },
+                                           CurveCase { "HardKneeJustBelow", { 0.0, 0.0, 2.0 }, -9.001, 0.0 },
+                                           CurveCase { "SilenceFloor", { -10.0, 4.0, 20.0 }, -180.0, 0.0 }),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
 struct IndexCase
@@ -100,7 +103,8 @@ TEST (StaticCurveTable, EveryRowMatchesTheTextbookCurveAcrossItsRange)
     for (int v = 0; v < numRevisions; ++v)
         for (int r = 0; r < numRatios; ++r)
             for (auto level = -60.0; level <= 12.0; level += 0.25)
-                ASSERT_NEAR (staticCurveGainReduction (level, r, v), referenceReduction (level, staticCurveTable[(size_t) v][(size_t) r]), 1.0e-9)
+                ASSERT_NEAR (staticCurveGainReduction (level, r, v),
+                             referenceReduction (level, staticCurveTable[(size_t) v][(size_t) r]), 1.0e-9)
                     << "revision " << v << " ratio " << r << " level " << level;
 }
 
@@ -136,7 +140,8 @@ TEST (StaticCurveTable, IsContinuousThroughEveryKnee)
             const auto& row = staticCurveTable[(size_t) v][(size_t) r];
 
             for (const auto edge : { row.thresholdDb - 9.0 - row.kneeDb / 2.0, row.thresholdDb - 9.0 + row.kneeDb / 2.0 })
-                EXPECT_NEAR (staticCurveGainReduction (edge - 1.0e-7, r, v), staticCurveGainReduction (edge + 1.0e-7, r, v), 1.0e-6);
+                EXPECT_NEAR (staticCurveGainReduction (edge - 1.0e-7, r, v), staticCurveGainReduction (edge + 1.0e-7, r, v),
+                             1.0e-6);
         }
     }
 }
@@ -164,7 +169,8 @@ TEST (SoftLimit, NeverReturnsANegativeValue)
 TEST (SoftLimit, JoinsItsSegmentsWithoutAStep)
 {
     for (const auto edge : { 8.0, 12.0 })
-        EXPECT_NEAR (softLimitGainReduction (edge - 1.0e-8, 10.0, 4.0, 0.08), softLimitGainReduction (edge + 1.0e-8, 10.0, 4.0, 0.08), 1.0e-7);
+        EXPECT_NEAR (softLimitGainReduction (edge - 1.0e-8, 10.0, 4.0, 0.08),
+                     softLimitGainReduction (edge + 1.0e-8, 10.0, 4.0, 0.08), 1.0e-7);
 }
 
 struct LimitCase

@@ -85,7 +85,10 @@ std::vector<HostPosition> allHostPositions()
     return result;
 }
 
-void PrintTo (const HostPosition& p, std::ostream* os) { *os << p.expected.id; }
+void PrintTo (const HostPosition& p, std::ostream* os)
+{
+    *os << p.expected.id;
+}
 
 class ParameterPosition : public testing::TestWithParam<HostPosition>
 {
@@ -199,10 +202,10 @@ struct TextCase
 TEST (ValueTexts, GrLimitShowsTheCeilingItSets)
 {
     const std::vector<TextCase> cases {
-        { 0.0f, "Off" },    { 0.5f, "Off" },    { -3.0f, "Off" },  { std::numeric_limits<float>::quiet_NaN(), "Off" },
+        { 0.0f, "Off" },    { 0.5f, "Off" },    { -3.0f, "Off" },   { std::numeric_limits<float>::quiet_NaN(), "Off" },
         { 0.6f, "20 dB" },  { 50.0f, "10 dB" }, { 37.5f, "12 dB" }, // 12.5 rounds to the even 12
-        { 12.5f, "18 dB" }, // 17.5 rounds to the even 18
-        { 97.0f, "1 dB" },  { 97.5f, "0 dB" },  // a ceiling of exactly 0.5 dB is not yet "AMP"
+        { 12.5f, "18 dB" },                                         // 17.5 rounds to the even 18
+        { 97.0f, "1 dB" },  { 97.5f, "0 dB" },                      // a ceiling of exactly 0.5 dB is not yet "AMP"
         { 98.0f, "AMP" },   { 100.0f, "AMP" },  { 250.0f, "AMP" },
     };
 
@@ -244,8 +247,8 @@ TEST (ParameterReaders, StereoModeIndexIsRoundedAndClamped)
 {
     VorelProcessor processor;
     const std::vector<std::pair<float, int>> cases {
-        { 0.0f, 0 }, { 0.49f, 0 }, { 0.5f, 1 }, { 1.0f, 1 }, { 1.49f, 1 }, { 2.0f, 2 },
-        { -1.0f, 0 }, { 7.0f, 2 }, { 1e30f, 2 }, { -1e30f, 0 },
+        { 0.0f, 0 }, { 0.49f, 0 }, { 0.5f, 1 }, { 1.0f, 1 },  { 1.49f, 1 },
+        { 2.0f, 2 }, { -1.0f, 0 }, { 7.0f, 2 }, { 1e30f, 2 }, { -1e30f, 0 },
     };
 
     for (const auto& [raw, mode] : cases)
@@ -295,8 +298,8 @@ TEST (ParameterReaders, NonFiniteRawValuesReadAsDefaults)
     EXPECT_FALSE (processor.usesSecondChannelSet());
 
     const std::vector<std::tuple<const char*, const char*, float, float>> cases {
-        { "attack", "", nan, 0.5f },       { "mix", "B", inf, 100.0f },     { "scEqQ1", "", -inf, 0.707f },
-        { "scEqFreq2", "B", nan, 300.0f }, { "ratio", "", nan, 0.0f },       { "input", "B", -inf, 0.0f },
+        { "attack", "", nan, 0.5f },       { "mix", "B", inf, 100.0f }, { "scEqQ1", "", -inf, 0.707f },
+        { "scEqFreq2", "B", nan, 300.0f }, { "ratio", "", nan, 0.0f },  { "input", "B", -inf, 0.0f },
     };
 
     for (const auto& [stem, suffix, raw, expected] : cases)
@@ -326,10 +329,9 @@ TEST (ParameterReaders, ChoiceAndSwitchRules)
 TEST (ParameterValues, HoldWhatTheProcessorsParametersStore)
 {
     const std::vector<std::pair<const char*, float>> cases {
-        { "input", 12.04f },     { "inputB", -30.0f },   { "inputTrim", -3.33f }, { "scEqFreq2", 777.7f },
-        { "scEqQ3", 3.3f },      { "attack", 0.123f },   { "mix", -5.0f },        { "ratio", 2.4f },
-        { "ratioB", 9.0f },      { "stereoMode", 1.6f }, { "sumSc", 1.0f },       { "bypass", 0.7f },
-        { "lookMode", 4.0f },    { "revision", 0.4f },   { "saturation", 0.8004f },
+        { "input", 12.04f },  { "inputB", -30.0f }, { "inputTrim", -3.33f }, { "scEqFreq2", 777.7f }, { "scEqQ3", 3.3f },
+        { "attack", 0.123f }, { "mix", -5.0f },     { "ratio", 2.4f },       { "ratioB", 9.0f },      { "stereoMode", 1.6f },
+        { "sumSc", 1.0f },    { "bypass", 0.7f },   { "lookMode", 4.0f },    { "revision", 0.4f },    { "saturation", 0.8004f },
     };
 
     VorelProcessor processor;

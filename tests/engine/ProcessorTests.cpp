@@ -50,7 +50,10 @@ juce::AudioProcessor::BusesLayout makeLayout (const LayoutCase& c)
     return layout;
 }
 
-void PrintTo (const LayoutCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const LayoutCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class BusRule : public testing::TestWithParam<LayoutCase>
 {

@@ -18,8 +18,7 @@ struct DetectorOutput
 /** The reference model: one detector sample through the sidechain filters (the oversampled set
     when asked), the static curve, the GR limit and the ballistics, by the very stages the signal
     path runs over arrays, on an array of one. Tests drive a model sample by sample through it. */
-inline DetectorOutput gainReductionOf (ChannelModel& model, double x, const ChannelSettings& settings,
-                                       bool oversampled) noexcept
+inline DetectorOutput gainReductionOf (ChannelModel& model, double x, const ChannelSettings& settings, bool oversampled) noexcept
 {
     double filtered, target, limitAmount, reduction;
     model.filterDetector (&x, &filtered, 1, oversampled);

@@ -52,11 +52,11 @@ TEST_P (SaturatorShape, NeverLeavesPlusMinusFour)
 }
 
 // Out-of-range and non-finite drives and biases are held to 0..1 (non-finite read as 0).
-INSTANTIATE_TEST_SUITE_P (Cases, SaturatorShape,
-                          testing::Values (DriveCase { 0.0, 0.0 }, DriveCase { 0.0, 1.0 }, DriveCase { 0.3, 0.12 },
-                                           DriveCase { 0.7, 0.3 }, DriveCase { 1.0, 0.0 }, DriveCase { 1.0, 1.0 },
-                                           DriveCase { -2.0, -1.0 }, DriveCase { 5.0, 7.0 },
-                                           DriveCase { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() }));
+INSTANTIATE_TEST_SUITE_P (
+    Cases, SaturatorShape,
+    testing::Values (DriveCase { 0.0, 0.0 }, DriveCase { 0.0, 1.0 }, DriveCase { 0.3, 0.12 }, DriveCase { 0.7, 0.3 },
+                     DriveCase { 1.0, 0.0 }, DriveCase { 1.0, 1.0 }, DriveCase { -2.0, -1.0 }, DriveCase { 5.0, 7.0 },
+                     DriveCase { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() }));
 
 TEST (SaturatorGains, PreGainRunsExponentiallyFromAClean005ToAHard7)
 {

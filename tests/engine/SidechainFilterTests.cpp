@@ -62,7 +62,10 @@ struct EqCase
     double expectedDb;
 };
 
-void PrintTo (const EqCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const EqCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class EqBandResponse : public testing::TestWithParam<EqCase>
 {
@@ -77,19 +80,18 @@ TEST_P (EqBandResponse, MeasuredGainMatchesTheGainAsked)
 
 // A peak reaches its full gain at its centre; a shelf reaches half of it (in dB) at its corner and
 // the full gain deep in the shelf.
-INSTANTIATE_TEST_SUITE_P (
-    Cases, EqBandResponse,
-    testing::Values (EqCase { "LowShelfCorner", 0, 48000.0, 80.0, 6.0, 0.707, 80.0, 3.0 },
-                     EqCase { "LowShelfPlateau", 0, 48000.0, 80.0, 6.0, 0.707, 0.0, 6.0 },
-                     EqCase { "LowShelfCutCorner", 0, 44100.0, 300.0, -12.0, 0.5, 300.0, -6.0 },
-                     EqCase { "LowShelfCutPlateau", 0, 44100.0, 300.0, -12.0, 0.5, 0.0, -12.0 },
-                     EqCase { "PeakCentre", 1, 44100.0, 1000.0, -9.0, 2.0, 1000.0, -9.0 },
-                     EqCase { "PeakNarrowCentre", 2, 96000.0, 3000.0, 12.0, 24.0, 3000.0, 12.0 },
-                     EqCase { "PeakFarAway", 1, 48000.0, 300.0, 12.0, 4.0, 20000.0, 0.0 },
-                     EqCase { "HighShelfCorner", 3, 48000.0, 6000.0, 4.0, 0.707, 6000.0, 2.0 },
-                     EqCase { "HighShelfPlateau", 3, 48000.0, 6000.0, 4.0, 0.707, 24000.0, 4.0 },
-                     EqCase { "HighShelfCutAt96k", 3, 96000.0, 18000.0, -8.0, 1.0, 18000.0, -4.0 }),
-    [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Cases, EqBandResponse,
+                          testing::Values (EqCase { "LowShelfCorner", 0, 48000.0, 80.0, 6.0, 0.707, 80.0, 3.0 },
+                                           EqCase { "LowShelfPlateau", 0, 48000.0, 80.0, 6.0, 0.707, 0.0, 6.0 },
+                                           EqCase { "LowShelfCutCorner", 0, 44100.0, 300.0, -12.0, 0.5, 300.0, -6.0 },
+                                           EqCase { "LowShelfCutPlateau", 0, 44100.0, 300.0, -12.0, 0.5, 0.0, -12.0 },
+                                           EqCase { "PeakCentre", 1, 44100.0, 1000.0, -9.0, 2.0, 1000.0, -9.0 },
+                                           EqCase { "PeakNarrowCentre", 2, 96000.0, 3000.0, 12.0, 24.0, 3000.0, 12.0 },
+                                           EqCase { "PeakFarAway", 1, 48000.0, 300.0, 12.0, 4.0, 20000.0, 0.0 },
+                                           EqCase { "HighShelfCorner", 3, 48000.0, 6000.0, 4.0, 0.707, 6000.0, 2.0 },
+                                           EqCase { "HighShelfPlateau", 3, 48000.0, 6000.0, 4.0, 0.707, 24000.0, 4.0 },
+                                           EqCase { "HighShelfCutAt96k", 3, 96000.0, 18000.0, -8.0, 1.0, 18000.0, -4.0 }),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
 struct QCase
@@ -99,7 +101,10 @@ struct QCase
     double q, used;
 };
 
-void PrintTo (const QCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const QCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class EqQRule : public testing::TestWithParam<QCase>
 {
@@ -119,18 +124,15 @@ TEST_P (EqQRule, DesignsWithTheRuledQ)
     EXPECT_EQ (asked.a2, ruled.a2);
 }
 
-INSTANTIATE_TEST_SUITE_P (Cases, EqQRule,
-                          testing::Values (QCase { "ZeroIsDefault", 0, 0.0, 0.707 },
-                                           QCase { "NegativeIsDefault", 1, -2.0, 0.9 },
-                                           QCase { "InfinityIsDefault", 2, infInput, 0.9 },
-                                           QCase { "NaNIsDefault", 3, nanInput, 0.707 },
-                                           QCase { "TooNarrowHeldAt24", 1, 30.0, 24.0 },
-                                           QCase { "TooWideHeldAtATenth", 2, 0.05, 0.1 },
-                                           QCase { "FloatDefaultSnapsBack", 0, (double) 0.707f, 0.707 },
-                                           QCase { "NearDefaultSnapsBack", 1, 0.9009, 0.9 },
-                                           QCase { "OrdinaryQIsKept", 1, 2.5, 2.5 },
-                                           QCase { "OutOfRangeBandUsesNearest", 7, nanInput, 0.707 }),
-                          [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (
+    Cases, EqQRule,
+    testing::Values (QCase { "ZeroIsDefault", 0, 0.0, 0.707 }, QCase { "NegativeIsDefault", 1, -2.0, 0.9 },
+                     QCase { "InfinityIsDefault", 2, infInput, 0.9 }, QCase { "NaNIsDefault", 3, nanInput, 0.707 },
+                     QCase { "TooNarrowHeldAt24", 1, 30.0, 24.0 }, QCase { "TooWideHeldAtATenth", 2, 0.05, 0.1 },
+                     QCase { "FloatDefaultSnapsBack", 0, (double) 0.707f, 0.707 },
+                     QCase { "NearDefaultSnapsBack", 1, 0.9009, 0.9 }, QCase { "OrdinaryQIsKept", 1, 2.5, 2.5 },
+                     QCase { "OutOfRangeBandUsesNearest", 7, nanInput, 0.707 }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (EqBandDesign, WithoutQUsesTheBandDefault)
 {
@@ -160,7 +162,10 @@ TEST (EqBandDesign, UnusableInputsPassTheSignalThrough)
 }
 
 //==============================================================================
-SidechainEq::BandValues defaultFrequencies() { return { 80.0, 300.0, 1500.0, 6000.0 }; }
+SidechainEq::BandValues defaultFrequencies()
+{
+    return { 80.0, 300.0, 1500.0, 6000.0 };
+}
 
 TEST (SidechainEqualiser, BandsWithinATwentiethOfADecibelAreOutOfThePath)
 {
@@ -193,7 +198,9 @@ TEST (SidechainEqualiser, MeasuredResponseIsTheProductOfItsBands)
     const std::array<double, 4> q { 0.707, 2.0, 1.5, 0.707 }, gains { 6.0, -4.0, 3.0, -5.0 };
 
     for (int b = 0; b < 4; ++b)
-        expected += measureGainDb (biquad (designEqBand (b, 48000.0, defaultFrequencies()[(size_t) b], gains[(size_t) b], q[(size_t) b])), 1500.0, 48000.0);
+        expected +=
+            measureGainDb (biquad (designEqBand (b, 48000.0, defaultFrequencies()[(size_t) b], gains[(size_t) b], q[(size_t) b])),
+                           1500.0, 48000.0);
 
     EXPECT_NEAR (measureGainDb ([&eq] (double x) { return eq.processSample (x); }, 1500.0, 48000.0), expected, 0.02);
 }
@@ -299,7 +306,8 @@ TEST_P (HighPassResponse, MeasuredGainIsSecondOrderButterworth)
     const auto& c = GetParam();
     SidechainHighPass hp;
     hp.setCutoff (c.sampleRate, c.cutoff);
-    EXPECT_NEAR (measureGainDb ([&hp] (double x) { return hp.processSample (x); }, c.probe, c.sampleRate), c.expectedDb, c.tolerance);
+    EXPECT_NEAR (measureGainDb ([&hp] (double x) { return hp.processSample (x); }, c.probe, c.sampleRate), c.expectedDb,
+                 c.tolerance);
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, HighPassResponse,

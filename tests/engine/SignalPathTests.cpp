@@ -258,7 +258,10 @@ struct BypassCase
     int osMode, lookMode, blockSize;
 };
 
-void PrintTo (const BypassCase& c, std::ostream* os) { *os << "os" << c.osMode << "_look" << c.lookMode << "_block" << c.blockSize; }
+void PrintTo (const BypassCase& c, std::ostream* os)
+{
+    *os << "os" << c.osMode << "_look" << c.lookMode << "_block" << c.blockSize;
+}
 
 class EngagedBypass : public testing::TestWithParam<BypassCase>
 {
@@ -277,11 +280,12 @@ TEST_P (EngagedBypass, ReachesTheDelayedInputAfterFifteenMillisecondsWithoutACli
     const auto input = test::sine (2, 48000, 48000.0, 110.0, -2.0);
     const auto switchAt = 12800; // on a running signal
     const auto switchBlock = switchAt / blockSize;
-    const auto output = rig.run (input, blockSize, [&] (int block)
-    {
-        if (block == switchBlock)
-            rig.set ("bypass", 1.0f);
-    });
+    const auto output = rig.run (input, blockSize,
+                                 [&] (int block)
+                                 {
+                                     if (block == switchBlock)
+                                         rig.set ("bypass", 1.0f);
+                                 });
 
     const auto latency = rig.processor.getLatencySamples();
     ASSERT_EQ (latency > 0, osMode > 0 || lookMode >= 3);
@@ -313,17 +317,19 @@ TEST (OversamplingSwitch, FadesOutSwitchesAndFadesBackIn)
     rig.prepare();
 
     const auto input = test::sine (2, 512 * 8, 48000.0, 1000.0, -6.0);
-    const auto output = rig.run (input, 512, [&] (int block)
-    {
-        if (block == 2)
-            rig.processor.options.osMode.store (1);
+    const auto output =
+        rig.run (input, 512,
+                 [&] (int block)
+                 {
+                     if (block == 2)
+                         rig.processor.options.osMode.store (1);
 
-        if (block == 3)
-        {
-            EXPECT_EQ (rig.processor.getOversamplingSwitch().currentIndex, 0); // not yet: it faded out first
-            EXPECT_TRUE (rig.processor.getOversamplingSwitch().fadedOut);
-        }
-    });
+                     if (block == 3)
+                     {
+                         EXPECT_EQ (rig.processor.getOversamplingSwitch().currentIndex, 0); // not yet: it faded out first
+                         EXPECT_TRUE (rig.processor.getOversamplingSwitch().fadedOut);
+                     }
+                 });
 
     EXPECT_EQ (rig.processor.getOversamplingSwitch().currentIndex, 1);
 
@@ -464,8 +470,7 @@ TEST (Sidechain, LinkedStereoFollowsTheLouderChannel)
 
     EXPECT_GT (louderLeft, 1.0);
     EXPECT_NEAR (settledGainReduction (mirrored, swapped), louderLeft, 1e-3);
-    EXPECT_EQ (rig.processor.meters.channels[0].gainReductionDb.load(),
-               rig.processor.meters.channels[1].gainReductionDb.load());
+    EXPECT_EQ (rig.processor.meters.channels[0].gainReductionDb.load(), rig.processor.meters.channels[1].gainReductionDb.load());
 }
 
 TEST (Sidechain, SummedEqualAndOppositeChannelsGiveNoReduction)
@@ -491,7 +496,10 @@ struct SidechainCase
     bool expectReduction;
 };
 
-void PrintTo (const SidechainCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const SidechainCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ExternalSidechain : public testing::TestWithParam<SidechainCase>
 {
@@ -616,22 +624,24 @@ TEST (Meters, HostMeterParameterLagsAtMostTenMillisecondsAndEndsOnTheFinalValue)
     int updates = 0;
     float shown = rig.processor.getCompGrMeter()->get();
 
-    rig.run (signal, block, [&] (int blockIndex)
-    {
-        if (blockIndex == 0)
-            return;
+    rig.run (signal, block,
+             [&] (int blockIndex)
+             {
+                 if (blockIndex == 0)
+                     return;
 
-        reported.push_back (rig.processor.hostGainReduction->load());
-        const auto meter = rig.processor.getCompGrMeter()->get();
-        updates += meter != shown ? 1 : 0;
-        shown = meter;
+                 reported.push_back (rig.processor.hostGainReduction->load());
+                 const auto meter = rig.processor.getCompGrMeter()->get();
+                 updates += meter != shown ? 1 : 0;
+                 shown = meter;
 
-        auto nearest = std::numeric_limits<float>::max();
-        for (size_t i = reported.size() > (size_t) window ? reported.size() - (size_t) window : 0; i < reported.size(); ++i)
-            nearest = juce::jmin (nearest, std::abs (reported[i] - meter));
+                 auto nearest = std::numeric_limits<float>::max();
+                 for (size_t i = reported.size() > (size_t) window ? reported.size() - (size_t) window : 0; i < reported.size();
+                      ++i)
+                     nearest = juce::jmin (nearest, std::abs (reported[i] - meter));
 
-        largestLag = juce::jmax (largestLag, nearest);
-    });
+                 largestLag = juce::jmax (largestLag, nearest);
+             });
 
     EXPECT_GT (*std::max_element (reported.begin(), reported.end()), 10.0f);
     EXPECT_LE (largestLag, 0.011f); // the meter's 0.01 dB step and the 0.005 dB a move must exceed
@@ -655,7 +665,10 @@ struct RobustnessCase
     double sampleRate;
 };
 
-void PrintTo (const RobustnessCase& c, std::ostream* os) { *os << (int) c.sampleRate << "Hz"; }
+void PrintTo (const RobustnessCase& c, std::ostream* os)
+{
+    *os << (int) c.sampleRate << "Hz";
+}
 
 class Robustness : public testing::TestWithParam<RobustnessCase>
 {
@@ -698,9 +711,8 @@ TEST_P (Robustness, EveryBlockSizeOversamplingAndLookSettingStaysFinite)
 }
 
 INSTANTIATE_TEST_SUITE_P (SampleRates, Robustness,
-                          testing::Values (RobustnessCase { 22050.0 }, RobustnessCase { 44100.0 },
-                                           RobustnessCase { 48000.0 }, RobustnessCase { 88200.0 },
-                                           RobustnessCase { 96000.0 }, RobustnessCase { 192000.0 }));
+                          testing::Values (RobustnessCase { 22050.0 }, RobustnessCase { 44100.0 }, RobustnessCase { 48000.0 },
+                                           RobustnessCase { 88200.0 }, RobustnessCase { 96000.0 }, RobustnessCase { 192000.0 }));
 
 TEST (RobustnessInput, NonFiniteSamplesAreScrubbedAndTheNextBlockIsClean)
 {

@@ -61,8 +61,7 @@ struct RecoveryCase
 
 void PrintTo (const RecoveryCase& c, std::ostream* os)
 {
-    *os << "os" << c.osIndex << " mode" << c.stereoMode << " det" << c.detOs << " look" << c.lookMode << " "
-        << c.payload.name;
+    *os << "os" << c.osIndex << " mode" << c.stereoMode << " det" << c.detOs << " look" << c.lookMode << " " << c.payload.name;
 }
 
 class ExtremeInput : public testing::TestWithParam<RecoveryCase>
@@ -96,7 +95,8 @@ TEST_P (ExtremeInput, OutputStaysFiniteAndCompressionReturns)
 
     for (int i = 0; i < c.payload.length; ++i)
         for (int ch = 0; ch < 2; ++ch)
-            hit.setSample (ch, c.payload.start + i, c.payload.alternate && (i + ch) % 2 == 1 ? -c.payload.value : c.payload.value);
+            hit.setSample (ch, c.payload.start + i,
+                           c.payload.alternate && (i + ch) % 2 == 1 ? -c.payload.value : c.payload.value);
 
     ProcessorRig rig (recoveryRate, blockSize), reference (recoveryRate, blockSize);
     configure (rig, c);
@@ -145,9 +145,8 @@ INSTANTIATE_TEST_SUITE_P (FactorsModesPayloads, ExtremeInput, testing::ValuesIn 
                           [] (const auto& info)
                           {
                               const auto& c = info.param;
-                              return "Os" + std::to_string (1 << c.osIndex) + "xMode" + std::to_string (c.stereoMode)
-                                     + "Det" + std::to_string (c.detOs) + "Look" + std::to_string (c.lookMode)
-                                     + c.payload.name;
+                              return "Os" + std::to_string (1 << c.osIndex) + "xMode" + std::to_string (c.stereoMode) + "Det"
+                                     + std::to_string (c.detOs) + "Look" + std::to_string (c.lookMode) + c.payload.name;
                           });
 
 //==============================================================================
@@ -181,8 +180,7 @@ TEST (StageRecovery, StagesReportAndClearNonFiniteMemories)
 // A host may announce any maximum block size, INT_MAX included. The buffers are sized for at
 // most 2^16 samples and longer blocks run in slices, with the same output as small blocks.
 juce::AudioBuffer<float> processInBlocks (VorelProcessor& processor, const juce::AudioBuffer<float>& input,
-                                          const std::vector<int>& sizes,
-                                          const std::function<void (int start)>& beforeBlock = {})
+                                          const std::vector<int>& sizes, const std::function<void (int start)>& beforeBlock = {})
 {
     auto buffer = input;
     juce::MidiBuffer midi;

@@ -59,8 +59,8 @@ juce::AudioBuffer<float> bursts()
 /** What a render changes between blocks: a parameter by real value, or the oversampling. */
 struct Step
 {
-    int at;                 // applied before the first block that starts here or later
-    const char* id;         // a parameter, or "os" / "detOs" for the options
+    int at;         // applied before the first block that starts here or later
+    const char* id; // a parameter, or "os" / "detOs" for the options
     float value;
 };
 
@@ -69,15 +69,9 @@ struct Step
     latency-aligned delay), a new look-ahead (a crossfade of the lines and a new latency), the
     saturator's drive glide and the gain smoothers. */
 const std::vector<Step> steps {
-    { 30'000, "os", 3.0f },
-    { 50'000, "bypass", 1.0f },
-    { 60'000, "bypass", 0.0f },
-    { 100'000, "lookMode", 5.0f },
-    { 120'000, "saturation", 0.8f },
-    { 120'000, "input", 16.0f },
-    { 150'000, "os", 1.0f },
-    { 150'000, "detOs", 1.0f },
-    { 180'000, "mix", 60.0f },
+    { 30'000, "os", 3.0f },        { 50'000, "bypass", 1.0f },      { 60'000, "bypass", 0.0f },
+    { 100'000, "lookMode", 5.0f }, { 120'000, "saturation", 0.8f }, { 120'000, "input", 16.0f },
+    { 150'000, "os", 1.0f },       { 150'000, "detOs", 1.0f },      { 180'000, "mix", 60.0f },
 };
 
 struct SlicedCase
@@ -89,7 +83,10 @@ struct SlicedCase
     bool sidechain = false;
 };
 
-void PrintTo (const SlicedCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const SlicedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const std::vector<SlicedCase> cases {
     { "Linked2x", 1, false, { { "input", 10.0f } } },
@@ -137,15 +134,16 @@ PathRender renderPath (const SlicedCase& c, int blockSize, int sliceLength)
     auto path = std::make_unique<SignalPath>();
     path->prepare (slicedRate, blockSize, 2, readSignalPathSettings (parameters, osMode, detectorOversampled), sliceLength);
 
-    StepPlayer player ([&] (const Step& step)
-    {
-        if (juce::String (step.id) == "os")
-            osMode = (int) step.value;
-        else if (juce::String (step.id) == "detOs")
-            detectorOversampled = step.value != 0.0f;
-        else
-            parameters.set (step.id, step.value);
-    });
+    StepPlayer player (
+        [&] (const Step& step)
+        {
+            if (juce::String (step.id) == "os")
+                osMode = (int) step.value;
+            else if (juce::String (step.id) == "detOs")
+                detectorOversampled = step.value != 0.0f;
+            else
+                parameters.set (step.id, step.value);
+        });
 
     PathRender render;
     render.output = tonesWithAGap();
@@ -157,8 +155,8 @@ PathRender renderPath (const SlicedCase& c, int blockSize, int sliceLength)
         player.before (start);
         juce::AudioBuffer<float> main (render.output.getArrayOfWritePointers(), 2, start, n);
         juce::AudioBuffer<float> sidechain (keys.getArrayOfWritePointers(), c.sidechain ? 2 : 0, start, n);
-        render.results.push_back (path->process (readSignalPathSettings (parameters, osMode, detectorOversampled),
-                                                 main, sidechain));
+        render.results.push_back (
+            path->process (readSignalPathSettings (parameters, osMode, detectorOversampled), main, sidechain));
     }
 
     return render;
@@ -173,8 +171,9 @@ TEST_P (SlicedPath, SoundsAndMeasuresAsTheWholeBlockDoes)
     // Longer than a slice: a multiple of it, an odd length, and the longest block hosts announce;
     // in slices of the default length and of an odd one.
     for (const auto& [blockSize, sliceLength] : { std::pair { 4096, SignalPath::defaultSliceLength },
-                                                 { 8 * SignalPath::defaultSliceLength + 37, SignalPath::defaultSliceLength },
-                                                 { 65536, SignalPath::defaultSliceLength }, { 4096, 100 } })
+                                                  { 8 * SignalPath::defaultSliceLength + 37, SignalPath::defaultSliceLength },
+                                                  { 65536, SignalPath::defaultSliceLength },
+                                                  { 4096, 100 } })
     {
         SCOPED_TRACE ("block " + std::to_string (blockSize) + ", slice " + std::to_string (sliceLength));
         const auto whole = renderPath (GetParam(), blockSize, blockSize);
@@ -231,15 +230,16 @@ ProcessorRender renderProcessor (const SlicedCase& c, int announced, int blockSi
     rig.processor.options.detOs.store (c.detectorOversampled ? 1 : 0);
     rig.prepare();
 
-    StepPlayer player ([&] (const Step& step)
-    {
-        if (juce::String (step.id) == "os")
-            rig.processor.options.osMode.store ((int) step.value);
-        else if (juce::String (step.id) == "detOs")
-            rig.processor.options.detOs.store ((int) step.value);
-        else
-            rig.set (step.id, step.value);
-    });
+    StepPlayer player (
+        [&] (const Step& step)
+        {
+            if (juce::String (step.id) == "os")
+                rig.processor.options.osMode.store ((int) step.value);
+            else if (juce::String (step.id) == "detOs")
+                rig.processor.options.detOs.store ((int) step.value);
+            else
+                rig.set (step.id, step.value);
+        });
 
     const auto input = tonesWithAGap();
     const auto keys = bursts();

@@ -40,30 +40,32 @@ TEST (StateConcurrent, RestoreWhileAudioRuns)
 
     std::atomic<int> restores { 0 }, badOptions { 0 };
 
-    test::AudioThreadRig audio (processor, 4, 128, test::silence(), [&]
-    {
-        for (const auto& option : processorOptionRows())
+    test::AudioThreadRig audio (processor, 4, 128, test::silence(),
+                                [&]
+                                {
+                                    for (const auto& option : processorOptionRows())
+                                    {
+                                        const auto value = (processor.options.*option.member).load();
+
+                                        if (value < option.minimum || value > option.maximum)
+                                            ++badOptions;
+                                    }
+
+                                    for (int i = 0; i < numTreeParameters; ++i)
+                                        if (! std::isfinite (processor.getRawParameter (i)))
+                                            ++badOptions;
+                                });
+
+    std::thread host (
+        [&]
         {
-            const auto value = (processor.options.*option.member).load();
-
-            if (value < option.minimum || value > option.maximum)
-                ++badOptions;
-        }
-
-        for (int i = 0; i < numTreeParameters; ++i)
-            if (! std::isfinite (processor.getRawParameter (i)))
-                ++badOptions;
-    });
-
-    std::thread host ([&]
-    {
-        for (int i = 0; i < 400; ++i)
-        {
-            test::restoreState (processor, i % 2 == 0 ? firstState : secondState);
-            (void) test::saveState (processor);
-            ++restores;
-        }
-    });
+            for (int i = 0; i < 400; ++i)
+            {
+                test::restoreState (processor, i % 2 == 0 ? firstState : secondState);
+                (void) test::saveState (processor);
+                ++restores;
+            }
+        });
 
     // The message thread: the tree's flush timer, preset names and option reads.
     int names = 0;

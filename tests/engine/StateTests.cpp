@@ -185,7 +185,10 @@ struct DamagedCase
     std::function<juce::MemoryBlock (const std::string& validText)> make;
 };
 
-void PrintTo (const DamagedCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const DamagedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 juce::MemoryBlock bytes (std::initializer_list<int> values)
 {
@@ -245,9 +248,24 @@ std::string manyAttributes (int count)
 const std::vector<DamagedCase> damagedCases {
     { "Empty", [] (auto&) { return juce::MemoryBlock(); } },
     { "OneByte", [] (auto&) { return bytes ({ 'V' }); } },
-    { "HeaderOnly", [] (auto&) { return bytes ({ 'V', 'C', '2', '!', 10, 0, 0, 0 }); } },
-    { "WrongMagic", [] (auto& t) { auto b = makeStateBlock (t); static_cast<char*> (b.getData())[3] = '?'; return b; } },
-    { "OtherFrameworkMagic", [] (auto& t) { auto b = makeStateBlock (t); b.copyFrom ("VC1!", 0, 4); return b; } },
+    { "HeaderOnly",
+      [] (auto&) {
+          return bytes ({ 'V', 'C', '2', '!', 10, 0, 0, 0 });
+      } },
+    { "WrongMagic",
+      [] (auto& t)
+      {
+          auto b = makeStateBlock (t);
+          static_cast<char*> (b.getData())[3] = '?';
+          return b;
+      } },
+    { "OtherFrameworkMagic",
+      [] (auto& t)
+      {
+          auto b = makeStateBlock (t);
+          b.copyFrom ("VC1!", 0, 4);
+          return b;
+      } },
     { "ZeroLength", [] (auto& t) { return makeStateBlock (t, 0u); } },
     { "NegativeLength", [] (auto& t) { return makeStateBlock (t, 0x80000010u); } },
     { "AllOnesLength", [] (auto& t) { return makeStateBlock (t, 0xffffffffu); } },
@@ -258,61 +276,106 @@ const std::vector<DamagedCase> damagedCases {
           return makeStateBlock (t + "<!--" + std::string (padding, ' ') + "-->");
       } },
     { "SixtyFiveNested", [] (auto& t) { return makeStateBlock (withNesting (t, 64)); } },
-    { "SixtyFiveNestedAfterAComment", [] (auto& t) { return makeStateBlock (withRoot (t, "<!-- <n> -->" + repeated ("<n>", 64) + repeated ("</n>", 64))); } },
-    { "SixtyFiveNestedAfterCdata", [] (auto& t) { return makeStateBlock (withRoot (t, "<![CDATA[<n>]]>" + repeated ("<n>", 64) + repeated ("</n>", 64))); } },
-    { "WrongRoot", [] (auto& t) { return makeStateBlock (replaced (replaced (t, "<PARAMETERS", "<PARAM"), "</PARAMETERS>", "</PARAM>")); } },
-    { "OtherProductRoot", [] (auto& t) { return makeStateBlock (replaced (replaced (t, "<PARAMETERS", "<STATE"), "</PARAMETERS>", "</STATE>")); } },
+    { "SixtyFiveNestedAfterAComment",
+      [] (auto& t) { return makeStateBlock (withRoot (t, "<!-- <n> -->" + repeated ("<n>", 64) + repeated ("</n>", 64))); } },
+    { "SixtyFiveNestedAfterCdata",
+      [] (auto& t) { return makeStateBlock (withRoot (t, "<![CDATA[<n>]]>" + repeated ("<n>", 64) + repeated ("</n>", 64))); } },
+    { "WrongRoot",
+      [] (auto& t) { return makeStateBlock (replaced (replaced (t, "<PARAMETERS", "<PARAM"), "</PARAMETERS>", "</PARAM>")); } },
+    { "OtherProductRoot",
+      [] (auto& t) { return makeStateBlock (replaced (replaced (t, "<PARAMETERS", "<STATE"), "</PARAMETERS>", "</STATE>")); } },
     { "NotXml", [] (auto&) { return makeStateBlock ("this is not a state"); } },
     { "TruncatedText", [] (auto& t) { return makeStateBlock (t.substr (0, t.size() / 2)); } },
-    { "ZeroByteInsideTheRoot", [] (auto& t) { auto text = t; text[text.size() / 2] = '\0'; return makeStateBlock (text); } },
+    { "ZeroByteInsideTheRoot",
+      [] (auto& t)
+      {
+          auto text = t;
+          text[text.size() / 2] = '\0';
+          return makeStateBlock (text);
+      } },
     { "UnclosedQuote", [] (auto& t) { return makeStateBlock (replaced (t, "osMode=\"1\"", "osMode=\"1")); } },
     { "UnterminatedComment", [] (auto& t) { return makeStateBlock (withRoot (t, "<!-- no end")); } },
     { "UnterminatedCdata", [] (auto& t) { return makeStateBlock (withRoot (t, "<![CDATA[ no end")); } },
-    { "NotANumberParameter", [] (auto& t) { return makeStateBlock (replaced (t, "<PARAM id=\"attack\" value=\"0.5\"/>", "<PARAM id=\"attack\" value=\"nan\"/>")); } },
-    { "InfiniteParameter", [] (auto& t) { return makeStateBlock (replaced (t, "<PARAM id=\"mix\" value=\"100.0\"/>", "<PARAM id=\"mix\" value=\"-inf\"/>")); } },
-    { "ParameterWithAnEndlessExponent", [] (auto& t) { return makeStateBlock (replaced (t, "<PARAM id=\"mix\" value=\"100.0\"/>", "<PARAM id=\"mix\" value=\"1e99999999999\"/>")); } },
-    { "ParameterBeyondFloat", [] (auto& t) { return makeStateBlock (replaced (t, "<PARAM id=\"mix\" value=\"100.0\"/>", "<PARAM id=\"mix\" value=\"1e39\"/>")); } },
+    { "NotANumberParameter", [] (auto& t)
+      { return makeStateBlock (replaced (t, "<PARAM id=\"attack\" value=\"0.5\"/>", "<PARAM id=\"attack\" value=\"nan\"/>")); } },
+    { "InfiniteParameter", [] (auto& t)
+      { return makeStateBlock (replaced (t, "<PARAM id=\"mix\" value=\"100.0\"/>", "<PARAM id=\"mix\" value=\"-inf\"/>")); } },
+    { "ParameterWithAnEndlessExponent",
+      [] (auto& t) {
+          return makeStateBlock (
+              replaced (t, "<PARAM id=\"mix\" value=\"100.0\"/>", "<PARAM id=\"mix\" value=\"1e99999999999\"/>"));
+      } },
+    { "ParameterBeyondFloat", [] (auto& t)
+      { return makeStateBlock (replaced (t, "<PARAM id=\"mix\" value=\"100.0\"/>", "<PARAM id=\"mix\" value=\"1e39\"/>")); } },
     // The length bytes 3C 22 read as "<" and a quote, which must not hide the nesting behind them:
     // only the text after the header is read as XML.
     { "LengthBytesHideDeepNesting",
-      [] (auto& t)
-      {
-          return makeStateBlock (withRoot (t, repeated ("<n>", 200) + repeated ("</n>", 200)), 0x0000223cu);
-      } },
+      [] (auto& t) { return makeStateBlock (withRoot (t, repeated ("<n>", 200) + repeated ("</n>", 200)), 0x0000223cu); } },
     // The framework's UTF-8 decoder reads a stray 0xBC as "<", which a byte reader cannot see.
     { "StrayBytesThatDecodeAsTags",
       [] (auto& t) { return makeStateBlock (withRoot (t, repeated ("\xbcn>", 200) + repeated ("\xbc/n>", 200))); } },
     { "OverlongLessThan", [] (auto& t) { return makeStateBlock (withRoot (t, "<n a=\"\xc0\xbc\"/>")); } },
-    { "InvalidUtf8InThePresetName", [] (auto& t) { return makeStateBlock (replaced (t, "detOs=\"0\"", "detOs=\"0\" olvanPresetName=\"Caf\xe9\"")); } },
+    { "InvalidUtf8InThePresetName",
+      [] (auto& t) { return makeStateBlock (replaced (t, "detOs=\"0\"", "detOs=\"0\" olvanPresetName=\"Caf\xe9\"")); } },
     // Shapes that took the framework's parser past the end of the stack.
     { "SelfReferringEntity",
       [] (auto& t)
       {
-          return makeStateBlock (replaced (replaced (t, xmlDeclaration, xmlDeclaration + "<!DOCTYPE PARAMETERS [<!ENTITY a \"&a;\">]> "),
-                                           "detOs=\"0\"", "detOs=\"0\" olvanPresetName=\"&a;\""));
+          return makeStateBlock (
+              replaced (replaced (t, xmlDeclaration, xmlDeclaration + "<!DOCTYPE PARAMETERS [<!ENTITY a \"&a;\">]> "),
+                        "detOs=\"0\"", "detOs=\"0\" olvanPresetName=\"&a;\""));
       } },
     { "InstructionThatHidesACommentThenDeepNesting",
-      [] (auto& t) { return makeStateBlock (replaced (withNesting (t, stackBreakingDepth), xmlDeclaration, xmlDeclaration + "<? > <!-- ?> ")); } },
-    { "QuoteInACommentInsideTheRootTagThenDeepNesting",
-      [] (auto& t) { return makeStateBlock (replaced (withNesting (t, stackBreakingDepth), "<PARAMETERS ", "<PARAMETERS <!-- \" --> ")); } },
-    { "Doctype", [] (auto& t) { return makeStateBlock (replaced (t, xmlDeclaration, xmlDeclaration + "<!DOCTYPE PARAMETERS> ")); } },
+      [] (auto& t) {
+          return makeStateBlock (
+              replaced (withNesting (t, stackBreakingDepth), xmlDeclaration, xmlDeclaration + "<? > <!-- ?> "));
+      } },
+    { "QuoteInACommentInsideTheRootTagThenDeepNesting", [] (auto& t)
+      { return makeStateBlock (replaced (withNesting (t, stackBreakingDepth), "<PARAMETERS ", "<PARAMETERS <!-- \" --> ")); } },
+    { "Doctype",
+      [] (auto& t) { return makeStateBlock (replaced (t, xmlDeclaration, xmlDeclaration + "<!DOCTYPE PARAMETERS> ")); } },
     { "InstructionInsideTheRoot", [] (auto& t) { return makeStateBlock (withRoot (t, "<?x y?>")); } },
     // The framework sets a parameter from any child with its id, whatever the tag.
-    { "NotANumberInAnotherElement", [] (auto& t) { return makeStateBlock (replaced (t, "</PARAMETERS>", "<X id=\"input\" value=\"nan\"/></PARAMETERS>")); } },
-    { "EndlessExponentInAnotherElement", [] (auto& t) { return makeStateBlock (replaced (t, "</PARAMETERS>", "<X id=\"input\" value=\"1e99999999999\"/></PARAMETERS>")); } },
-    { "BeyondFloatInAnotherElement", [] (auto& t) { return makeStateBlock (replaced (t, "</PARAMETERS>", "<X id=\"mix\" value=\"-1e39\"/></PARAMETERS>")); } },
+    { "NotANumberInAnotherElement",
+      [] (auto& t) { return makeStateBlock (replaced (t, "</PARAMETERS>", "<X id=\"input\" value=\"nan\"/></PARAMETERS>")); } },
+    { "EndlessExponentInAnotherElement", [] (auto& t)
+      { return makeStateBlock (replaced (t, "</PARAMETERS>", "<X id=\"input\" value=\"1e99999999999\"/></PARAMETERS>")); } },
+    { "BeyondFloatInAnotherElement",
+      [] (auto& t) { return makeStateBlock (replaced (t, "</PARAMETERS>", "<X id=\"mix\" value=\"-1e39\"/></PARAMETERS>")); } },
     // Text the framework's writer cannot give back, so that our own next save would be refused.
-    { "AboveTheLastCodePointInThePresetName", [] (auto& t) { return makeStateBlock (replaced (t, "detOs=\"0\"", "detOs=\"0\" olvanPresetName=\"\xf4\x90\x80\x80\"")); } },
-    { "SurrogateInThePresetName", [] (auto& t) { return makeStateBlock (replaced (t, "detOs=\"0\"", "detOs=\"0\" olvanPresetName=\"\xed\xa0\x80\"")); } },
-    { "ReferenceToASurrogateInThePresetName", [] (auto& t) { return makeStateBlock (replaced (t, "detOs=\"0\"", "detOs=\"0\" olvanPresetName=\"&#xDFFF;\"")); } },
+    { "AboveTheLastCodePointInThePresetName",
+      [] (auto& t) { return makeStateBlock (replaced (t, "detOs=\"0\"", "detOs=\"0\" olvanPresetName=\"\xf4\x90\x80\x80\"")); } },
+    { "SurrogateInThePresetName",
+      [] (auto& t) { return makeStateBlock (replaced (t, "detOs=\"0\"", "detOs=\"0\" olvanPresetName=\"\xed\xa0\x80\"")); } },
+    { "ReferenceToASurrogateInThePresetName",
+      [] (auto& t) { return makeStateBlock (replaced (t, "detOs=\"0\"", "detOs=\"0\" olvanPresetName=\"&#xDFFF;\"")); } },
     { "OverlongElementName", [] (auto& t) { return makeStateBlock (withRoot (t, "<n\xe0\x85\xbb/>")); } },
-    { "OverlongRootAttributeName", [] (auto& t) { return makeStateBlock (replaced (t, "detOs=\"0\"", "detOs=\"0\" n\xf0\x80\x85\xbb=\"1\"")); } },
+    { "OverlongRootAttributeName",
+      [] (auto& t) { return makeStateBlock (replaced (t, "detOs=\"0\"", "detOs=\"0\" n\xf0\x80\x85\xbb=\"1\"")); } },
     // The framework's number reader misreads a thousand integer digits as an ordinary number.
-    { "ParameterWithAThousandIntegerDigits", [] (auto& t) { return makeStateBlock (replaced (t, "<PARAM id=\"mix\" value=\"100.0\"/>", "<PARAM id=\"mix\" value=\"1" + std::string (1017, '0') + "\"/>")); } },
-    { "ThousandIntegerDigitsInAnotherElement", [] (auto& t) { return makeStateBlock (replaced (t, "</PARAMETERS>", "<X id=\"input\" value=\"-9" + std::string (1100, '9') + "\"/></PARAMETERS>")); } },
-    { "NumberLongerThanAnyWeWrite", [] (auto& t) { return makeStateBlock (replaced (t, "<PARAM id=\"attack\" value=\"0.5\"/>", "<PARAM id=\"attack\" value=\"0.5" + std::string (62, '0') + "\"/>")); } },
+    { "ParameterWithAThousandIntegerDigits",
+      [] (auto& t)
+      {
+          return makeStateBlock (replaced (t, "<PARAM id=\"mix\" value=\"100.0\"/>",
+                                           "<PARAM id=\"mix\" value=\"1" + std::string (1017, '0') + "\"/>"));
+      } },
+    { "ThousandIntegerDigitsInAnotherElement",
+      [] (auto& t)
+      {
+          return makeStateBlock (
+              replaced (t, "</PARAMETERS>", "<X id=\"input\" value=\"-9" + std::string (1100, '9') + "\"/></PARAMETERS>"));
+      } },
+    { "NumberLongerThanAnyWeWrite",
+      [] (auto& t)
+      {
+          return makeStateBlock (replaced (t, "<PARAM id=\"attack\" value=\"0.5\"/>",
+                                           "<PARAM id=\"attack\" value=\"0.5" + std::string (62, '0') + "\"/>"));
+      } },
     // Accepted as it stands, but no longer once our own save adds the options to it.
-    { "NoRoomForTheOptions", [] (auto& t) { return makeStateBlock (replaced (t, "osMode=\"1\" osOffline=\"0\" uiScale=\"100\" detOs=\"0\"", manyAttributes (256))); } },
+    { "NoRoomForTheOptions",
+      [] (auto& t) {
+          return makeStateBlock (replaced (t, "osMode=\"1\" osOffline=\"0\" uiScale=\"100\" detOs=\"0\"", manyAttributes (256)));
+      } },
     { "CutInsideTheRootTag", [] (auto&) { return makeStateBlock (xmlDeclaration + "<PARAMETERS osMode=\"2\""); } },
     { "CutInsideAParameter", [] (auto& t) { return makeStateBlock (t.substr (0, t.find ("<PARAM ") + 12)); } },
     { "TextAfterTheRoot", [] (auto& t) { return makeStateBlock (t + "<PARAMETERS/>"); } },
@@ -379,15 +442,25 @@ TEST (StateEdges, AcceptedBlocksRestore)
     const std::vector<Case> cases {
         { "ExactLength", makeStateBlock (withOsMode2) },
         { "LengthBeyondTheData", makeStateBlock (withOsMode2, 0x7ffffff0u) },
-        { "LowerCaseRoot", makeStateBlock (replaced (replaced (withOsMode2, "<PARAMETERS", "<parameters"), "</PARAMETERS>", "</parameters>")) },
+        { "LowerCaseRoot",
+          makeStateBlock (replaced (replaced (withOsMode2, "<PARAMETERS", "<parameters"), "</PARAMETERS>", "</parameters>")) },
         { "SixtyFourNested", makeStateBlock (withNeutralLength (withNesting (withOsMode2, 63))) },
-        { "GreaterThanInAQuotedValue", makeStateBlock (replaced (withOsMode2, "detOs=\"0\"", "detOs=\"0\" olvanPresetName=\"a &gt; b\" note=\"x>y\"")) },
-        { "TagsInsideACommentAndCdata", makeStateBlock (withRoot (withOsMode2, "<!--" + repeated ("<n>", 100) + "--><![CDATA[" + repeated ("<n>", 100) + "]]>")) },
+        { "GreaterThanInAQuotedValue",
+          makeStateBlock (replaced (withOsMode2, "detOs=\"0\"", "detOs=\"0\" olvanPresetName=\"a &gt; b\" note=\"x>y\"")) },
+        { "TagsInsideACommentAndCdata", makeStateBlock (withRoot (withOsMode2, "<!--" + repeated ("<n>", 100) + "--><![CDATA["
+                                                                                   + repeated ("<n>", 100) + "]]>")) },
         // The framework reads both attack entries, the later one wins; the first must read safely.
-        { "VanishingExponentInAParameter", makeStateBlock (replaced (replaced (withOsMode2, "<PARAM id=\"attack\" value=\"0.5\"/>", "<PARAM id=\"attack\" value=\"5e-99999999999\"/>"), "<PARAM id=\"attackB\" value=\"0.5\"/>", "<PARAM id=\"attackB\" value=\"0.5\"/><PARAM id=\"attack\" value=\"0.5\"/>")) },
-        { "NoOptions", makeStateBlock (replaced (validText, "osMode=\"1\" osOffline=\"0\" uiScale=\"100\" detOs=\"0\"", "osMode=\"2\"")) },
-        { "LongestNumber", makeStateBlock (replaced (withOsMode2, "<PARAM id=\"attack\" value=\"0.5\"/>", "<PARAM id=\"attack\" value=\"0.5" + std::string (61, '0') + "\"/>")) },
-        { "TrailerAfterTheText", [&]
+        { "VanishingExponentInAParameter",
+          makeStateBlock (replaced (
+              replaced (withOsMode2, "<PARAM id=\"attack\" value=\"0.5\"/>", "<PARAM id=\"attack\" value=\"5e-99999999999\"/>"),
+              "<PARAM id=\"attackB\" value=\"0.5\"/>",
+              "<PARAM id=\"attackB\" value=\"0.5\"/><PARAM id=\"attack\" value=\"0.5\"/>")) },
+        { "NoOptions",
+          makeStateBlock (replaced (validText, "osMode=\"1\" osOffline=\"0\" uiScale=\"100\" detOs=\"0\"", "osMode=\"2\"")) },
+        { "LongestNumber", makeStateBlock (replaced (withOsMode2, "<PARAM id=\"attack\" value=\"0.5\"/>",
+                                                     "<PARAM id=\"attack\" value=\"0.5" + std::string (61, '0') + "\"/>")) },
+        { "TrailerAfterTheText",
+          [&]
           {
               auto block = makeStateBlock (withOsMode2);
               block.append ("\0\0\0\0\0\0\0\0JUCEPrivateData", 23);
@@ -430,8 +503,8 @@ TEST (StateEdges, LengthBytesAreNeverReadAsMarkup)
 // makes of it (safe on our own files), so the stricter reader loses nothing that was stored.
 TEST (StateEdges, CommittedStatesReadAsTheFrameworkReadsThem)
 {
-    for (const auto* name : { "state/default-state.bin", "state/session-before-presets.bin",
-                              "state/session-missing-option.bin", "state/session-missing-parameter.bin" })
+    for (const auto* name : { "state/default-state.bin", "state/session-before-presets.bin", "state/session-missing-option.bin",
+                              "state/session-missing-parameter.bin" })
     {
         SCOPED_TRACE (name);
         juce::MemoryBlock block;
@@ -457,9 +530,7 @@ TEST (StateResave, EveryAcceptedStateSavesAStateThatRestoresTheSame)
     VorelProcessor fresh;
     const auto validText = test::stateText (saveState (fresh));
     const auto withRootAttribute = [&validText] (const std::string& attribute)
-    {
-        return replaced (validText, "detOs=\"0\"", "detOs=\"0\" " + attribute);
-    };
+    { return replaced (validText, "detOs=\"0\"", "detOs=\"0\" " + attribute); };
 
     std::string fourByteCharacters;
 
@@ -475,13 +546,15 @@ TEST (StateResave, EveryAcceptedStateSavesAStateThatRestoresTheSame)
 
     const std::vector<Case> cases {
         { "Valid", validText, true },
-        { "PresetNameOfEveryKindOfCharacter", withRootAttribute ("olvanPresetName=\"\xc3\xa9\xe2\x82\xac\xf4\x8f\xbf\xbf &#1;&#xFFFE; &lt;\t'\""), true },
+        { "PresetNameOfEveryKindOfCharacter",
+          withRootAttribute ("olvanPresetName=\"\xc3\xa9\xe2\x82\xac\xf4\x8f\xbf\xbf &#1;&#xFFFE; &lt;\t'\""), true },
         { "NamesOfManyBytes", withRoot (withRootAttribute ("\xc5\xbb\xe6\x97\xa5=\"1\""), "<\xf0\x90\x80\x80 a=\"\"/>"), true },
         // Shapes that were applied, and whose re-save was then refused.
         { "AboveTheLastCodePoint", withRootAttribute ("olvanPresetName=\"\xf4\x90\x80\x80\""), false },
         { "OverlongElementName", withRoot (validText, "<n\xe0\x85\xbb/>"), false },
         { "OverlongAttributeName", withRootAttribute ("n\xe0\x85\xbb=\"1\""), false },
-        { "NoRoomForTheOptions", replaced (validText, "osMode=\"1\" osOffline=\"0\" uiScale=\"100\" detOs=\"0\"", manyAttributes (256)), false },
+        { "NoRoomForTheOptions",
+          replaced (validText, "osMode=\"1\" osOffline=\"0\" uiScale=\"100\" detOs=\"0\"", manyAttributes (256)), false },
         { "TextThatOutgrowsTheLimitWhenWritten", withRootAttribute ("note=\"" + fourByteCharacters + "\""), false },
     };
 
@@ -513,16 +586,15 @@ TEST (StateRefusal, LeavesNoNameInTheFrameworksPool)
     VorelProcessor fresh;
     const auto validText = test::stateText (saveState (fresh));
     const auto withName = [&validText] (const std::string& name, const std::string& from, const std::string& to)
-    {
-        return replaced (replaced (validText, "detOs=\"0\"", "detOs=\"0\" " + name + "=\"1\""), from, to);
-    };
+    { return replaced (replaced (validText, "detOs=\"0\"", "detOs=\"0\" " + name + "=\"1\""), from, to); };
 
-    const auto n1 = test::uniqueName ("WrongRoot"), n2 = test::uniqueName ("NotANumber"), n3 = test::uniqueName ("ThousandDigits"),
-               n4 = test::uniqueName ("Truncated"), n5 = test::uniqueName ("NoRoom");
+    const auto n1 = test::uniqueName ("WrongRoot"), n2 = test::uniqueName ("NotANumber"),
+               n3 = test::uniqueName ("ThousandDigits"), n4 = test::uniqueName ("Truncated"), n5 = test::uniqueName ("NoRoom");
     const std::vector<std::pair<std::string, std::string>> cases {
         { n1, replaced (withName (n1, "<PARAMETERS", "<STATE"), "</PARAMETERS>", "</STATE>") },
         { n2, withName (n2, "<PARAM id=\"mix\" value=\"100.0\"/>", "<PARAM id=\"mix\" value=\"nan\"/>") },
-        { n3, withName (n3, "<PARAM id=\"mix\" value=\"100.0\"/>", "<PARAM id=\"mix\" value=\"" + std::string (1018, '9') + "\"/>") },
+        { n3,
+          withName (n3, "<PARAM id=\"mix\" value=\"100.0\"/>", "<PARAM id=\"mix\" value=\"" + std::string (1018, '9') + "\"/>") },
         { n4, withName (n4, "</PARAMETERS>", "") },
         { n5, withName (n5, "osMode=\"1\"", manyAttributes (251)) },
     };
@@ -542,7 +614,8 @@ TEST (StateRefusal, ARefusedOverlongNameLeavesTheRealCharacterIntact)
     const auto stem = test::uniqueName ("n");
     VorelProcessor fresh;
     const auto validText = test::stateText (saveState (fresh));
-    const auto withAttribute = [&] (const std::string& name) { return makeStateBlock (replaced (validText, "detOs=\"0\"", "detOs=\"0\" " + name + "=\"1\"")); };
+    const auto withAttribute = [&] (const std::string& name)
+    { return makeStateBlock (replaced (validText, "detOs=\"0\"", "detOs=\"0\" " + name + "=\"1\"")); };
 
     VorelProcessor processor;
     const auto before = saveState (processor);
@@ -573,14 +646,33 @@ TEST (StateOptions, AreRoundedClampedOrDefaulted)
     static const std::string thousandDigits = "1" + std::string (1017, '0');
 
     const std::vector<OptionCase> cases {
-        { "uiScale", thousandDigits.c_str(), 100 }, { "osMode", thousandDigits.c_str(), 1 },
-        { "osMode", "2.5", 3 },   { "osMode", " 2 ", 2 },   { "osMode", "7", 3 },      { "osMode", "-4", 0 },
-        { "osMode", "abc", 1 },   { "osMode", "", 1 },      { "osMode", "-", 1 },      { "osMode", "1e1", 3 },
-        { "osMode", "nan", 1 },   { "osMode", "1e999", 1 }, { "osMode", "0x2", 1 },    { "osMode", "0.49", 0 },
-        { "osMode", "1e99999999999", 1 }, { "osMode", "1e-99999999999", 0 }, { "osMode", "2E+0000000000000", 2 },
-        { "osOffline", "4", 4 },  { "osOffline", "5", 4 },  { "osOffline", "-1", 0 },
-        { "uiScale", "50", 100 }, { "uiScale", "250", 200 }, { "uiScale", "137", 137 }, { "uiScale", "149.5", 150 },
-        { "detOs", "1", 1 },      { "detOs", "2", 1 },      { "detOs", "true", 0 },
+        { "uiScale", thousandDigits.c_str(), 100 },
+        { "osMode", thousandDigits.c_str(), 1 },
+        { "osMode", "2.5", 3 },
+        { "osMode", " 2 ", 2 },
+        { "osMode", "7", 3 },
+        { "osMode", "-4", 0 },
+        { "osMode", "abc", 1 },
+        { "osMode", "", 1 },
+        { "osMode", "-", 1 },
+        { "osMode", "1e1", 3 },
+        { "osMode", "nan", 1 },
+        { "osMode", "1e999", 1 },
+        { "osMode", "0x2", 1 },
+        { "osMode", "0.49", 0 },
+        { "osMode", "1e99999999999", 1 },
+        { "osMode", "1e-99999999999", 0 },
+        { "osMode", "2E+0000000000000", 2 },
+        { "osOffline", "4", 4 },
+        { "osOffline", "5", 4 },
+        { "osOffline", "-1", 0 },
+        { "uiScale", "50", 100 },
+        { "uiScale", "250", 200 },
+        { "uiScale", "137", 137 },
+        { "uiScale", "149.5", 150 },
+        { "detOs", "1", 1 },
+        { "detOs", "2", 1 },
+        { "detOs", "true", 0 },
     };
 
     VorelProcessor fresh;
@@ -596,7 +688,8 @@ TEST (StateOptions, AreRoundedClampedOrDefaulted)
         // Start from a value the case cannot give, so a refused block shows.
         VorelProcessor processor;
         (processor.options.*row.member).store (c.expected == row.minimum ? row.maximum : row.minimum);
-        restoreState (processor, makeStateBlock (replaced (validText, current, std::string (c.attribute) + "=\"" + c.text + "\"")));
+        restoreState (processor,
+                      makeStateBlock (replaced (validText, current, std::string (c.attribute) + "=\"" + c.text + "\"")));
 
         EXPECT_EQ ((processor.options.*row.member).load(), c.expected);
     }

@@ -45,9 +45,15 @@ template <typename T>
 std::vector<T> hostileSweep (double scale)
 {
     std::vector<T> x;
-    const T specials[] = { T (0), T (-0.0), std::numeric_limits<T>::infinity(), -std::numeric_limits<T>::infinity(),
-                           std::numeric_limits<T>::quiet_NaN(), std::numeric_limits<T>::denorm_min(),
-                           std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), -std::numeric_limits<T>::max() };
+    const T specials[] = { T (0),
+                           T (-0.0),
+                           std::numeric_limits<T>::infinity(),
+                           -std::numeric_limits<T>::infinity(),
+                           std::numeric_limits<T>::quiet_NaN(),
+                           std::numeric_limits<T>::denorm_min(),
+                           std::numeric_limits<T>::min(),
+                           std::numeric_limits<T>::max(),
+                           -std::numeric_limits<T>::max() };
 
     for (int i = 0; i < 6000; ++i)
     {
@@ -127,7 +133,8 @@ TEST_F (VectorKernelSets, SaturatedSamplesAreTheSameForEveryDriveAndBias)
         double k0, tanhBias;
     };
 
-    for (const auto curve : { Curve { 0.05, 0.0 }, Curve { 0.5, 0.3 }, Curve { 1.0, 0.0 }, Curve { 7.0, 0.716 }, Curve { 7.0, -0.716 } })
+    for (const auto curve :
+         { Curve { 0.05, 0.0 }, Curve { 0.5, 0.3 }, Curve { 1.0, 0.0 }, Curve { 7.0, 0.716 }, Curve { 7.0, -0.716 } })
     {
         SCOPED_TRACE (curve.k0);
         expectSameForAnyLayout (hostileSweep<float> (3.0), [curve] (const VectorKernels& k, std::vector<float>& x)
@@ -202,8 +209,7 @@ TEST (InstructionSetChoice, EveryKernelFamilyRunsTheOneChosenSet)
     {
         const auto wide = wideChosen && count <= maxUnrolledSections;
         EXPECT_EQ (halfBandUpKernel (count), wide ? avx2HalfBandUpKernel (count) : sse2HalfBandUpKernel (count)) << count;
-        EXPECT_EQ (halfBandDownKernel (count), wide ? avx2HalfBandDownKernel (count) : sse2HalfBandDownKernel (count))
-            << count;
+        EXPECT_EQ (halfBandDownKernel (count), wide ? avx2HalfBandDownKernel (count) : sse2HalfBandDownKernel (count)) << count;
 
         if (wide)
         {

@@ -39,7 +39,10 @@ std::vector<float> levelSweep()
     return m;
 }
 
-double referenceLevelDb (float m) { return 20.0 * std::log10 ((double) m + 1.0e-9); }
+double referenceLevelDb (float m)
+{
+    return 20.0 * std::log10 ((double) m + 1.0e-9);
+}
 
 TEST (VectorLevels, WithinATenThousandthOfADecibelFromSilenceToPlus80Db)
 {
@@ -64,7 +67,9 @@ TEST (VectorLevels, WithinATenThousandthOfADecibelFromSilenceToPlus80Db)
 
 TEST (VectorLevels, NonFiniteAndNegativeMagnitudesReadAsSilence)
 {
-    const std::vector<float> m { nanFloat, -nanFloat, infFloat, -infFloat, -1.0f, -1.0e-12f, -0.0f, 0.0f, std::numeric_limits<float>::max() };
+    const std::vector<float> m { nanFloat,  -nanFloat, infFloat,
+                                 -infFloat, -1.0f,     -1.0e-12f,
+                                 -0.0f,     0.0f,      std::numeric_limits<float>::max() };
     std::vector<float> dB (m.size());
     levelsDb (m.data(), dB.data(), (int) m.size());
 
@@ -79,7 +84,10 @@ TEST (VectorLevels, NonFiniteAndNegativeMagnitudesReadAsSilence)
 }
 
 /** The gain the engine's scalar double path computed: the product rounded to double, then exp. */
-double referenceGain (double dB) { return std::exp (-dB * 0.11512925464970229); }
+double referenceGain (double dB)
+{
+    return std::exp (-dB * 0.11512925464970229);
+}
 
 /** Relative error in units of the double spacing at the exact value. */
 double doubleUlps (double value, double exact)
@@ -120,8 +128,8 @@ TEST (VectorGains, WithinTwoDoubleUlpsOfTheScalarDoubleGain)
                 worst = ulps, worstAt = dB[i];
         }
 
-        std::cout << "[ gain ] " << range.from << ".." << range.to << " dB: max error " << worst << " double ulp (at "
-                  << worstAt << " dB)\n";
+        std::cout << "[ gain ] " << range.from << ".." << range.to << " dB: max error " << worst << " double ulp (at " << worstAt
+                  << " dB)\n";
         EXPECT_LE (worst, 2.0);
     }
 
@@ -131,7 +139,8 @@ TEST (VectorGains, WithinTwoDoubleUlpsOfTheScalarDoubleGain)
     gainsOfReductionDb (decade, decade, 5);
     EXPECT_EQ (decade[0], 1.0);
 
-    for (const auto& [i, power] : { std::pair { 1, 0.1 }, std::pair { 2, 10.0 }, std::pair { 3, 1.0e-3 }, std::pair { 4, 1.0e7 } })
+    for (const auto& [i, power] :
+         { std::pair { 1, 0.1 }, std::pair { 2, 10.0 }, std::pair { 3, 1.0e-3 }, std::pair { 4, 1.0e7 } })
         EXPECT_NEAR (decade[i] / power, 1.0, 1.0e-15) << i;
 }
 
@@ -144,13 +153,18 @@ TEST (VectorGains, StayFiniteForAnyReduction)
     struct Case
     {
         double dB;
-        enum { zero, held, one } expect;
+        enum
+        {
+            zero,
+            held,
+            one
+        } expect;
     };
 
     const std::vector<Case> cases { { 1.0e4, Case::zero }, { 6500.0, Case::zero }, { 7000.0, Case::zero }, { dinf, Case::zero },
-                                    { dmax, Case::zero }, { -1.0e4, Case::held }, { -800.0, Case::held }, { -771.0, Case::held },
-                                    { -dinf, Case::held }, { -dmax, Case::held }, { dnan, Case::one }, { -dnan, Case::one },
-                                    { 0.0, Case::one }, { -0.0, Case::one } };
+                                    { dmax, Case::zero },  { -1.0e4, Case::held }, { -800.0, Case::held }, { -771.0, Case::held },
+                                    { -dinf, Case::held }, { -dmax, Case::held },  { dnan, Case::one },    { -dnan, Case::one },
+                                    { 0.0, Case::one },    { -0.0, Case::one } };
 
     std::vector<double> dB, gain (cases.size());
 
@@ -221,7 +235,8 @@ void expectSameSamplesForAnyLayout (ArrayKernel kernel, const std::vector<T>& in
             kernel (input.data() + offset, out.data() + 1, length);
 
             for (int i = 0; i < length; ++i)
-                ASSERT_EQ (out[(size_t) i + 1], whole[(size_t) (offset + i)]) << "offset " << offset << " length " << length << " i " << i;
+                ASSERT_EQ (out[(size_t) i + 1], whole[(size_t) (offset + i)])
+                    << "offset " << offset << " length " << length << " i " << i;
 
             // Nothing written past the end.
             EXPECT_EQ (out[(size_t) length + 1], T (12345));
@@ -282,7 +297,8 @@ TEST (VectorSaturator, MatchesTheDoubleShapeOverDrivesBiasesAndInputs)
     for (int i = -80000; i <= 80000; ++i)
         inputs.push_back ((float) i * 1.0e-4f);
 
-    for (const auto x : { infFloat, -infFloat, 1.0e-30f, -1.0e-30f, 1.0e-40f, -1.0e-40f, std::numeric_limits<float>::max(), -0.0f })
+    for (const auto x :
+         { infFloat, -infFloat, 1.0e-30f, -1.0e-30f, 1.0e-40f, -1.0e-40f, std::numeric_limits<float>::max(), -0.0f })
         inputs.push_back (x);
 
     double worstWithinTwo = 0.0, worstBeyond = 0.0;
@@ -448,8 +464,8 @@ TEST (StaticGainReductions, GiveTheScalarCurvesBitForBit)
                     const auto reduction = staticCurveGainReduction ((double) levels[i], curve);
                     const auto limited = limitedGainReduction (reduction, grLimit);
                     ASSERT_EQ (std::memcmp (&target[i], &limited, sizeof (double)), 0)
-                        << "ratio " << ratio << ", revision " << revision << ", limit " << grLimit << ", level "
-                        << levels[i] << ": " << target[i] << " against " << limited;
+                        << "ratio " << ratio << ", revision " << revision << ", limit " << grLimit << ", level " << levels[i]
+                        << ": " << target[i] << " against " << limited;
                     ASSERT_EQ (limit[i], reduction - limited) << levels[i];
                 }
             }

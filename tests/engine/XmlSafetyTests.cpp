@@ -22,9 +22,15 @@ std::string repeat (const std::string& text, int times)
     return result;
 }
 
-std::string nested (int depth) { return repeat ("<e>", depth) + repeat ("</e>", depth); }
+std::string nested (int depth)
+{
+    return repeat ("<e>", depth) + repeat ("</e>", depth);
+}
 
-StoredXml parse (const std::string& text) { return parseStoredXml (text.data(), text.size()); }
+StoredXml parse (const std::string& text)
+{
+    return parseStoredXml (text.data(), text.size());
+}
 
 const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 
@@ -36,7 +42,10 @@ struct ReadCase
     XmlRefusal refusal;
 };
 
-void PrintTo (const ReadCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const ReadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class StoredXmlRead : public testing::TestWithParam<ReadCase>
 {
@@ -55,8 +64,12 @@ INSTANTIATE_TEST_SUITE_P (
     Texts, StoredXmlRead,
     testing::Values (
         // What our writers produce, and what a hand edit may add.
-        ReadCase { "OneLineState", declaration + " <PARAMETERS osMode=\"1\"><PARAM id=\"a\" value=\"0.5\"/></PARAMETERS>", XmlRefusal::none },
-        ReadCase { "IndentedPresetWithCrLf", declaration + "\r\n\r\n<PARAMETERS olvanProduct=\"Vorel\">\r\n  <PARAM id=\"a\" value=\"1.0\"/>\r\n</PARAMETERS>\r\n", XmlRefusal::none },
+        ReadCase { "OneLineState", declaration + " <PARAMETERS osMode=\"1\"><PARAM id=\"a\" value=\"0.5\"/></PARAMETERS>",
+                   XmlRefusal::none },
+        ReadCase { "IndentedPresetWithCrLf",
+                   declaration
+                       + "\r\n\r\n<PARAMETERS olvanProduct=\"Vorel\">\r\n  <PARAM id=\"a\" value=\"1.0\"/>\r\n</PARAMETERS>\r\n",
+                   XmlRefusal::none },
         ReadCase { "WrappedAttributes", "<r a=\"1\"\r\n   b='2'\tc = \"3\" />", XmlRefusal::none },
         ReadCase { "NoDeclaration", "<r/>", XmlRefusal::none },
         ReadCase { "ByteOrderMark", "\xef\xbb\xbf" + declaration + "<r/>", XmlRefusal::none },
@@ -81,14 +94,17 @@ INSTANTIATE_TEST_SUITE_P (
 
         // The three shapes that took the framework's parser past the stack: each is refused before
         // any nesting is read.
-        ReadCase { "SelfReferringEntity", declaration + "<!DOCTYPE PARAMETERS [<!ENTITY a \"&a;\">]><PARAMETERS x=\"&a;\"/>", XmlRefusal::forbiddenMarkup },
+        ReadCase { "SelfReferringEntity", declaration + "<!DOCTYPE PARAMETERS [<!ENTITY a \"&a;\">]><PARAMETERS x=\"&a;\"/>",
+                   XmlRefusal::forbiddenMarkup },
         ReadCase { "InstructionThatHidesAComment", declaration + "<? > <!-- ?>" + nested (30000), XmlRefusal::forbiddenMarkup },
-        ReadCase { "QuoteInACommentInsideTheRootTag", declaration + "<PARAMETERS <!-- \" --> a=\"1\">" + nested (30000) + "</PARAMETERS>", XmlRefusal::malformed },
+        ReadCase { "QuoteInACommentInsideTheRootTag",
+                   declaration + "<PARAMETERS <!-- \" --> a=\"1\">" + nested (30000) + "</PARAMETERS>", XmlRefusal::malformed },
 
         // Markup we never write.
         ReadCase { "Doctype", "<!DOCTYPE r><r/>", XmlRefusal::forbiddenMarkup },
         ReadCase { "InstructionInsideTheRoot", "<r><?php x ?></r>", XmlRefusal::forbiddenMarkup },
-        ReadCase { "InstructionAfterTheDeclaration", declaration + "<?xml-stylesheet href=\"a\"?><r/>", XmlRefusal::forbiddenMarkup },
+        ReadCase { "InstructionAfterTheDeclaration", declaration + "<?xml-stylesheet href=\"a\"?><r/>",
+                   XmlRefusal::forbiddenMarkup },
         ReadCase { "SecondDeclaration", declaration + declaration + "<r/>", XmlRefusal::forbiddenMarkup },
         ReadCase { "DeclarationInsideTheRoot", "<r><!ELEMENT r ANY></r>", XmlRefusal::forbiddenMarkup },
         ReadCase { "InstructionAfterTheRoot", "<r/><?x?>", XmlRefusal::forbiddenMarkup },
@@ -96,8 +112,7 @@ INSTANTIATE_TEST_SUITE_P (
         ReadCase { "UnknownEntityInText", "<r>&nbsp;</r>", XmlRefusal::malformed },
 
         // Damage.
-        ReadCase { "Empty", "", XmlRefusal::malformed },
-        ReadCase { "OnlyTheDeclaration", declaration, XmlRefusal::malformed },
+        ReadCase { "Empty", "", XmlRefusal::malformed }, ReadCase { "OnlyTheDeclaration", declaration, XmlRefusal::malformed },
         ReadCase { "PlainText", "no markup at all", XmlRefusal::malformed },
         ReadCase { "CutInsideTheRootTag", declaration + " <PARAMETERS osMode=\"2\"", XmlRefusal::malformed },
         ReadCase { "CutInsideAValue", "<r a=\"1", XmlRefusal::malformed },
@@ -128,7 +143,10 @@ INSTANTIATE_TEST_SUITE_P (
         ReadCase { "BareAmpersand", "<r a=\"a & b\"/>", XmlRefusal::malformed },
 
         // Bytes the framework's decoder reads as markup that a byte reader cannot see.
-        ReadCase { "StrayByteThatDecodesAsLessThan", "<r>\xbc" "e></r>", XmlRefusal::ambiguousEncoding },
+        ReadCase { "StrayByteThatDecodesAsLessThan",
+                   "<r>\xbc"
+                   "e></r>",
+                   XmlRefusal::ambiguousEncoding },
         ReadCase { "OverlongLessThanInAValue", "<r a=\"\xc0\xbc\"/>", XmlRefusal::ambiguousEncoding },
 
         // Text the framework's writer cannot give back: it writes a code point above U+10FFFF as a
@@ -143,7 +161,8 @@ INSTANTIATE_TEST_SUITE_P (
         ReadCase { "ReferenceToASurrogate", "<r a=\"&#xD800;\"/>", XmlRefusal::malformed },
         ReadCase { "DecimalReferenceToASurrogate", "<r a=\"&#57343;\"/>", XmlRefusal::malformed },
         ReadCase { "ReferenceJustAboveUnicode", "<r a=\"&#1114112;\"/>", XmlRefusal::malformed },
-        ReadCase { "NameOfTwoByteCharacters", "<r\xc5\xbb \xc3\xa9t\xc3\xa9=\"&#1114111;&#xD7FF;&#xE000;\"/>", XmlRefusal::none }));
+        ReadCase { "NameOfTwoByteCharacters", "<r\xc5\xbb \xc3\xa9t\xc3\xa9=\"&#1114111;&#xD7FF;&#xE000;\"/>",
+                   XmlRefusal::none }));
 
 TEST (StoredXmlLimits, RefusesMoreThanOneMebibyteBeforeReading)
 {
@@ -204,8 +223,9 @@ TEST (StoredXmlLimits, UnsafeMeansHostileRatherThanDamaged)
 //==============================================================================
 TEST (StoredXmlContent, GivesTheElementsAttributesAndOrderOfTheText)
 {
-    const auto result = parse (declaration + "<PARAMETERS b=\"2\" a='&lt;&amp;&gt;&quot;&apos;' c=\"&#233;&#x20AC;&#x1F39B;\">"
-                               "<PARAM id=\"x\" value=\"1\"/> text <!-- c --><PARAM id=\"y\"><inner/></PARAM></PARAMETERS>");
+    const auto result = parse (declaration
+                               + "<PARAMETERS b=\"2\" a='&lt;&amp;&gt;&quot;&apos;' c=\"&#233;&#x20AC;&#x1F39B;\">"
+                                 "<PARAM id=\"x\" value=\"1\"/> text <!-- c --><PARAM id=\"y\"><inner/></PARAM></PARAMETERS>");
     ASSERT_NE (result.element, nullptr);
     const auto& root = *result.element;
 
@@ -238,11 +258,11 @@ TEST (StoredXmlContent, ReadsBackWhatTheFrameworkWrites)
         for (int i = random.nextInt (12); --i >= 0;)
         {
             const auto kind = random.nextInt (5);
-            juce::juce_wchar c = kind == 0 ? (juce::juce_wchar) (1 + random.nextInt (0x7f))
-                               : kind == 1 ? (juce::juce_wchar) (0x80 + random.nextInt (0x780))
-                               : kind == 2 ? (juce::juce_wchar) (0x800 + random.nextInt (0xd000))
-                               : kind == 3 ? (juce::juce_wchar) (0x10000 + random.nextInt (0x100000))
-                                           : (juce::juce_wchar) "<>&\"' \t\r\n"[random.nextInt (10)];
+            juce::juce_wchar c = kind == 0   ? (juce::juce_wchar) (1 + random.nextInt (0x7f))
+                                 : kind == 1 ? (juce::juce_wchar) (0x80 + random.nextInt (0x780))
+                                 : kind == 2 ? (juce::juce_wchar) (0x800 + random.nextInt (0xd000))
+                                 : kind == 3 ? (juce::juce_wchar) (0x10000 + random.nextInt (0x100000))
+                                             : (juce::juce_wchar) "<>&\"' \t\r\n"[random.nextInt (10)];
             text += juce::String::charToString (c);
         }
 
@@ -305,9 +325,9 @@ testing::AssertionResult readsTheSameOnceWritten (const std::string& text)
 
 TEST (StoredXmlRoundTrip, TextsThatTheWriterCannotGiveBackAreRefused)
 {
-    for (const std::string text : { "<r a=\"\xf4\x90\x80\x80\"/>", "<r a=\"\xf7\xbf\xbf\xbf\"/>",
-                                    "<r\xe0\x85\xbb/>", "<r \xe0\x85\xbb=\"1\"/>", "<r\xf0\x80\x85\xbb></r\xf0\x80\x85\xbb>",
-                                    "<r a=\"\xed\xa0\x80\"/>", "<r a=\"&#xD800;\"/>", "<r a=\"&#1114112;\"/>" })
+    for (const std::string text :
+         { "<r a=\"\xf4\x90\x80\x80\"/>", "<r a=\"\xf7\xbf\xbf\xbf\"/>", "<r\xe0\x85\xbb/>", "<r \xe0\x85\xbb=\"1\"/>",
+           "<r\xf0\x80\x85\xbb></r\xf0\x80\x85\xbb>", "<r a=\"\xed\xa0\x80\"/>", "<r a=\"&#xD800;\"/>", "<r a=\"&#1114112;\"/>" })
     {
         EXPECT_TRUE (readsTheSameOnceWritten (text)) << text;
         EXPECT_EQ (parse (text).element, nullptr) << text;
@@ -318,11 +338,29 @@ TEST (StoredXmlRoundTrip, TextsThatTheWriterCannotGiveBackAreRefused)
 // variant the reader accepts must survive the framework's writer.
 TEST (StoredXmlRoundTrip, EveryAcceptedVariantReadsTheSameOnceWritten)
 {
-    const std::string seed = declaration + "<PARAMETERS \xc3\xa9t\xc3\xa9=\"caf\xc3\xa9 &#x1F39B; &lt;&amp;\" b='\t\r\n\"'>"
-                             "<PARAM id=\"a\" value=\"0.5\"/><\xe6\x97\xa5 x=\"\xf0\x9f\x8e\x9b &#1114111;\"/></PARAMETERS>";
-    const char* fragments[] { "\xf4\x90\x80\x80", "\xe0\x85\xbb", "\xf0\x80\x85\xbb", "\xed\xa0\x80", "\xc5\xbb",
-                              "\xf4\x8f\xbf\xbf", "&#1114112;", "&#xD800;", "&#55296;", "&#x10FFFF;", "&#9;", "\xc0\xbc",
-                              "\"", "'", "<", ">", "&", "=", " ", "/" };
+    const std::string seed = declaration
+                             + "<PARAMETERS \xc3\xa9t\xc3\xa9=\"caf\xc3\xa9 &#x1F39B; &lt;&amp;\" b='\t\r\n\"'>"
+                               "<PARAM id=\"a\" value=\"0.5\"/><\xe6\x97\xa5 x=\"\xf0\x9f\x8e\x9b &#1114111;\"/></PARAMETERS>";
+    const char* fragments[] { "\xf4\x90\x80\x80",
+                              "\xe0\x85\xbb",
+                              "\xf0\x80\x85\xbb",
+                              "\xed\xa0\x80",
+                              "\xc5\xbb",
+                              "\xf4\x8f\xbf\xbf",
+                              "&#1114112;",
+                              "&#xD800;",
+                              "&#55296;",
+                              "&#x10FFFF;",
+                              "&#9;",
+                              "\xc0\xbc",
+                              "\"",
+                              "'",
+                              "<",
+                              ">",
+                              "&",
+                              "=",
+                              " ",
+                              "/" };
     juce::Random random (2303);
     int accepted = 0;
 
@@ -391,7 +429,10 @@ struct Utf8Case
     bool strict;
 };
 
-void PrintTo (const Utf8Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const Utf8Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class Utf8Check : public testing::TestWithParam<Utf8Case>
 {
@@ -411,24 +452,24 @@ INSTANTIATE_TEST_SUITE_P (
         Utf8Case { "SmallestOfEachLength", "\xc2\x80 \xe0\xa0\x80 \xf0\x90\x80\x80", true },
         Utf8Case { "AroundTheSurrogates", "\xed\x9f\xbf \xee\x80\x80", true },
         Utf8Case { "LargestCodePoint", "\xf4\x8f\xbf\xbf", true },
-        Utf8Case { "StrayContinuationThatDecodesAsLessThan", "a\xbc" "b", false },
-        Utf8Case { "OverlongLessThan", "\xc0\xbc", false },
-        Utf8Case { "OverlongTwoByteNotAscii", "\xc1\xbf", false },
-        Utf8Case { "OverlongThreeByte", "\xe0\x80\xbc", false },
-        Utf8Case { "OverlongThreeByteNotAscii", "\xe0\x85\xbb", false },
+        Utf8Case { "StrayContinuationThatDecodesAsLessThan",
+                   "a\xbc"
+                   "b",
+                   false },
+        Utf8Case { "OverlongLessThan", "\xc0\xbc", false }, Utf8Case { "OverlongTwoByteNotAscii", "\xc1\xbf", false },
+        Utf8Case { "OverlongThreeByte", "\xe0\x80\xbc", false }, Utf8Case { "OverlongThreeByteNotAscii", "\xe0\x85\xbb", false },
         Utf8Case { "OverlongThreeByteLargest", "\xe0\x9f\xbf", false },
         Utf8Case { "OverlongFourByte", "\xf0\x80\x80\xbc", false },
-        Utf8Case { "OverlongFourByteNotAscii", "\xf0\x8f\xbf\xbf", false },
-        Utf8Case { "FirstSurrogate", "\xed\xa0\x80", false },
-        Utf8Case { "LastSurrogate", "\xed\xbf\xbf", false },
-        Utf8Case { "AboveTheLastCodePoint", "\xf4\x90\x80\x80", false },
+        Utf8Case { "OverlongFourByteNotAscii", "\xf0\x8f\xbf\xbf", false }, Utf8Case { "FirstSurrogate", "\xed\xa0\x80", false },
+        Utf8Case { "LastSurrogate", "\xed\xbf\xbf", false }, Utf8Case { "AboveTheLastCodePoint", "\xf4\x90\x80\x80", false },
         Utf8Case { "LeadByteBeyondUnicode", "\xf5\x80\x80\x80", false },
-        Utf8Case { "HighLeadByteWithThreeContinuations", "\xf8\x88\x80\x80", false },
-        Utf8Case { "ByteFF", "\xff", false },
+        Utf8Case { "HighLeadByteWithThreeContinuations", "\xf8\x88\x80\x80", false }, Utf8Case { "ByteFF", "\xff", false },
         Utf8Case { "LeadByteSwallowingALessThan", "\xc3<e>", false },
-        Utf8Case { "ThirdByteNotAContinuation", "\xe2\x82<", false },
-        Utf8Case { "TruncatedAtTheEnd", "abc\xe2\x82", false },
-        Utf8Case { "OverlongZero", "a\xc0\x80" "b", false }));
+        Utf8Case { "ThirdByteNotAContinuation", "\xe2\x82<", false }, Utf8Case { "TruncatedAtTheEnd", "abc\xe2\x82", false },
+        Utf8Case { "OverlongZero",
+                   "a\xc0\x80"
+                   "b",
+                   false }));
 
 TEST (Utf8CheckLimits, EmptyTextPasses)
 {

@@ -12,7 +12,10 @@ namespace vorel::golden
 
 namespace
 {
-void set (GoldenSettings& p, const char* id, float realValue) { p.set (id, realValue); }
+void set (GoldenSettings& p, const char* id, float realValue)
+{
+    p.set (id, realValue);
+}
 
 // Every case drives both channel sets' input this far, so each one compresses by several dB
 // (the music signal alone barely reaches the default threshold).
@@ -52,26 +55,117 @@ const std::vector<GoldenCase>& goldenCases()
         stereo ("os2x_default", [] (auto& p) { start (p, 1); }),
         stereo ("os4x_default", [] (auto& p) { start (p, 2); }),
         stereo ("os8x_default", [] (auto& p) { start (p, 3); }),
-        stereo ("os2x_block97", [] (auto& p) { start (p, 1); }, 97),
-        stereo ("os2x_block64", [] (auto& p) { start (p, 1); }, 64),
-        stereo ("dual_mono", [] (auto& p) { start (p, 1); set (p, "stereoMode", 1.0f); set (p, "inputB", 6.0f); }),
-        stereo ("mid_side", [] (auto& p) { start (p, 1); set (p, "stereoMode", 2.0f); }),
-        stereo ("summed_sidechain", [] (auto& p) { start (p, 1); set (p, "sumSc", 1.0f); }),
-        stereo ("sidechain_filters_1x", [] (auto& p) { start (p, 0); sidechainFilters (p); }),
-        stereo ("sidechain_filters_2x", [] (auto& p) { start (p, 1); sidechainFilters (p); }),
-        { "external_sidechain", 512, 2, true, false, [] (auto& p) { start (p, 1); set (p, "scSource", 1.0f); } },
+        stereo (
+            "os2x_block97", [] (auto& p) { start (p, 1); }, 97),
+        stereo (
+            "os2x_block64", [] (auto& p) { start (p, 1); }, 64),
+        stereo ("dual_mono",
+                [] (auto& p)
+                {
+                    start (p, 1);
+                    set (p, "stereoMode", 1.0f);
+                    set (p, "inputB", 6.0f);
+                }),
+        stereo ("mid_side",
+                [] (auto& p)
+                {
+                    start (p, 1);
+                    set (p, "stereoMode", 2.0f);
+                }),
+        stereo ("summed_sidechain",
+                [] (auto& p)
+                {
+                    start (p, 1);
+                    set (p, "sumSc", 1.0f);
+                }),
+        stereo ("sidechain_filters_1x",
+                [] (auto& p)
+                {
+                    start (p, 0);
+                    sidechainFilters (p);
+                }),
+        stereo ("sidechain_filters_2x",
+                [] (auto& p)
+                {
+                    start (p, 1);
+                    sidechainFilters (p);
+                }),
+        { "external_sidechain", 512, 2, true, false,
+          [] (auto& p)
+          {
+              start (p, 1);
+              set (p, "scSource", 1.0f);
+          } },
         { "external_sidechain_block97", 97, 2, true, false,
-          [] (auto& p) { start (p, 0); set (p, "scSource", 1.0f); sidechainFilters (p); } },
-        stereo ("look_ahead_20ms", [] (auto& p) { start (p, 1); set (p, "lookMode", 5.0f); }),
-        stereo ("look_behind_10ms", [] (auto& p) { start (p, 1); set (p, "lookMode", 2.0f); }),
-        stereo ("saturation_rev_a_2x", [] (auto& p) { start (p, 1); saturationRevA (p); }),
-        stereo ("saturation_rev_a_1x", [] (auto& p) { start (p, 0); saturationRevA (p); }),
-        stereo ("mix_50", [] (auto& p) { start (p, 1); set (p, "mix", 50.0f); }),
-        stereo ("detector_os_4x", [] (auto& p) { start (p, 2); p.detectorOversampled = true; }),
-        stereo ("detector_os_8x", [] (auto& p) { start (p, 3); p.detectorOversampled = true; }),
-        stereo ("gr_limit", [] (auto& p) { start (p, 1); set (p, "grLimit", 75.0f); }),
-        stereo ("fast_attack_release", [] (auto& p) { start (p, 1); set (p, "attack", 1.0f); set (p, "release", 1.0f); }, 64),
-        { "bypass", 512, 2, false, true, [] (auto& p) { start (p, 1); set (p, "bypass", 1.0f); } },
+          [] (auto& p)
+          {
+              start (p, 0);
+              set (p, "scSource", 1.0f);
+              sidechainFilters (p);
+          } },
+        stereo ("look_ahead_20ms",
+                [] (auto& p)
+                {
+                    start (p, 1);
+                    set (p, "lookMode", 5.0f);
+                }),
+        stereo ("look_behind_10ms",
+                [] (auto& p)
+                {
+                    start (p, 1);
+                    set (p, "lookMode", 2.0f);
+                }),
+        stereo ("saturation_rev_a_2x",
+                [] (auto& p)
+                {
+                    start (p, 1);
+                    saturationRevA (p);
+                }),
+        stereo ("saturation_rev_a_1x",
+                [] (auto& p)
+                {
+                    start (p, 0);
+                    saturationRevA (p);
+                }),
+        stereo ("mix_50",
+                [] (auto& p)
+                {
+                    start (p, 1);
+                    set (p, "mix", 50.0f);
+                }),
+        stereo ("detector_os_4x",
+                [] (auto& p)
+                {
+                    start (p, 2);
+                    p.detectorOversampled = true;
+                }),
+        stereo ("detector_os_8x",
+                [] (auto& p)
+                {
+                    start (p, 3);
+                    p.detectorOversampled = true;
+                }),
+        stereo ("gr_limit",
+                [] (auto& p)
+                {
+                    start (p, 1);
+                    set (p, "grLimit", 75.0f);
+                }),
+        stereo (
+            "fast_attack_release",
+            [] (auto& p)
+            {
+                start (p, 1);
+                set (p, "attack", 1.0f);
+                set (p, "release", 1.0f);
+            },
+            64),
+        { "bypass", 512, 2, false, true,
+          [] (auto& p)
+          {
+              start (p, 1);
+              set (p, "bypass", 1.0f);
+          } },
         { "mono_bus", 512, 1, false, false, [] (auto& p) { start (p, 1); } },
     };
 
@@ -160,15 +254,17 @@ GoldenRender renderGoldenCase (const GoldenCase& c)
     auto path = std::make_unique<SignalPath>();
     path->prepare (goldenSampleRate, c.blockSize, c.mainChannels, settings);
 
-    auto render = renderInBlocks (c, [&] (juce::AudioBuffer<float>& hostBuffer)
-    {
-        const auto channels = hostBuffer.getNumChannels();
-        juce::AudioBuffer<float> main (hostBuffer.getArrayOfWritePointers(), c.mainChannels, hostBuffer.getNumSamples());
-        juce::AudioBuffer<float> sidechain (hostBuffer.getArrayOfWritePointers() + c.mainChannels,
-                                            channels - c.mainChannels, hostBuffer.getNumSamples());
-        const auto results = path->process (settings, main, sidechain);
-        return (float) juce::jmax (results.gainReductionDb[0], results.gainReductionDb[1]);
-    });
+    auto render = renderInBlocks (c,
+                                  [&] (juce::AudioBuffer<float>& hostBuffer)
+                                  {
+                                      const auto channels = hostBuffer.getNumChannels();
+                                      juce::AudioBuffer<float> main (hostBuffer.getArrayOfWritePointers(), c.mainChannels,
+                                                                     hostBuffer.getNumSamples());
+                                      juce::AudioBuffer<float> sidechain (hostBuffer.getArrayOfWritePointers() + c.mainChannels,
+                                                                          channels - c.mainChannels, hostBuffer.getNumSamples());
+                                      const auto results = path->process (settings, main, sidechain);
+                                      return (float) juce::jmax (results.gainReductionDb[0], results.gainReductionDb[1]);
+                                  });
 
     render.latencySamples = path->latencyFor (setup.osMode);
     return render;
@@ -180,8 +276,7 @@ GoldenRender renderGoldenCaseThroughProcessor (const GoldenCase& c)
     auto layout = processor->getBusesLayout();
     layout.inputBuses.getReference (0) = juce::AudioChannelSet::canonicalChannelSet (c.mainChannels);
     layout.outputBuses.getReference (0) = juce::AudioChannelSet::canonicalChannelSet (c.mainChannels);
-    layout.inputBuses.getReference (1) = c.sidechainBus ? juce::AudioChannelSet::stereo()
-                                                        : juce::AudioChannelSet::disabled();
+    layout.inputBuses.getReference (1) = c.sidechainBus ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::disabled();
     [[maybe_unused]] const auto accepted = processor->setBusesLayout (layout);
     jassert (accepted);
 
@@ -201,16 +296,17 @@ GoldenRender renderGoldenCaseThroughProcessor (const GoldenCase& c)
     processor->prepareToPlay (goldenSampleRate, c.blockSize);
 
     juce::MidiBuffer midi;
-    auto render = renderInBlocks (c, [&] (juce::AudioBuffer<float>& hostBuffer)
-    {
-        processor->processBlock (hostBuffer, midi);
-        auto largest = 0.0f;
+    auto render = renderInBlocks (c,
+                                  [&] (juce::AudioBuffer<float>& hostBuffer)
+                                  {
+                                      processor->processBlock (hostBuffer, midi);
+                                      auto largest = 0.0f;
 
-        for (const auto& slot : processor->meters.channels)
-            largest = juce::jmax (largest, slot.gainReductionDb.load (std::memory_order_relaxed));
+                                      for (const auto& slot : processor->meters.channels)
+                                          largest = juce::jmax (largest, slot.gainReductionDb.load (std::memory_order_relaxed));
 
-        return largest;
-    });
+                                      return largest;
+                                  });
 
     render.latencySamples = processor->getWantedLatency();
     processor->releaseResources();

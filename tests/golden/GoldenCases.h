@@ -26,11 +26,11 @@ struct GoldenSettings
     compares the engine against them. */
 struct GoldenCase
 {
-    const char* name;     // file-safe: letters, digits and underscores
+    const char* name; // file-safe: letters, digits and underscores
     int blockSize;
-    int mainChannels;     // 1 (mono bus) or 2
-    bool sidechainBus;    // a stereo sidechain bus carrying the separate sidechain signal
-    bool bypassed;        // the case renders with bypass on, so its output is the delayed input
+    int mainChannels;                            // 1 (mono bus) or 2
+    bool sidechainBus;                           // a stereo sidechain bus carrying the separate sidechain signal
+    bool bypassed;                               // the case renders with bypass on, so its output is the delayed input
     std::function<void (GoldenSettings&)> apply; // settings, applied before preparation
 };
 

@@ -78,7 +78,8 @@ int latencyTheHostReads (juce::AudioPluginInstance& plugin)
     Steinberg::Vst::IAudioProcessor* processor = nullptr;
 
     if (component == nullptr
-        || component->queryInterface (Steinberg::Vst::IAudioProcessor::iid, reinterpret_cast<void**> (&processor)) != Steinberg::kResultOk
+        || component->queryInterface (Steinberg::Vst::IAudioProcessor::iid, reinterpret_cast<void**> (&processor))
+               != Steinberg::kResultOk
         || processor == nullptr)
     {
         ADD_FAILURE() << "the hosted plug-in has no IAudioProcessor";
@@ -112,11 +113,12 @@ TEST_P (HostedActivationLatency, IsReadyWhenPrepareReturns)
         test::restoreComponentState (*plugin, stateWith (s));
 
         int read = -1;
-        test::runOnHostThread ([&]
-        {
-            plugin->prepareToPlay (fs, blockSize);
-            read = latencyTheHostReads (*plugin);
-        });
+        test::runOnHostThread (
+            [&]
+            {
+                plugin->prepareToPlay (fs, blockSize);
+                read = latencyTheHostReads (*plugin);
+            });
 
         EXPECT_EQ (read, expected);
         plugin->releaseResources();
@@ -145,11 +147,12 @@ TEST (HostedRestoreLatency, IsReadyWhenTheRestoreReturns)
         const auto state = stateWith (s);
 
         int read = -1;
-        test::runOnHostThread ([&]
-        {
-            test::restoreComponentState (*plugin, state);
-            read = latencyTheHostReads (*plugin);
-        });
+        test::runOnHostThread (
+            [&]
+            {
+                test::restoreComponentState (*plugin, state);
+                read = latencyTheHostReads (*plugin);
+            });
 
         EXPECT_EQ (read, expected);
         changed += expected != previous ? 1 : 0;

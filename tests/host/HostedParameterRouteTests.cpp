@@ -51,13 +51,14 @@ TEST (HostedParameterRoute, EveryAutomatedChangeIsPlayedFromItsBlock)
 
         auto* hosted = plugin->getParameters()[index];
         juce::MidiBuffer midi;
-        const auto played = test::renderRouteBlocks (test::routeSignal(),
-                                                     [&] (int block)
-                                                     {
-                                                         if (block == test::routeChangeBlock)
-                                                             hosted->setValue (changedNormalised);
-                                                     },
-                                                     [&] (juce::AudioBuffer<float>& buffer) { plugin->processBlock (buffer, midi); });
+        const auto played = test::renderRouteBlocks (
+            test::routeSignal(),
+            [&] (int block)
+            {
+                if (block == test::routeChangeBlock)
+                    hosted->setValue (changedNormalised);
+            },
+            [&] (juce::AudioBuffer<float>& buffer) { plugin->processBlock (buffer, midi); });
         plugin->releaseResources();
 
         const auto expected = test::renderRouteReference (c, true);

@@ -71,14 +71,16 @@ TEST_F (HostedParameters, NaNFromTheHostIsHeldAndTheSessionReloads)
     // Through the processor (the block's parameter changes) and the edit controller (dispatch).
     processBlock (*plugin);
 
-    EXPECT_TRUE (test::pumpUntil ([&]
-    {
-        for (const auto& [index, value] : finiteValues)
-            if (at (index).getValue() != value)
-                return false;
+    EXPECT_TRUE (test::pumpUntil (
+        [&]
+        {
+            for (const auto& [index, value] : finiteValues)
+                if (at (index).getValue() != value)
+                    return false;
 
-        return true;
-    })) << "the host still reads a value the plug-in does not hold";
+            return true;
+        }))
+        << "the host still reads a value the plug-in does not hold";
 
     for (const auto& [index, value] : finiteValues)
         EXPECT_EQ (at (index).getValue(), value) << at (index).getName (64);
@@ -131,15 +133,13 @@ TEST_P (HostedSnapping, InBetweenValuesReadBackSnappedAndRoundTrip)
     EXPECT_EQ (test::componentState (*plugin), saved);
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, HostedSnapping,
-                          testing::Values (InBetween { 49, "Summed S/C", 0.823f, 1.0f, 0.31f },
-                                           InBetween { 49, "Summed S/C", 0.255f, 0.0f, 0.969f },
-                                           InBetween { 43, "Stereo Mode", 0.3f, 0.5f, 0.9f },
-                                           InBetween { 4, "Ratio", 0.3f, 0.25f, 0.9f },
-                                           InBetween { 24, "RatioB", 0.62f, 0.5f, 0.1f },
-                                           InBetween { 44, "Revision", 0.6f, 0.5f, 0.05f },
-                                           InBetween { 45, "SC Input", 0.7f, 1.0f, 0.2f }),
-                          [] (const auto& info) { return "Position" + std::to_string (info.param.index) + "_" + std::to_string (info.index); });
+INSTANTIATE_TEST_SUITE_P (
+    Table, HostedSnapping,
+    testing::Values (InBetween { 49, "Summed S/C", 0.823f, 1.0f, 0.31f }, InBetween { 49, "Summed S/C", 0.255f, 0.0f, 0.969f },
+                     InBetween { 43, "Stereo Mode", 0.3f, 0.5f, 0.9f }, InBetween { 4, "Ratio", 0.3f, 0.25f, 0.9f },
+                     InBetween { 24, "RatioB", 0.62f, 0.5f, 0.1f }, InBetween { 44, "Revision", 0.6f, 0.5f, 0.05f },
+                     InBetween { 45, "SC Input", 0.7f, 1.0f, 0.2f }),
+    [] (const auto& info) { return "Position" + std::to_string (info.param.index) + "_" + std::to_string (info.index); });
 
 //==============================================================================
 // Program 0 carries the loaded preset's name, so a host's program list shows it.

@@ -52,10 +52,10 @@ TEST_F (HostedPlugin, ListsFiftyOneParametersInOrder)
     ASSERT_EQ (parameters.size(), 51);
 
     const std::vector<std::pair<int, const char*>> names {
-        { 0, "Input" },         { 7, "GR Limit" },     { 8, "SC EQ 1 Freq" }, { 19, "SC EQ 4 Q" },
-        { 20, "InputB" },       { 27, "GR LimitB" },   { 28, "SC EQ 1 FreqB" }, { 39, "SC EQ 4 QB" },
-        { 40, "Input Trim" },   { 43, "Stereo Mode" }, { 44, "Revision" },    { 46, "Display" },
-        { 47, "Look" },         { 48, "Bypass" },      { 49, "Summed S/C" },  { 50, "Comp GR" },
+        { 0, "Input" },       { 7, "GR Limit" },     { 8, "SC EQ 1 Freq" },   { 19, "SC EQ 4 Q" },
+        { 20, "InputB" },     { 27, "GR LimitB" },   { 28, "SC EQ 1 FreqB" }, { 39, "SC EQ 4 QB" },
+        { 40, "Input Trim" }, { 43, "Stereo Mode" }, { 44, "Revision" },      { 46, "Display" },
+        { 47, "Look" },       { 48, "Bypass" },      { 49, "Summed S/C" },    { 50, "Comp GR" },
     };
 
     for (const auto& [index, name] : names)
@@ -74,14 +74,14 @@ TEST_F (HostedPlugin, ShowsDefaultsAndValueTexts)
     };
 
     const std::vector<Case> cases {
-        { 0, 0.5f, "0.0", 1.0f, "24.0" },            // input
-        { 4, 0.0f, "4", 1.0f, "All" },                 // ratio
-        { 7, 0.0f, "Off", 0.5f, "10 dB" },             // grLimit
-        { 10, -1.0f, "0.7", 1.0f, "24.0" },            // scEqQ1 (default checked through its text)
-        { 27, 0.0f, "Off", 1.0f, "AMP" },              // grLimitB
-        { 44, 1.0f, "Rev H", 0.0f, "Rev A" },          // revision
-        { 43, 0.0f, "Stereo", 1.0f, "M/S" },           // stereoMode
-        { 48, 0.0f, "Off", 1.0f, "On" },               // bypass
+        { 0, 0.5f, "0.0", 1.0f, "24.0" },     // input
+        { 4, 0.0f, "4", 1.0f, "All" },        // ratio
+        { 7, 0.0f, "Off", 0.5f, "10 dB" },    // grLimit
+        { 10, -1.0f, "0.7", 1.0f, "24.0" },   // scEqQ1 (default checked through its text)
+        { 27, 0.0f, "Off", 1.0f, "AMP" },     // grLimitB
+        { 44, 1.0f, "Rev H", 0.0f, "Rev A" }, // revision
+        { 43, 0.0f, "Stereo", 1.0f, "M/S" },  // stereoMode
+        { 48, 0.0f, "Off", 1.0f, "On" },      // bypass
     };
 
     const auto& parameters = plugin->getParameters();
@@ -127,7 +127,10 @@ struct HostLayoutCase
     bool accepted;
 };
 
-void PrintTo (const HostLayoutCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const HostLayoutCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class HostedBusRule : public testing::TestWithParam<HostLayoutCase>
 {
@@ -152,7 +155,8 @@ INSTANTIATE_TEST_SUITE_P (
                      HostLayoutCase { "StereoStereoSidechainDisabled", Set::stereo(), Set::disabled(), Set::stereo(), true },
                      HostLayoutCase { "StereoStereoMonoSidechain", Set::stereo(), Set::mono(), Set::stereo(), true },
                      HostLayoutCase { "StereoStereoStereoSidechain", Set::stereo(), Set::stereo(), Set::stereo(), true },
-                     HostLayoutCase { "StereoStereoSixChannelSidechain", Set::stereo(), Set::create5point1(), Set::stereo(), false },
+                     HostLayoutCase { "StereoStereoSixChannelSidechain", Set::stereo(), Set::create5point1(), Set::stereo(),
+                                      false },
                      HostLayoutCase { "MonoInStereoOut", Set::mono(), Set::disabled(), Set::stereo(), false },
                      HostLayoutCase { "LcrInLcrOut", Set::createLCR(), Set::disabled(), Set::createLCR(), false },
                      HostLayoutCase { "FivePointOne", Set::create5point1(), Set::disabled(), Set::create5point1(), false }),
@@ -189,7 +193,10 @@ struct HostLatencyCase
     int lookMode;
 };
 
-void PrintTo (const HostLatencyCase& c, std::ostream* os) { *os << (int) c.sampleRate << "Hz_look" << c.lookMode; }
+void PrintTo (const HostLatencyCase& c, std::ostream* os)
+{
+    *os << (int) c.sampleRate << "Hz_look" << c.lookMode;
+}
 
 class HostedLatency : public testing::TestWithParam<HostLatencyCase>
 {

@@ -48,37 +48,38 @@ TEST (HostedRealtime, AutomatingEveryParameterAllocatesNothingInProcess)
     size_t allocations = 0;
     int blocks = 0;
 
-    test::runOnHostThread ([&]
-    {
-        juce::AudioBuffer<float> buffer (plugin->getTotalNumInputChannels(), 512);
-        juce::MidiBuffer midi;
-
-        // A new audio thread's first blocks allocate once: the host's own channel mapping and the
-        // module's thread-local storage. What follows is what every block costs.
-        constexpr int warmUp = 8;
-
-        for (int block = 0; block < warmUp + 300; ++block)
+    test::runOnHostThread (
+        [&]
         {
-            test::automateEveryParameter (*plugin, block);
+            juce::AudioBuffer<float> buffer (plugin->getTotalNumInputChannels(), 512);
+            juce::MidiBuffer midi;
 
-            for (int c = 0; c < buffer.getNumChannels(); ++c)
-                for (int i = 0; i < buffer.getNumSamples(); ++i)
-                    buffer.setSample (c, i, 0.5f * std::sin (0.05f * (float) (i + 512 * block)));
+            // A new audio thread's first blocks allocate once: the host's own channel mapping and the
+            // module's thread-local storage. What follows is what every block costs.
+            constexpr int warmUp = 8;
 
-            const test::AllocationCounter counter;
-            plugin->processBlock (buffer, midi);
-
-            if (block >= warmUp)
+            for (int block = 0; block < warmUp + 300; ++block)
             {
-                allocations += counter.count();
-                ++blocks;
-            }
-        }
+                test::automateEveryParameter (*plugin, block);
 
-        // The last Look value the host sets holds; one more block reads it.
-        look->setValue (look->getValueForText ("20 ms"));
-        plugin->processBlock (buffer, midi);
-    });
+                for (int c = 0; c < buffer.getNumChannels(); ++c)
+                    for (int i = 0; i < buffer.getNumSamples(); ++i)
+                        buffer.setSample (c, i, 0.5f * std::sin (0.05f * (float) (i + 512 * block)));
+
+                const test::AllocationCounter counter;
+                plugin->processBlock (buffer, midi);
+
+                if (block >= warmUp)
+                {
+                    allocations += counter.count();
+                    ++blocks;
+                }
+            }
+
+            // The last Look value the host sets holds; one more block reads it.
+            look->setValue (look->getValueForText ("20 ms"));
+            plugin->processBlock (buffer, midi);
+        });
 
     EXPECT_EQ (blocks, 300);
 

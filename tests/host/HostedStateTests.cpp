@@ -54,7 +54,8 @@ testing::AssertionResult hostSeesLegalValues (juce::AudioPluginInstance& plugin)
 
 testing::AssertionResult nextBlockIsFinite (juce::AudioPluginInstance& plugin)
 {
-    juce::AudioBuffer<float> buffer (juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), hostBlockSize);
+    juce::AudioBuffer<float> buffer (juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()),
+                                     hostBlockSize);
 
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
         for (int i = 0; i < hostBlockSize; ++i)
@@ -118,7 +119,8 @@ TEST_F (HostedState, RestoresEveryParameterAndOptionExactly)
         const auto values = hostValues (*plugin);
 
         for (int i = 0; i < numTreeParameters; ++i)
-            EXPECT_EQ (values[(size_t) i], reference.getParameters()[i]->getValue()) << reference.getParameters()[i]->getName (64);
+            EXPECT_EQ (values[(size_t) i], reference.getParameters()[i]->getValue())
+                << reference.getParameters()[i]->getName (64);
     }
 }
 
@@ -188,7 +190,15 @@ TEST_F (HostedState, HostileStatesAreRefusedWhole)
     const juce::MemoryBlock trailer (static_cast<const char*> (valid.getData()) + ourBlock, valid.getSize() - ourBlock);
     const auto rootEnd = text.find ('>', text.find ("<PARAMETERS")) + 1;
     const auto declarationEnd = text.find ("?>") + 2;
-    const std::string deep = [] { std::string d; for (int i = 0; i < 30000; ++i) d += "<n>"; for (int i = 0; i < 30000; ++i) d += "</n>"; return d; }();
+    const std::string deep = []
+    {
+        std::string d;
+        for (int i = 0; i < 30000; ++i)
+            d += "<n>";
+        for (int i = 0; i < 30000; ++i)
+            d += "</n>";
+        return d;
+    }();
     const auto withDeepRoot = std::string (text).insert (rootEnd, deep);
 
     struct Case
@@ -198,11 +208,16 @@ TEST_F (HostedState, HostileStatesAreRefusedWhole)
     };
 
     const std::vector<Case> cases {
-        { "SelfReferringEntity", std::string (text).insert (rootEnd - 1, " note=\"&a;\"").insert (declarationEnd, "<!DOCTYPE PARAMETERS [<!ENTITY a \"&a;\">]>") },
+        { "SelfReferringEntity", std::string (text)
+                                     .insert (rootEnd - 1, " note=\"&a;\"")
+                                     .insert (declarationEnd, "<!DOCTYPE PARAMETERS [<!ENTITY a \"&a;\">]>") },
         { "InstructionThatHidesACommentThenDeepNesting", std::string (withDeepRoot).insert (declarationEnd, " <? > <!-- ?>") },
-        { "QuoteInACommentInsideTheRootTagThenDeepNesting", std::string (withDeepRoot).insert (text.find ("<PARAMETERS") + 11, " <!-- \" -->") },
-        { "NotANumberInAnotherElement", std::string (text).insert (text.rfind ("</PARAMETERS>"), "<X id=\"input\" value=\"nan\"/>") },
-        { "EndlessExponentInAnotherElement", std::string (text).insert (text.rfind ("</PARAMETERS>"), "<X id=\"input\" value=\"1e99999999999\"/>") },
+        { "QuoteInACommentInsideTheRootTagThenDeepNesting",
+          std::string (withDeepRoot).insert (text.find ("<PARAMETERS") + 11, " <!-- \" -->") },
+        { "NotANumberInAnotherElement",
+          std::string (text).insert (text.rfind ("</PARAMETERS>"), "<X id=\"input\" value=\"nan\"/>") },
+        { "EndlessExponentInAnotherElement",
+          std::string (text).insert (text.rfind ("</PARAMETERS>"), "<X id=\"input\" value=\"1e99999999999\"/>") },
         { "CutInsideTheRootTag", text.substr (0, rootEnd - 1) },
     };
 
@@ -233,7 +248,11 @@ TEST_F (HostedState, MutatedStatesNeverBreakTheHost)
 
     // Anywhere, then aimed at the framework's trailer and at our envelope's header.
     using test::StateDamage;
-    struct Damage { StateDamage kind; int begin = 0, end = -1; };
+    struct Damage
+    {
+        StateDamage kind;
+        int begin = 0, end = -1;
+    };
     const Damage damages[] { { StateDamage::flipBit },
                              { StateDamage::replaceByte },
                              { StateDamage::truncate },

@@ -33,19 +33,38 @@ const FactoryPresetRow& rowNamed (const char* name)
 }
 
 const std::vector<FactoryCase> factoryCases {
-    { "Vocal Level", "Vocal Level (Rev LN)", "Vocal", 16,
+    { "Vocal Level",
+      "Vocal Level (Rev LN)",
+      "Vocal",
+      16,
       { { "input", 6.0f }, { "inputB", 6.0f }, { "output", -3.0f }, { "outputB", -3.0f } },
       { { "scHpf", 80.0f }, { "scHpfB", 80.0f }, { "saturation", 0.15f }, { "revision", 2.0f } } },
-    { "Parallel Punch", "Parallel Punch (Rev A)", "Drums", 16,
+    { "Parallel Punch",
+      "Parallel Punch (Rev A)",
+      "Drums",
+      16,
       { { "input", 14.0f }, { "inputB", 14.0f } },
-      { { "mix", 40.0f }, { "mixB", 40.0f }, { "scHpf", 20.0f }, { "scHpfB", 20.0f }, { "saturation", 0.35f }, { "revision", 0.0f } } },
-    { "SC De-Ess", "SC De-Ess (Rev H)", "Sidechain", 18, {}, { { "revision", 4.0f }, { "scEqGain4", 9.0f }, { "scEqGain4B", 9.0f } } },
+      { { "mix", 40.0f },
+        { "mixB", 40.0f },
+        { "scHpf", 20.0f },
+        { "scHpfB", 20.0f },
+        { "saturation", 0.35f },
+        { "revision", 0.0f } } },
+    { "SC De-Ess",
+      "SC De-Ess (Rev H)",
+      "Sidechain",
+      18,
+      {},
+      { { "revision", 4.0f }, { "scEqGain4", 9.0f }, { "scEqGain4B", 9.0f } } },
     { "SC Kick Focus", "SC Kick Focus (Rev LN)", "Sidechain", 18, {}, { { "scEqGain1", -8.0f }, { "scEqGain1B", -8.0f } } },
     { "SC Presence", "SC Presence (Rev LN)", "Sidechain", 18, {}, { { "scEqGain3", 6.0f }, { "scEqGain3B", 6.0f } } },
     { "Mix Glue 2-Bus", "Mix Glue 2-Bus (Rev H)", "Bus", 16, { { "input", 3.0f } }, { { "revision", 4.0f } } },
 };
 
-void PrintTo (const FactoryCase& c, std::ostream* os) { *os << c.baseName; }
+void PrintTo (const FactoryCase& c, std::ostream* os)
+{
+    *os << c.baseName;
+}
 
 class FactoryRow : public testing::TestWithParam<FactoryCase>
 {
@@ -71,7 +90,11 @@ TEST_P (FactoryRow, MakesDisplayNameCategoryAndPairsInOrder)
 
 INSTANTIATE_TEST_SUITE_P (Rows, FactoryRow, testing::ValuesIn (factoryCases),
                           [] (const auto& info)
-                          { return juce::String (info.param.baseName).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ").toStdString(); });
+                          {
+                              return juce::String (info.param.baseName)
+                                  .retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ")
+                                  .toStdString();
+                          });
 
 //==============================================================================
 TEST (FactoryPresets, ListHasThirtyOneInTableOrderWithLinkedPairsFirst)
@@ -79,9 +102,8 @@ TEST (FactoryPresets, ListHasThirtyOneInTableOrderWithLinkedPairsFirst)
     const auto presets = buildFactoryPresets();
     ASSERT_EQ (presets.size(), 31u);
 
-    const juce::StringArray expectedIds { "input", "inputB", "output", "outputB", "attack", "attackB", "release",
-                                          "releaseB", "ratio", "ratioB", "mix", "mixB", "scHpf", "scHpfB",
-                                          "saturation", "revision" };
+    const juce::StringArray expectedIds { "input", "inputB", "output", "outputB", "attack", "attackB", "release",    "releaseB",
+                                          "ratio", "ratioB", "mix",    "mixB",    "scHpf",  "scHpfB",  "saturation", "revision" };
     juce::StringArray categoriesInOrder;
 
     for (size_t i = 0; i < presets.size(); ++i)

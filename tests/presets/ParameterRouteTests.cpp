@@ -99,9 +99,7 @@ juce::AudioBuffer<float> renderThroughProcessor (const RouteCase& c, Route route
     {
         switch (route)
         {
-            case Route::audioThread:
-                parameter->setValueNotifyingHost (changedNormalised);
-                break;
+            case Route::audioThread: parameter->setValueNotifyingHost (changedNormalised); break;
 
             case Route::hostThread:
             {
@@ -110,22 +108,16 @@ juce::AudioBuffer<float> renderThroughProcessor (const RouteCase& c, Route route
                 break;
             }
 
-            case Route::editor:
-                attachment.setValueAsCompleteGesture (c.changed);
-                break;
+            case Route::editor: attachment.setValueAsCompleteGesture (c.changed); break;
 
-            case Route::state:
-                processor->setStateInformation (changedState.getData(), (int) changedState.getSize());
-                break;
+            case Route::state: processor->setStateInformation (changedState.getData(), (int) changedState.getSize()); break;
 
             case Route::tree:
                 processor->valueTreeState.state.getChildWithProperty ("id", juce::String (c.id))
                     .setProperty ("value", c.changed, nullptr);
                 break;
 
-            case Route::preset:
-                presets->loadPreset (presetIndex);
-                break;
+            case Route::preset: presets->loadPreset (presetIndex); break;
         }
     };
 
@@ -133,13 +125,14 @@ juce::AudioBuffer<float> renderThroughProcessor (const RouteCase& c, Route route
     processor->prepareToPlay (test::routeSampleRate, test::routeBlockSize);
     juce::MidiBuffer midi;
 
-    return test::renderRouteBlocks (test::routeSignal(),
-                                    [&] (int block)
-                                    {
-                                        if (block == test::routeChangeBlock)
-                                            change();
-                                    },
-                                    [&] (juce::AudioBuffer<float>& buffer) { processor->processBlock (buffer, midi); });
+    return test::renderRouteBlocks (
+        test::routeSignal(),
+        [&] (int block)
+        {
+            if (block == test::routeChangeBlock)
+                change();
+        },
+        [&] (juce::AudioBuffer<float>& buffer) { processor->processBlock (buffer, midi); });
 }
 
 // "Concurrent": the host-thread route edits from a thread of its own, so ThreadSanitizer runs these.
@@ -170,8 +163,8 @@ TEST_P (ParameterRouteConcurrent, EveryChangeIsPlayedFromTheNextBlock)
 }
 
 INSTANTIATE_TEST_SUITE_P (Routes, ParameterRouteConcurrent,
-                          testing::Values (Route::audioThread, Route::hostThread, Route::editor, Route::state,
-                                           Route::tree, Route::preset),
+                          testing::Values (Route::audioThread, Route::hostThread, Route::editor, Route::state, Route::tree,
+                                           Route::preset),
                           [] (const testing::TestParamInfo<Route>& info)
                           {
                               auto name = juce::String (routeName (info.param)).replaceCharacter (' ', '_');

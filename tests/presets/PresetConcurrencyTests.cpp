@@ -31,22 +31,24 @@ TEST_F (PresetConcurrent, EveryPresetAppliedWhileAudioRunsAndTheHostSaves)
     std::atomic<bool> stopHost { false };
     std::atomic<int> badReads { 0 }, hostSaves { 0 };
 
-    test::AudioThreadRig audio (processor, 2, blockSize, test::continuousSine (440.0, 48000.0, 0.5f), [&]
-    {
-        for (int p = 0; p < numTreeParameters; ++p)
-            if (! std::isfinite (processor.getRawParameter (p)))
-                ++badReads;
-    });
+    test::AudioThreadRig audio (processor, 2, blockSize, test::continuousSine (440.0, 48000.0, 0.5f),
+                                [&]
+                                {
+                                    for (int p = 0; p < numTreeParameters; ++p)
+                                        if (! std::isfinite (processor.getRawParameter (p)))
+                                            ++badReads;
+                                });
 
-    std::thread host ([&]
-    {
-        while (! stopHost.load())
+    std::thread host (
+        [&]
         {
-            juce::MemoryBlock state;
-            processor.getStateInformation (state);
-            ++hostSaves;
-        }
-    });
+            while (! stopHost.load())
+            {
+                juce::MemoryBlock state;
+                processor.getStateInformation (state);
+                ++hostSaves;
+            }
+        });
 
     const auto numEntries = (int) manager->presets.size();
 
@@ -97,14 +99,15 @@ TEST_F (PresetConcurrent, UserPresetsLoadWhileAHostThreadRestoresStates)
     std::atomic<bool> stop { false };
     std::atomic<int> restores { 0 };
 
-    std::thread host ([&]
-    {
-        for (int i = 0; ! stop.load(); ++i)
+    std::thread host (
+        [&]
         {
-            test::restoreState (processor, states[i % 2]);
-            ++restores;
-        }
-    });
+            for (int i = 0; ! stop.load(); ++i)
+            {
+                test::restoreState (processor, states[i % 2]);
+                ++restores;
+            }
+        });
 
     for (int round = 0; round < 200 || restores.load() < 200; ++round)
     {

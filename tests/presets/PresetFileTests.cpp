@@ -23,14 +23,20 @@ juce::MemoryBlock bytesOf (const juce::File& file)
     return bytes;
 }
 
-juce::String textOf (const juce::MemoryBlock& bytes) { return juce::String::fromUTF8 ((const char*) bytes.getData(), (int) bytes.getSize()); }
+juce::String textOf (const juce::MemoryBlock& bytes)
+{
+    return juce::String::fromUTF8 ((const char*) bytes.getData(), (int) bytes.getSize());
+}
 
 //==============================================================================
 // Golden preset files: the exact bytes users keep for years. To regenerate them after a deliberate
 // change of format, run
 //     VOREL_REGENERATE_GOLDEN=1 build/tests/vorel_tests --gtest_filter='PresetGolden*'
 // and review the diff of tests/presets/golden before committing it.
-juce::File goldenFile (const juce::String& name) { return juce::File (VOREL_TEST_SOURCE_DIR).getChildFile ("presets/golden").getChildFile (name); }
+juce::File goldenFile (const juce::String& name)
+{
+    return juce::File (VOREL_TEST_SOURCE_DIR).getChildFile ("presets/golden").getChildFile (name);
+}
 
 void expectMatchesGolden (const juce::File& written, const juce::String& goldenName)
 {
@@ -58,7 +64,8 @@ void expectMatchesGolden (const juce::File& written, const juce::String& goldenN
         ++at;
 
     FAIL() << goldenName << " differs from byte " << at << " (sizes " << actual.getSize() << " and " << expected.getSize()
-           << "); written:\n" << textOf (actual).substring ((int) at - 40, (int) at + 40);
+           << "); written:\n"
+           << textOf (actual).substring ((int) at - 40, (int) at + 40);
 }
 
 /** What the format promises, checked apart from the golden bytes. */
@@ -122,8 +129,11 @@ TEST_F (PresetGolden, CarriedRootAttributesWrapAndGlobalsStayOut)
 
     // Root properties a restored state brought along: the options never go into a preset, a
     // foreign attribute does, and makes the root line long enough to wrap.
-    for (const auto& [name, value] : { std::pair<const char*, juce::var> { "osMode", 2 }, { "uiScale", 150 }, { "detOs", 1 },
-                                       { "osOffline", 0 }, { "hostSessionTag", "carried over from a session that an older host restored" } })
+    for (const auto& [name, value] : { std::pair<const char*, juce::var> { "osMode", 2 },
+                                       { "uiScale", 150 },
+                                       { "detOs", 1 },
+                                       { "osOffline", 0 },
+                                       { "hostSessionTag", "carried over from a session that an older host restored" } })
         tree.state.setProperty (name, value, nullptr);
 
     ASSERT_EQ (manager->savePreset ("Punchy M-S"), PresetFileResult::done);
@@ -131,8 +141,9 @@ TEST_F (PresetGolden, CarriedRootAttributesWrapAndGlobalsStayOut)
     const auto file = presetFolder().getChildFile ("Punchy M-S.vorelpreset");
     const auto bytes = bytesOf (file);
     expectPresetFileFormat (bytes);
-    EXPECT_TRUE (textOf (bytes).contains ("<PARAMETERS hostSessionTag=\"carried over from a session that an older host restored\"\r\n"
-                                          "            olvanProduct=\"Vorel\">\r\n"));
+    EXPECT_TRUE (
+        textOf (bytes).contains ("<PARAMETERS hostSessionTag=\"carried over from a session that an older host restored\"\r\n"
+                                 "            olvanProduct=\"Vorel\">\r\n"));
     expectMatchesGolden (file, "CarriedRootAttributes.vorelpreset");
 }
 
@@ -207,8 +218,8 @@ TEST_F (PresetRoundTrip, SavedFileLoadsBackToTheSameValuesAndKeepsGlobals)
 // fault, is loaded.
 enum class Outcome
 {
-    unchanged,         // every parameter as in A
-    applied,           // every non-global parameter as in B
+    unchanged,             // every parameter as in A
+    applied,               // every non-global parameter as in B
     appliedGrLimitKept,    // as B, but grLimit keeps A's value
     appliedGrLimitDefault, // as B, but grLimit at its default
 };
@@ -221,7 +232,10 @@ struct DamagedCase
     const char* logLine; // empty: nothing logged
 };
 
-juce::MemoryBlock utf8 (const juce::String& text) { return { text.toRawUTF8(), text.getNumBytesAsUTF8() }; }
+juce::MemoryBlock utf8 (const juce::String& text)
+{
+    return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
+}
 
 juce::String nestedElements (int depth)
 {
@@ -269,7 +283,8 @@ const std::vector<DamagedCase> damagedCases {
     { "Empty", [] (auto&) { return juce::MemoryBlock(); }, Outcome::unchanged, "" },
     { "Truncated", [] (auto& good) { return utf8 (good.substring (0, good.length() / 2)); }, Outcome::unchanged, "" },
     // Bytes that are not UTF-8 are refused before any reading, like the other texts we cannot keep.
-    { "Binary", [] (auto&)
+    { "Binary",
+      [] (auto&)
       {
           juce::MemoryBlock block (300);
           juce::Random random (7);
@@ -280,54 +295,82 @@ const std::vector<DamagedCase> damagedCases {
       Outcome::unchanged, unsafeLine },
     { "NestedTooDeep", [] (auto&) { return utf8 (nestedElements (65)); }, Outcome::unchanged,
       "PresetManager: rejected \"Faulty\" -- Preset file rejected: malformed or unsafe content." },
-    { "LargerThanAPresetMayBe", [] (auto& good)
-      { return utf8 (good.replace ("</PARAMETERS>", "<!--" + juce::String::repeatedString ("x", 1 << 20) + "--></PARAMETERS>")); },
+    { "LargerThanAPresetMayBe",
+      [] (auto& good) {
+          return utf8 (good.replace ("</PARAMETERS>", "<!--" + juce::String::repeatedString ("x", 1 << 20) + "--></PARAMETERS>"));
+      },
       Outcome::unchanged, "PresetManager: rejected \"Faulty\" -- Preset file rejected: malformed or unsafe content." },
     { "OtherProduct", [] (auto& good) { return utf8 (good.replace ("olvanProduct=\"Vorel\"", "olvanProduct=\"Kestrel\"")); },
       Outcome::unchanged, "PresetManager: rejected \"Faulty\" -- saved by \"Kestrel\", not \"Vorel\"" },
-    { "ProductWithTrailingBlank", [] (auto& good) { return utf8 (good.replace ("olvanProduct=\"Vorel\"", "olvanProduct=\"Vorel \"")); },
-      Outcome::unchanged, "PresetManager: rejected \"Faulty\" -- saved by \"Vorel \", not \"Vorel\"" },
+    { "ProductWithTrailingBlank",
+      [] (auto& good) { return utf8 (good.replace ("olvanProduct=\"Vorel\"", "olvanProduct=\"Vorel \"")); }, Outcome::unchanged,
+      "PresetManager: rejected \"Faulty\" -- saved by \"Vorel \", not \"Vorel\"" },
     { "WrongRoot", [] (auto& good) { return utf8 (good.replace ("PARAMETERS", "PRESET")); }, Outcome::unchanged, "" },
-    { "NotANumber", [] (auto& good) { return utf8 (good.replace ("id=\"attack\" value=\"", "id=\"attack\" value=\"nan\" x=\"")); },
+    { "NotANumber",
+      [] (auto& good) { return utf8 (good.replace ("id=\"attack\" value=\"", "id=\"attack\" value=\"nan\" x=\"")); },
       Outcome::unchanged, "PresetManager: rejected \"Faulty\" -- Preset file rejected: malformed or unsafe content." },
-    { "SelfReferringEntity", [] (auto& good)
+    { "SelfReferringEntity",
+      [] (auto& good)
       {
           return utf8 (good.replace ("?>\r\n", "?>\r\n<!DOCTYPE PARAMETERS [<!ENTITY a \"&a;\">]>\r\n")
                            .replace ("<PARAMETERS ", "<PARAMETERS note=\"&a;\" "));
       },
       Outcome::unchanged, unsafeLine },
-    { "InstructionThatHidesACommentThenDeepNesting", [] (auto& good)
-      { return utf8 (good.replace ("?>\r\n", "?>\r\n<? > <!-- ?>\r\n").replace ("</PARAMETERS>", stackBreakingNesting() + "</PARAMETERS>")); },
+    { "InstructionThatHidesACommentThenDeepNesting",
+      [] (auto& good)
+      {
+          return utf8 (good.replace ("?>\r\n", "?>\r\n<? > <!-- ?>\r\n")
+                           .replace ("</PARAMETERS>", stackBreakingNesting() + "</PARAMETERS>"));
+      },
       Outcome::unchanged, unsafeLine },
-    { "QuoteInACommentInsideTheRootTagThenDeepNesting", [] (auto& good)
-      { return utf8 (good.replace ("<PARAMETERS ", "<PARAMETERS <!-- \" --> ").replace ("</PARAMETERS>", stackBreakingNesting() + "</PARAMETERS>")); },
+    { "QuoteInACommentInsideTheRootTagThenDeepNesting",
+      [] (auto& good)
+      {
+          return utf8 (good.replace ("<PARAMETERS ", "<PARAMETERS <!-- \" --> ")
+                           .replace ("</PARAMETERS>", stackBreakingNesting() + "</PARAMETERS>"));
+      },
       Outcome::unchanged, "" },
-    { "NotANumberInAnotherElement", [] (auto& good) { return utf8 (good.replace ("</PARAMETERS>", "  <X id=\"attack\" value=\"nan\"/>\r\n</PARAMETERS>")); },
+    { "NotANumberInAnotherElement",
+      [] (auto& good) { return utf8 (good.replace ("</PARAMETERS>", "  <X id=\"attack\" value=\"nan\"/>\r\n</PARAMETERS>")); },
       Outcome::unchanged, unsafeLine },
-    { "EndlessExponent", [] (auto& good) { return utf8 (good.replace ("id=\"attack\" value=\"", "id=\"attack\" value=\"1e99999999999\" x=\"")); },
+    { "EndlessExponent",
+      [] (auto& good) { return utf8 (good.replace ("id=\"attack\" value=\"", "id=\"attack\" value=\"1e99999999999\" x=\"")); },
       Outcome::unchanged, unsafeLine },
-    { "EndlessExponentInAnotherElement", [] (auto& good) { return utf8 (good.replace ("</PARAMETERS>", "  <X id=\"attack\" value=\"-1e99999999999\"/>\r\n</PARAMETERS>")); },
+    { "EndlessExponentInAnotherElement",
+      [] (auto& good)
+      { return utf8 (good.replace ("</PARAMETERS>", "  <X id=\"attack\" value=\"-1e99999999999\"/>\r\n</PARAMETERS>")); },
       Outcome::unchanged, unsafeLine },
-    { "BeyondFloat", [] (auto& good) { return utf8 (good.replace ("id=\"attack\" value=\"", "id=\"attack\" value=\"1e39\" x=\"")); },
+    { "BeyondFloat",
+      [] (auto& good) { return utf8 (good.replace ("id=\"attack\" value=\"", "id=\"attack\" value=\"1e39\" x=\"")); },
       Outcome::unchanged, unsafeLine },
-    { "CutInsideTheRootTag", [] (auto& good) { return utf8 (good.upToFirstOccurrenceOf ("olvanProduct=\"Vorel\"", true, false)); },
-      Outcome::unchanged, "" },
+    { "CutInsideTheRootTag",
+      [] (auto& good) { return utf8 (good.upToFirstOccurrenceOf ("olvanProduct=\"Vorel\"", true, false)); }, Outcome::unchanged,
+      "" },
     // Text the framework's writer cannot give back: the session saved after loading it would be
     // refused on the next load.
-    { "AboveTheLastCodePointInAValue", [] (auto& good) { return bytesReplacing (good, "olvanProduct=\"Vorel\"", "olvanProduct=\"Vorel\" note=\"\xf4\x90\x80\x80\""); },
+    { "AboveTheLastCodePointInAValue",
+      [] (auto& good)
+      { return bytesReplacing (good, "olvanProduct=\"Vorel\"", "olvanProduct=\"Vorel\" note=\"\xf4\x90\x80\x80\""); },
       Outcome::unchanged, unsafeLine },
     { "OverlongElementName", [] (auto& good) { return bytesReplacing (good, "</PARAMETERS>", "<n\xe0\x85\xbb/></PARAMETERS>"); },
       Outcome::unchanged, unsafeLine },
-    { "ReferenceToASurrogate", [] (auto& good) { return bytesReplacing (good, "olvanProduct=\"Vorel\"", "olvanProduct=\"Vorel\" note=\"&#xD800;\""); },
+    { "ReferenceToASurrogate",
+      [] (auto& good) { return bytesReplacing (good, "olvanProduct=\"Vorel\"", "olvanProduct=\"Vorel\" note=\"&#xD800;\""); },
       Outcome::unchanged, "" },
-    { "NoRoomForWhatTheStateAdds", [] (auto& good) { return bytesReplacing (good, "olvanProduct=\"Vorel\"", "olvanProduct=\"Vorel\"" + rootAttributes (252)); },
+    { "NoRoomForWhatTheStateAdds",
+      [] (auto& good)
+      { return bytesReplacing (good, "olvanProduct=\"Vorel\"", "olvanProduct=\"Vorel\"" + rootAttributes (252)); },
       Outcome::unchanged, unsafeLine },
     // The framework would read this as another code page and apply what the file does not say.
     { "Latin1Byte", [] (auto& good) { return bytesReplacing (good, "</PARAMETERS>", "<!-- caf\xe9 --></PARAMETERS>"); },
       Outcome::unchanged, unsafeLine },
-    { "ThousandIntegerDigits", [] (auto& good) { return bytesReplacing (good, "id=\"attack\" value=\"", "id=\"attack\" value=\"1" + std::string (1017, '0') + "\" x=\""); },
+    { "ThousandIntegerDigits",
+      [] (auto& good) {
+          return bytesReplacing (good, "id=\"attack\" value=\"", "id=\"attack\" value=\"1" + std::string (1017, '0') + "\" x=\"");
+      },
       Outcome::unchanged, unsafeLine },
-    { "Utf16WithByteOrderMark", [] (auto& good)
+    { "Utf16WithByteOrderMark",
+      [] (auto& good)
       {
           // The good file is ASCII: one little-endian unit a character.
           juce::MemoryBlock block ("\xff\xfe", 2);
@@ -341,16 +384,25 @@ const std::vector<DamagedCase> damagedCases {
       Outcome::applied, "" },
     { "MissingParam", [] (auto& good) { return utf8 (good.replace ("<PARAM id=\"grLimit\" value=\"70.0\"/>", "")); },
       Outcome::appliedGrLimitKept, "" },
-    { "ParamWithoutValue", [] (auto& good) { return utf8 (good.replace ("<PARAM id=\"grLimit\" value=\"70.0\"/>", "<PARAM id=\"grLimit\"/>")); },
+    { "ParamWithoutValue",
+      [] (auto& good) { return utf8 (good.replace ("<PARAM id=\"grLimit\" value=\"70.0\"/>", "<PARAM id=\"grLimit\"/>")); },
       Outcome::appliedGrLimitDefault, "" },
     { "NoProduct", [] (auto& good) { return utf8 (good.replace (" olvanProduct=\"Vorel\"", "")); }, Outcome::applied, "" },
     { "LowerCaseRoot", [] (auto& good) { return utf8 (good.replace ("PARAMETERS", "parameters")); }, Outcome::applied, "" },
-    { "ListsTheGlobals", [] (auto& good)
-      { return utf8 (good.replace ("</PARAMETERS>", "  <PARAM id=\"bypass\" value=\"1.0\"/>\r\n  <PARAM id=\"stereoMode\" value=\"2.0\"/>\r\n</PARAMETERS>")); },
+    { "ListsTheGlobals",
+      [] (auto& good)
+      {
+          return utf8 (good.replace (
+              "</PARAMETERS>",
+              "  <PARAM id=\"bypass\" value=\"1.0\"/>\r\n  <PARAM id=\"stereoMode\" value=\"2.0\"/>\r\n</PARAMETERS>"));
+      },
       Outcome::applied, "" },
 };
 
-void PrintTo (const DamagedCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const DamagedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class DamagedPresetFile : public test::PresetFixture, public testing::WithParamInterface<DamagedCase>
 {
@@ -397,7 +449,8 @@ TEST_P (DamagedPresetFile, ChangesOnlyWhatThePresetSaysAndBecomesCurrent)
     }
 
     EXPECT_EQ (test::parameterValues (processor), expected);
-    EXPECT_EQ (log.lines(), juce::String (GetParam().logLine).isEmpty() ? juce::StringArray() : juce::StringArray (GetParam().logLine));
+    EXPECT_EQ (log.lines(),
+               juce::String (GetParam().logLine).isEmpty() ? juce::StringArray() : juce::StringArray (GetParam().logLine));
     EXPECT_EQ (manager->currentIndex, index);
     EXPECT_EQ (manager->currentName, "Faulty");
     EXPECT_EQ (announcedNames, juce::StringArray ("Faulty"));
@@ -479,7 +532,8 @@ TEST_F (PresetRoundTrip, RandomlyDamagedFilesNeverLeaveAnUnusableState)
         for (const auto& [id, value] : test::parameterValues (processor))
         {
             const auto* parameter = tree.getParameter (id);
-            const auto range = parameter != nullptr ? parameter->getNormalisableRange() : juce::NormalisableRange<float> (0.0f, 40.0f);
+            const auto range =
+                parameter != nullptr ? parameter->getNormalisableRange() : juce::NormalisableRange<float> (0.0f, 40.0f);
             ASSERT_TRUE (std::isfinite (value)) << id << " round " << round;
             ASSERT_GE (value, range.start) << id << " round " << round;
             ASSERT_LE (value, range.end) << id << " round " << round;
@@ -512,8 +566,11 @@ const std::vector<NameCase> nameCases {
     { "LeadingTilde", "~root", "~root" },
     { "TildeAlone", "~", "~" },
     { "ControlCharacters", "line\nbreak\ttab\x7f", "linebreaktab" },
-    { "Unicode", juce::String (juce::CharPointer_UTF8 ("Gr\xc3\xb6\xc3\x9f" "e \xe2\x80\x94 Bass")),
-      juce::String (juce::CharPointer_UTF8 ("Gr\xc3\xb6\xc3\x9f" "e \xe2\x80\x94 Bass")) },
+    { "Unicode",
+      juce::String (juce::CharPointer_UTF8 ("Gr\xc3\xb6\xc3\x9f"
+                                            "e \xe2\x80\x94 Bass")),
+      juce::String (juce::CharPointer_UTF8 ("Gr\xc3\xb6\xc3\x9f"
+                                            "e \xe2\x80\x94 Bass")) },
     { "LongAscii", juce::String::repeatedString ("a", 200), juce::String::repeatedString ("a", 128) },
     { "LongWideCharacters", juce::String::repeatedString (juce::CharPointer_UTF8 ("\xe6\x97\xa5"), 100),
       juce::String::repeatedString (juce::CharPointer_UTF8 ("\xe6\x97\xa5"), 81) },
@@ -523,7 +580,10 @@ const std::vector<NameCase> nameCases {
     { "OnlyControl", "\n\t\r", "" },
 };
 
-void PrintTo (const NameCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo (const NameCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 class PresetName : public test::PresetFixture, public testing::WithParamInterface<NameCase>
 {
@@ -625,7 +685,8 @@ TEST_F (PresetSaveFailure, FolderThatCannotBeCreatedIsReported)
     EXPECT_EQ (manager->currentIndex, -1);
     EXPECT_TRUE (announcedNames.isEmpty());
     ASSERT_EQ (log.lines().size(), 1);
-    EXPECT_TRUE (log.lines()[0].startsWith ("PresetManager: could not save \"Nowhere\" -- the preset folder could not be created"));
+    EXPECT_TRUE (
+        log.lines()[0].startsWith ("PresetManager: could not save \"Nowhere\" -- the preset folder could not be created"));
 }
 
 TEST_F (PresetSaveFailure, TargetThatCannotBeReplacedIsReported)

@@ -52,7 +52,9 @@ TEST_F (PresetList, PlatformFolderIsTheUsersApplicationDataFolder)
     const auto folder = platform.getPresetFolder();
 
     EXPECT_EQ (folder, juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                           .getChildFile ("OLVAN Audio").getChildFile ("Vorel").getChildFile ("Presets"));
+                           .getChildFile ("OLVAN Audio")
+                           .getChildFile ("Vorel")
+                           .getChildFile ("Presets"));
     ASSERT_TRUE (folder.isAChildOf (scratch.folder)) << folder.getFullPathName(); // before anything is written
     EXPECT_EQ (platform.savePreset ("Platform"), PresetFileResult::done);
     EXPECT_EQ (filesBelowScratch(), juce::StringArray (".config/OLVAN Audio/Vorel/Presets/Platform.vorelpreset"));
@@ -155,8 +157,9 @@ TEST_F (PresetList, FifoAndHugeFilesNeitherHangNorLoad)
     ASSERT_EQ (manager->savePreset ("Huge"), PresetFileResult::done);
     const auto file = presetFolder().getChildFile ("Huge.vorelpreset");
     const auto text = file.loadFileAsString();
-    ASSERT_TRUE (file.replaceWithText (text.replace ("</PARAMETERS>", "<!--" + juce::String::repeatedString ("x", 2 << 20) + "--></PARAMETERS>"),
-                                       false, false, nullptr));
+    ASSERT_TRUE (file.replaceWithText (
+        text.replace ("</PARAMETERS>", "<!--" + juce::String::repeatedString ("x", 2 << 20) + "--></PARAMETERS>"), false, false,
+        nullptr));
 
     setPlainValue (tree, "mix", 90.0f);
     manager->refreshPresetList();
@@ -171,7 +174,8 @@ TEST_F (PresetList, FifoAndHugeFilesNeitherHangNorLoad)
     manager->loadPreset (huge);
 
     EXPECT_NEAR (plainValue (tree, "mix"), 90.0f, 1e-4);
-    EXPECT_EQ (log.lines(), juce::StringArray ("PresetManager: rejected \"Huge\" -- Preset file rejected: malformed or unsafe content."));
+    EXPECT_EQ (log.lines(),
+               juce::StringArray ("PresetManager: rejected \"Huge\" -- Preset file rejected: malformed or unsafe content."));
     EXPECT_EQ (manager->currentName, "Huge");
 }
 
@@ -184,9 +188,7 @@ TEST_F (PresetList, SymbolicLinksAreNeitherListedNorRead)
     const auto outside = scratch.folder.getChildFile ("Elsewhere.vorelpreset");
     ASSERT_TRUE (presetFolder().getChildFile ("Real.vorelpreset").copyFileTo (outside));
     const auto link = [this] (const juce::String& target, const juce::String& name)
-    {
-        return symlink (target.toRawUTF8(), presetFolder().getChildFile (name).getFullPathName().toRawUTF8());
-    };
+    { return symlink (target.toRawUTF8(), presetFolder().getChildFile (name).getFullPathName().toRawUTF8()); };
     ASSERT_EQ (link (outside.getFullPathName(), "Outside.vorelpreset"), 0);
     ASSERT_EQ (link ("Real.vorelpreset", "Alias.vorelpreset"), 0);
     ASSERT_EQ (link (scratch.folder.getFullPathName(), "Folder.vorelpreset"), 0);
@@ -221,7 +223,8 @@ TEST_F (PresetList, FilesWhoseNamesAreNotUtf8AreNotListed)
         return out.good();
     };
 
-    const std::vector<std::string> notUtf8 { "Caf\xe9", "Beyond\xf4\x90\x80\x80", "Overlong\xe0\x85\xbb", "Cut\xe2\x82", "Surrogate\xed\xa0\x80" };
+    const std::vector<std::string> notUtf8 { "Caf\xe9", "Beyond\xf4\x90\x80\x80", "Overlong\xe0\x85\xbb", "Cut\xe2\x82",
+                                             "Surrogate\xed\xa0\x80" };
 
     for (const auto& name : notUtf8)
         ASSERT_TRUE (writeRaw (name)) << name;
@@ -297,7 +300,9 @@ TEST_F (PresetSave, SaveAsOverAnotherPresetNeedsTheUsersConfirmation)
     EXPECT_EQ (presetFolder().getChildFile ("Theirs.vorelpreset").loadFileAsString(), theirs);
     EXPECT_EQ (manager->currentName, "Drum Bus (Rev AE)");
     EXPECT_TRUE (announcedNames.isEmpty());
-    EXPECT_EQ (log.lines(), juce::StringArray ("PresetManager: did not save \"Theirs\" -- a preset of that name exists and replacing it was not confirmed"));
+    EXPECT_EQ (log.lines(),
+               juce::StringArray (
+                   "PresetManager: did not save \"Theirs\" -- a preset of that name exists and replacing it was not confirmed"));
 
     EXPECT_EQ (manager->savePreset ("Theirs", true), PresetFileResult::done);
 
@@ -345,7 +350,10 @@ TEST_F (PresetRename, OntoAnotherPresetOnlyWhenConfirmed)
     EXPECT_EQ (presetFolder().getChildFile ("B.vorelpreset").loadFileAsString(), bText);
     EXPECT_EQ (manager->currentName, "A");
     EXPECT_TRUE (announcedNames.isEmpty());
-    EXPECT_EQ (log.lines(), juce::StringArray ("PresetManager: did not rename \"A\" to \"B\" -- a preset of that name exists and replacing it was not confirmed"));
+    EXPECT_EQ (
+        log.lines(),
+        juce::StringArray (
+            "PresetManager: did not rename \"A\" to \"B\" -- a preset of that name exists and replacing it was not confirmed"));
 
     EXPECT_EQ (manager->renameCurrentPreset ("B", true), PresetFileResult::done);
 

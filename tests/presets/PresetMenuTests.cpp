@@ -14,8 +14,8 @@ namespace
 using test::plainValue;
 using test::setPlainValue;
 
-using test::MenuItemView;
 using test::menuItems;
+using test::MenuItemView;
 
 /** Every preset item of every submenu, in menu order. */
 std::vector<MenuItemView> presetItems (const juce::PopupMenu& menu)
@@ -36,7 +36,8 @@ juce::String describe (const std::vector<MenuItemView>& items)
 
     for (const auto& item : items)
         parts.add (item.separator ? juce::String ("---")
-                                  : item.text + (item.subMenu != nullptr ? ">" : "") + (item.id != 0 ? "#" + juce::String (item.id) : juce::String())
+                                  : item.text + (item.subMenu != nullptr ? ">" : "")
+                                        + (item.id != 0 ? "#" + juce::String (item.id) : juce::String())
                                         + (item.enabled ? "" : "(off)") + (item.ticked ? "(tick)" : ""));
 
     return parts.joinIntoString (" | ");
@@ -102,10 +103,12 @@ TEST_F (PresetMenu, TicksOnlyTheCurrentFactoryPresetAndDisablesFileCommands)
 
     ASSERT_EQ (ticked.size(), 1u);
     EXPECT_EQ (ticked[0].text, "SC De-Ess (Rev H)");
-    EXPECT_EQ (describe (menuItems (*menuItems (menu)[7].subMenu)), "SC De-Ess (Rev H)#29(tick) | SC Kick Focus (Rev LN)#30 | SC Presence (Rev LN)#31");
+    EXPECT_EQ (describe (menuItems (*menuItems (menu)[7].subMenu)),
+               "SC De-Ess (Rev H)#29(tick) | SC Kick Focus (Rev LN)#30 | SC Presence (Rev LN)#31");
 
     const auto top = menuItems (menu);
-    EXPECT_EQ (describe ({ top.end() - 6, top.end() }), "Save#9001(off) | Save As...#9002 | Rename...#9003(off) | Delete#9004(off) | --- | Reset to Init#9005");
+    EXPECT_EQ (describe ({ top.end() - 6, top.end() }),
+               "Save#9001(off) | Save As...#9002 | Rename...#9003(off) | Delete#9004(off) | --- | Reset to Init#9005");
 }
 
 TEST_F (PresetMenu, CurrentUserPresetIsTickedAndSaveRewritesItWithoutADialog)
@@ -118,7 +121,8 @@ TEST_F (PresetMenu, CurrentUserPresetIsTickedAndSaveRewritesItWithoutADialog)
     const auto menu = manager->buildMenu (nullptr);
     const auto top = menuItems (menu);
     EXPECT_EQ (describe (menuItems (*top[8].subMenu)), "Mine#32(tick)");
-    EXPECT_EQ (describe ({ top.end() - 6, top.end() }), "Save#9001 | Save As...#9002 | Rename...#9003 | Delete#9004 | --- | Reset to Init#9005");
+    EXPECT_EQ (describe ({ top.end() - 6, top.end() }),
+               "Save#9001 | Save As...#9002 | Rename...#9003 | Delete#9004 | --- | Reset to Init#9005");
 
     setPlainValue (tree, "attack", 0.8f);
     manager->handleMenuResult (PresetManager::menuIdSave);
@@ -161,7 +165,10 @@ TEST_F (PresetMenu, SaveThatCannotWriteIsReportedAndLeavesTheOldFileWhole)
         ASSERT_TRUE (file.loadFileAsData (after));
         EXPECT_EQ (after, before);
         EXPECT_EQ (manager->currentName, "Mine");
-        EXPECT_EQ (presetFolder().findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no).size(), 1)
+        EXPECT_EQ (presetFolder()
+                       .findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no)
+                       .size(),
+                   1)
             << "nothing half-written is left behind";
     }
 
@@ -182,7 +189,8 @@ TEST_F (PresetMenu, CommandsAskTheEditorOnlyWhereTheyApply)
     manager->onDeleteRequested = [&] { ++requests["delete"]; };
 
     manager->loadPreset (2); // a factory preset
-    for (const auto id : { PresetManager::menuIdSave, PresetManager::menuIdSaveAs, PresetManager::menuIdRename, PresetManager::menuIdDelete })
+    for (const auto id :
+         { PresetManager::menuIdSave, PresetManager::menuIdSaveAs, PresetManager::menuIdRename, PresetManager::menuIdDelete })
         manager->handleMenuResult (id);
 
     EXPECT_EQ (requests, (std::map<juce::String, int> { { "saveAs", 2 } }));

@@ -5,18 +5,27 @@ namespace vorel::test
 
 ScratchFolder::ScratchFolder()
     : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getNonexistentChildFile ("vorel-preset-test-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()),
-                                            {}, false))
+                  .getNonexistentChildFile (
+                      "vorel-preset-test-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()), {}, false))
 {
     EXPECT_TRUE (folder.createDirectory().wasOk());
 }
 
-ScratchFolder::~ScratchFolder() { folder.deleteRecursively(); }
+ScratchFolder::~ScratchFolder()
+{
+    folder.deleteRecursively();
+}
 
 //==============================================================================
-LogCapture::LogCapture() : previous (juce::Logger::getCurrentLogger()) { juce::Logger::setCurrentLogger (this); }
+LogCapture::LogCapture() : previous (juce::Logger::getCurrentLogger())
+{
+    juce::Logger::setCurrentLogger (this);
+}
 
-LogCapture::~LogCapture() { juce::Logger::setCurrentLogger (previous); }
+LogCapture::~LogCapture()
+{
+    juce::Logger::setCurrentLogger (previous);
+}
 
 juce::StringArray LogCapture::lines() const
 {
@@ -65,7 +74,10 @@ float plainValue (juce::AudioProcessorValueTreeState& tree, const juce::String& 
 }
 
 //==============================================================================
-PresetFixture::PresetFixture() { makeManager(); }
+PresetFixture::PresetFixture()
+{
+    makeManager();
+}
 
 PresetManager& PresetFixture::makeManager()
 {

@@ -135,11 +135,14 @@ struct BadInput
     const char* name;
     std::vector<std::string> arguments;
     int exitCode;
-    const char* reason; // found in the one line on stderr
+    const char* reason;            // found in the one line on stderr
     bool needsPermissions = false; // root reads any file
 };
 
-void PrintTo (const BadInput& bad, std::ostream* os) { *os << bad.name; }
+void PrintTo (const BadInput& bad, std::ostream* os)
+{
+    *os << bad.name;
+}
 
 class RenderToolBadInput : public ::testing::TestWithParam<BadInput>
 {
@@ -191,7 +194,8 @@ INSTANTIATE_TEST_SUITE_P (
         BadInput { "EmptyFile", { "--in", "@/empty.wav" }, 1, "is not a WAV" },
         BadInput { "TruncatedHeader", { "--in", "@/truncated.wav" }, 1, "is not a WAV" },
         BadInput { "NoFrames", { "--in", "@/no-frames.wav" }, 1, "holds no audio" },
-        BadInput { "HeaderClaimsMoreThanTheFileHolds", { "--in", "@/liar.wav" }, 1, "claims 100000000 frames but holds only 84 bytes" },
+        BadInput {
+            "HeaderClaimsMoreThanTheFileHolds", { "--in", "@/liar.wav" }, 1, "claims 100000000 frames but holds only 84 bytes" },
         BadInput { "InputRateOutOfRange", { "--in", "@/slow-rate.wav" }, 1, "is at 1000 Hz" },
         BadInput { "MissingPlugin", { "--plugin", "@/none.vst3" }, 1, "no plug-in at" },
         BadInput { "FolderWithoutPlugin", { "--plugin", "@" }, 1, "no VST3 plug-in found" },
@@ -204,18 +208,23 @@ INSTANTIATE_TEST_SUITE_P (
         BadInput { "UnknownName", withQuickRender ({ "--param", "Loudness=3" }), 2, "no parameter named \"Loudness\"" },
         BadInput { "NameAlone", withQuickRender ({ "--param", "Input" }), 2, "takes \"NAME=TEXT\"" },
         BadInput { "EmptyValue", withQuickRender ({ "--param", "Input=" }), 2, "gives no value" },
-        BadInput { "ChoiceNotAName", withQuickRender ({ "--param", "Ratio=banana" }), 2, "\"Ratio\" takes one of: 4 | 8 | 12 | 20 | All" },
+        BadInput { "ChoiceNotAName", withQuickRender ({ "--param", "Ratio=banana" }), 2,
+                   "\"Ratio\" takes one of: 4 | 8 | 12 | 20 | All" },
         BadInput { "ChoiceInOtherCase", withQuickRender ({ "--param", "Look=ahead 20 ms" }), 2, "\"Look\" takes one of" },
-        BadInput { "NumberNotANumber", withQuickRender ({ "--param", "Input=loud" }), 2, "\"Input\" takes a number from -24 to 24" },
+        BadInput { "NumberNotANumber", withQuickRender ({ "--param", "Input=loud" }), 2,
+                   "\"Input\" takes a number from -24 to 24" },
         BadInput { "NumberWithTrailingText", withQuickRender ({ "--param", "Input=12 dBx" }), 2, "\"Input\" takes a number" },
         BadInput { "NumberAboveRange", withQuickRender ({ "--param", "Input=24.1" }), 2, "\"Input\" takes a number" },
-        BadInput { "NumberBelowRange", withQuickRender ({ "--param", "SC HPF=19" }), 2, "\"SC HPF\" takes a number from 20 to 250" },
-        BadInput { "WordThatReadsAsAnother", withQuickRender ({ "--param", "GR Limit=AMP" }), 2, "\"GR Limit\" takes a number from 0 to 100, or Off" },
+        BadInput { "NumberBelowRange", withQuickRender ({ "--param", "SC HPF=19" }), 2,
+                   "\"SC HPF\" takes a number from 20 to 250" },
+        BadInput { "WordThatReadsAsAnother", withQuickRender ({ "--param", "GR Limit=AMP" }), 2,
+                   "\"GR Limit\" takes a number from 0 to 100, or Off" },
         BadInput { "NumberNaN", withQuickRender ({ "--param", "Mix=nan" }), 2, "\"Mix\" takes a number" },
         BadInput { "SwitchWord", withQuickRender ({ "--param", "Bypass=maybe" }), 2, "\"Bypass\" takes On or Off" },
         BadInput { "SwitchNumber", withQuickRender ({ "--param", "Bypass=2" }), 2, "\"Bypass\" takes On or Off" },
         BadInput { "ReadOnlyMeter", withQuickRender ({ "--param", "Comp GR=3" }), 2, "\"Comp GR\" is read-only" },
-        BadInput { "LaterSettingBad", withQuickRender ({ "--param", "Ratio=All", "--param", "Input=loud" }), 2, "\"Input\" takes" }),
+        BadInput { "LaterSettingBad", withQuickRender ({ "--param", "Ratio=All", "--param", "Input=loud" }), 2,
+                   "\"Input\" takes" }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
@@ -226,7 +235,10 @@ struct GoodText
     const char* shown; // the line the tool prints for it
 };
 
-void PrintTo (const GoodText& good, std::ostream* os) { *os << good.setting; }
+void PrintTo (const GoodText& good, std::ostream* os)
+{
+    *os << good.setting;
+}
 
 class RenderToolValueText : public ::testing::TestWithParam<GoodText>
 {
@@ -242,24 +254,23 @@ TEST_P (RenderToolValueText, SetsWhatTheTextMeans)
     EXPECT_NE (run.out.find (std::string ("\n  ") + GetParam().shown + "\n"), std::string::npos) << run.out;
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    ParameterTexts, RenderToolValueText,
-    ::testing::Values (GoodText { "Choice", "Ratio=All", "Ratio = All" },
-                       GoodText { "ChoiceWithSpaces", "Look=Ahead 20 ms", "Look = Ahead 20 ms" },
-                       GoodText { "ChoiceOfSetB", "RatioB=12", "RatioB = 12" },
-                       GoodText { "Number", "Input=12", "Input = 12.0" },
-                       GoodText { "NumberWithUnit", "Input=-3.5 dB", "Input = -3.5" },
-                       GoodText { "NumberAtRangeEnd", "Input=-24", "Input = -24.0" },
-                       GoodText { "Percent", "Mix=50%", "Mix = 50.0" },
-                       GoodText { "Hertz", "SC EQ 4 FreqB=18000 Hz", "SC EQ 4 FreqB = 18000" },
-                       GoodText { "SwitchOn", "Bypass=On", "Bypass = On" },
-                       GoodText { "SwitchOne", "Bypass=1", "Bypass = On" },
-                       GoodText { "SwitchTrue", "Summed S/C=TRUE", "Summed S/C = On" },
-                       GoodText { "SwitchOff", "Bypass=off", "Bypass = Off" },
-                       GoodText { "KnobNumberShownInDecibels", "GR Limit=10 dB", "GR Limit = 18 dB" },
-                       GoodText { "KnobAtItsEnd", "GR Limit=100", "GR Limit = AMP" },
-                       GoodText { "WordOfANumber", "GR Limit=Off", "GR Limit = Off" }),
-    [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (ParameterTexts, RenderToolValueText,
+                          ::testing::Values (GoodText { "Choice", "Ratio=All", "Ratio = All" },
+                                             GoodText { "ChoiceWithSpaces", "Look=Ahead 20 ms", "Look = Ahead 20 ms" },
+                                             GoodText { "ChoiceOfSetB", "RatioB=12", "RatioB = 12" },
+                                             GoodText { "Number", "Input=12", "Input = 12.0" },
+                                             GoodText { "NumberWithUnit", "Input=-3.5 dB", "Input = -3.5" },
+                                             GoodText { "NumberAtRangeEnd", "Input=-24", "Input = -24.0" },
+                                             GoodText { "Percent", "Mix=50%", "Mix = 50.0" },
+                                             GoodText { "Hertz", "SC EQ 4 FreqB=18000 Hz", "SC EQ 4 FreqB = 18000" },
+                                             GoodText { "SwitchOn", "Bypass=On", "Bypass = On" },
+                                             GoodText { "SwitchOne", "Bypass=1", "Bypass = On" },
+                                             GoodText { "SwitchTrue", "Summed S/C=TRUE", "Summed S/C = On" },
+                                             GoodText { "SwitchOff", "Bypass=off", "Bypass = Off" },
+                                             GoodText { "KnobNumberShownInDecibels", "GR Limit=10 dB", "GR Limit = 18 dB" },
+                                             GoodText { "KnobAtItsEnd", "GR Limit=100", "GR Limit = AMP" },
+                                             GoodText { "WordOfANumber", "GR Limit=Off", "GR Limit = Off" }),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
 TEST (RenderToolHelp, PrintsUsageAndSucceeds)
@@ -270,8 +281,8 @@ TEST (RenderToolHelp, PrintsUsageAndSucceeds)
     EXPECT_EQ (run.exitCode, 0);
     EXPECT_TRUE (run.err.empty()) << run.err;
 
-    for (const auto* option : { "Usage: vorel_render", "--plugin", "--in", "--out", "--seconds", "--rate", "--block",
-                                "--param", "--list-params", "--help" })
+    for (const auto* option : { "Usage: vorel_render", "--plugin", "--in", "--out", "--seconds", "--rate", "--block", "--param",
+                                "--list-params", "--help" })
         EXPECT_NE (run.out.find (option), std::string::npos) << option;
 }
 
@@ -282,15 +293,12 @@ TEST (RenderToolListParameters, ListsEveryParameterWithItsTexts)
     ASSERT_TRUE (run.exited);
     EXPECT_EQ (run.exitCode, 0) << run.err;
 
-    for (const auto* line : { "  Input: a number from -24 to 24 [0.0]",
-                              "  Ratio: one of: 4 | 8 | 12 | 20 | All [4]",
-                              "  GR Limit: a number from 0 to 100, or Off [Off]",
-                              "  SC EQ 1 Q: a number from 0.1 to 24 [0.7]",
+    for (const auto* line : { "  Input: a number from -24 to 24 [0.0]", "  Ratio: one of: 4 | 8 | 12 | 20 | All [4]",
+                              "  GR Limit: a number from 0 to 100, or Off [Off]", "  SC EQ 1 Q: a number from 0.1 to 24 [0.7]",
                               "  SC EQ 4 FreqB: a number from 2000 to 18000 [6000]",
                               "  Revision: one of: Rev A | Rev AE | LN | Rev F | Rev H [Rev H]",
                               "  Look: one of: Off | Behind 5 ms | Behind 10 ms | Ahead 5 ms | Ahead 10 ms | Ahead 20 ms [Off]",
-                              "  Bypass: On or Off",
-                              "  Comp GR: read-only" })
+                              "  Bypass: On or Off", "  Comp GR: read-only" })
         EXPECT_NE (run.out.find (line), std::string::npos) << line << "\n" << run.out;
 
     // 50 host parameters and the meter, one line each.
@@ -312,7 +320,10 @@ struct LatencyCase
     const char* look; // a "Look" text, or nullptr for the default
 };
 
-void PrintTo (const LatencyCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const LatencyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class RenderToolLatency : public ::testing::TestWithParam<LatencyCase>
 {
@@ -344,8 +355,9 @@ TEST_P (RenderToolLatency, PrintedLatencyIsTheOutputsDelay)
     const auto impulseAt = (int) (0.1 * c.sampleRate);
     RenderFiles::writeImpulse (input, c.sampleRate, (int) c.sampleRate, impulseAt);
 
-    std::vector<std::string> arguments { "--in", input.getFullPathName().toStdString(), "--out",
-                                         output.getFullPathName().toStdString(), "--block", std::to_string (c.blockSize) };
+    std::vector<std::string> arguments { "--in",    input.getFullPathName().toStdString(),
+                                         "--out",   output.getFullPathName().toStdString(),
+                                         "--block", std::to_string (c.blockSize) };
 
     if (c.look != nullptr)
         arguments.insert (arguments.end(), { "--param", std::string ("Look=") + c.look });
@@ -377,14 +389,13 @@ TEST_P (RenderToolLatency, PrintedLatencyIsTheOutputsDelay)
     EXPECT_NEAR (peakAt, printed, 1) << "echo peak at " << peakAt;
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Settings, RenderToolLatency,
-    ::testing::Values (LatencyCase { "Default", 48000.0, 512, nullptr },
-                       LatencyCase { "Ahead20ms", 48000.0, 512, "Ahead 20 ms" },
-                       LatencyCase { "Ahead5msAt44k1", 44100.0, 512, "Ahead 5 ms" },
-                       LatencyCase { "Ahead10msAt96kSmallBlocks", 96000.0, 64, "Ahead 10 ms" },
-                       LatencyCase { "Behind10ms", 48000.0, 512, "Behind 10 ms" }),
-    [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Settings, RenderToolLatency,
+                          ::testing::Values (LatencyCase { "Default", 48000.0, 512, nullptr },
+                                             LatencyCase { "Ahead20ms", 48000.0, 512, "Ahead 20 ms" },
+                                             LatencyCase { "Ahead5msAt44k1", 44100.0, 512, "Ahead 5 ms" },
+                                             LatencyCase { "Ahead10msAt96kSmallBlocks", 96000.0, 64, "Ahead 10 ms" },
+                                             LatencyCase { "Behind10ms", 48000.0, 512, "Behind 10 ms" }),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 } // namespace
 } // namespace vorel::test

@@ -9,9 +9,9 @@ namespace vorel::test
 /** How a program run ended and what it printed. */
 struct ToolRun
 {
-    bool exited = false;  // false: ended by a signal (a crash, an abort) or could not be started
-    int exitCode = -1;    // when exited
-    int signal = 0;       // when not exited
+    bool exited = false; // false: ended by a signal (a crash, an abort) or could not be started
+    int exitCode = -1;   // when exited
+    int signal = 0;      // when not exited
     std::string out, err;
 
     /** The lines of stderr, without empty ones. */

@@ -7,45 +7,47 @@ namespace vorel::test
 
 AudioThreadRig::AudioThreadRig (std::function<void()> block)
 {
-    thread = std::thread ([this, block = std::move (block)]
-    {
-        while (! stopRequested.load())
+    thread = std::thread (
+        [this, block = std::move (block)]
         {
-            block();
-            ++blocks;
-        }
-    });
+            while (! stopRequested.load())
+            {
+                block();
+                ++blocks;
+            }
+        });
 }
 
 AudioThreadRig::AudioThreadRig (juce::AudioProcessor& processor, int numChannels, int blockSize, Signal signal,
                                 std::function<void()> afterBlock)
 {
     // Sized here, on the test thread: the loop itself allocates nothing, as a host's would not.
-    thread = std::thread ([this, &processor, signal = std::move (signal), afterBlock = std::move (afterBlock),
-                           buffer = juce::AudioBuffer<float> (numChannels, blockSize)]() mutable
-    {
-        juce::MidiBuffer midi;
-
-        while (! stopRequested.load())
+    thread = std::thread (
+        [this, &processor, signal = std::move (signal), afterBlock = std::move (afterBlock),
+         buffer = juce::AudioBuffer<float> (numChannels, blockSize)]() mutable
         {
-            signal (buffer);
-            processor.processBlock (buffer, midi);
+            juce::MidiBuffer midi;
 
-            int bad = 0;
+            while (! stopRequested.load())
+            {
+                signal (buffer);
+                processor.processBlock (buffer, midi);
 
-            for (int c = 0; c < buffer.getNumChannels(); ++c)
-                for (int i = 0; i < buffer.getNumSamples(); ++i)
-                    if (! std::isfinite (buffer.getSample (c, i)))
-                        ++bad;
+                int bad = 0;
 
-            nonFiniteSamples += bad;
+                for (int c = 0; c < buffer.getNumChannels(); ++c)
+                    for (int i = 0; i < buffer.getNumSamples(); ++i)
+                        if (! std::isfinite (buffer.getSample (c, i)))
+                            ++bad;
 
-            if (afterBlock)
-                afterBlock();
+                nonFiniteSamples += bad;
 
-            ++blocks;
-        }
-    });
+                if (afterBlock)
+                    afterBlock();
+
+                ++blocks;
+            }
+        });
 }
 
 AudioThreadRig::~AudioThreadRig()

@@ -21,10 +21,7 @@ struct InkMask
     int width = 0, height = 0;
     std::vector<bool> bits;
 
-    bool at (int x, int y) const
-    {
-        return x >= 0 && y >= 0 && x < width && y < height && bits[(size_t) (y * width + x)];
-    }
+    bool at (int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height && bits[(size_t) (y * width + x)]; }
 
     int count() const { return (int) std::count (bits.begin(), bits.end(), true); }
 };
@@ -74,12 +71,10 @@ juce::Rectangle<int> inkBounds (const juce::Image& picture, juce::Rectangle<int>
             }
         }
 
-    return right > left && bottom > top ? juce::Rectangle<int> (left, top, right - left, bottom - top)
-                                        : juce::Rectangle<int>();
+    return right > left && bottom > top ? juce::Rectangle<int> (left, top, right - left, bottom - top) : juce::Rectangle<int>();
 }
 
-juce::Rectangle<int> boundsOfColour (const juce::Image& picture, juce::Rectangle<int> region, juce::Colour colour,
-                                     int tolerance)
+juce::Rectangle<int> boundsOfColour (const juce::Image& picture, juce::Rectangle<int> region, juce::Colour colour, int tolerance)
 {
     region = region.getIntersection (picture.getBounds());
     const juce::Image::BitmapData data (picture, juce::Image::BitmapData::readOnly);

@@ -28,7 +28,6 @@ juce::Rectangle<int> inkBounds (const juce::Image& picture, juce::Rectangle<int>
                                 juce::Colour background);
 
 /** The bounding box of the pixels within tolerance of a colour in a region (empty when none). */
-juce::Rectangle<int> boundsOfColour (const juce::Image& picture, juce::Rectangle<int> region, juce::Colour colour,
-                                     int tolerance);
+juce::Rectangle<int> boundsOfColour (const juce::Image& picture, juce::Rectangle<int> region, juce::Colour colour, int tolerance);
 
 } // namespace vorel::test

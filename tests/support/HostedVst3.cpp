@@ -84,7 +84,7 @@ HostedEditController::HostedEditController (juce::AudioPluginInstance& plugin)
         return;
     }
 
-    using GetFactory = Steinberg::IPluginFactory* (*)();
+    using GetFactory = Steinberg::IPluginFactory* (*) ();
     auto getFactory = reinterpret_cast<GetFactory> (dlsym (moduleHandle, "GetPluginFactory"));
     auto* factory = getFactory != nullptr ? getFactory() : nullptr;
 

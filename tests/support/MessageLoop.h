@@ -14,8 +14,7 @@ namespace vorel::test
 /** Runs the message loop until the condition holds (true) or the deadline passes (false): window
     managers, hosts and loaded machines answer in their own time, so a test waits for what it needs
     rather than for a guessed while. The caller reports what it saw when this gives false. */
-inline bool pumpUntil (const std::function<bool()>& condition,
-                       std::chrono::milliseconds deadline = std::chrono::seconds (10))
+inline bool pumpUntil (const std::function<bool()>& condition, std::chrono::milliseconds deadline = std::chrono::seconds (10))
 {
     const auto end = std::chrono::steady_clock::now() + deadline;
 
@@ -54,7 +53,12 @@ inline bool flushMessages (std::chrono::milliseconds deadline = std::chrono::sec
 inline void runOnHostThread (const std::function<void()>& action)
 {
     std::atomic<bool> done { false };
-    std::thread host ([&] { action(); done.store (true); });
+    std::thread host (
+        [&]
+        {
+            action();
+            done.store (true);
+        });
     pumpUntil ([&] { return done.load(); }, std::chrono::seconds (60));
     host.join();
 }

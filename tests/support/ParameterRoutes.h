@@ -20,16 +20,16 @@ namespace vorel::test
 
 inline constexpr double routeSampleRate = 48000.0;
 inline constexpr int routeBlockSize = 64;
-inline constexpr int routeChangeBlock = 40;       // the change lands before this block
-inline constexpr int routeSignalLength = 12000;   // 187.5 blocks
-inline constexpr int routeOversamplingIndex = 1;  // the default option
+inline constexpr int routeChangeBlock = 40;      // the change lands before this block
+inline constexpr int routeSignalLength = 12000;  // 187.5 blocks
+inline constexpr int routeOversamplingIndex = 1; // the default option
 
 struct RouteCase
 {
     std::string id;
     float base, changed;
     std::vector<std::pair<std::string, float>> context {}; // set from the start, besides base
-    bool globalOfPresets = false; // the five globals a preset leaves as they are
+    bool globalOfPresets = false;                          // the five globals a preset leaves as they are
 
     std::string name() const { return id + " " + std::to_string (base) + " to " + std::to_string (changed); }
 };
@@ -163,18 +163,19 @@ inline juce::AudioBuffer<float> renderRouteReference (const RouteCase& c, bool c
     auto path = std::make_unique<SignalPath>();
     path->prepare (routeSampleRate, routeBlockSize, 2, settingsNow());
 
-    return renderRouteBlocks (routeSignal(),
-                              [&] (int block)
-                              {
-                                  if (change && block == routeChangeBlock)
-                                      values.set (c.id, c.changed);
-                              },
-                              [&] (juce::AudioBuffer<float>& buffer)
-                              {
-                                  juce::AudioBuffer<float> main (buffer.getArrayOfWritePointers(), 2, buffer.getNumSamples());
-                                  juce::AudioBuffer<float> sidechain (buffer.getArrayOfWritePointers() + 2, 2, buffer.getNumSamples());
-                                  path->process (settingsNow(), main, sidechain);
-                              });
+    return renderRouteBlocks (
+        routeSignal(),
+        [&] (int block)
+        {
+            if (change && block == routeChangeBlock)
+                values.set (c.id, c.changed);
+        },
+        [&] (juce::AudioBuffer<float>& buffer)
+        {
+            juce::AudioBuffer<float> main (buffer.getArrayOfWritePointers(), 2, buffer.getNumSamples());
+            juce::AudioBuffer<float> sidechain (buffer.getArrayOfWritePointers() + 2, 2, buffer.getNumSamples());
+            path->process (settingsNow(), main, sidechain);
+        });
 }
 
 /** Samples that differ between two renders. */

@@ -11,8 +11,8 @@ ProcessorRig::ProcessorRig (double rate, int block, int mains, int sidechains)
     auto layout = processor.getBusesLayout();
     layout.inputBuses.getReference (0) = juce::AudioChannelSet::canonicalChannelSet (mains);
     layout.outputBuses.getReference (0) = juce::AudioChannelSet::canonicalChannelSet (mains);
-    layout.inputBuses.getReference (1) = sidechains > 0 ? juce::AudioChannelSet::canonicalChannelSet (sidechains)
-                                                        : juce::AudioChannelSet::disabled();
+    layout.inputBuses.getReference (1) =
+        sidechains > 0 ? juce::AudioChannelSet::canonicalChannelSet (sidechains) : juce::AudioChannelSet::disabled();
     processor.setBusesLayout (layout);
     prepare();
 }
@@ -76,8 +76,8 @@ juce::AudioBuffer<float> sine (int channels, int samples, double sampleRate, dou
     return buffer;
 }
 
-float maxDifference (const juce::AudioBuffer<float>& a, int channelA, const juce::AudioBuffer<float>& b, int channelB,
-                     int skip, int length)
+float maxDifference (const juce::AudioBuffer<float>& a, int channelA, const juce::AudioBuffer<float>& b, int channelB, int skip,
+                     int length)
 {
     const auto end = length < 0 ? juce::jmin (a.getNumSamples(), b.getNumSamples()) : skip + length;
     float worst = 0.0f;

@@ -12,8 +12,7 @@ namespace vorel::test
 class ProcessorRig
 {
 public:
-    explicit ProcessorRig (double sampleRate = 48000.0, int blockSize = 512, int mainChannels = 2,
-                           int sidechainChannels = 0);
+    explicit ProcessorRig (double sampleRate = 48000.0, int blockSize = 512, int mainChannels = 2, int sidechainChannels = 0);
 
     void set (const juce::String& id, float realValue);
     void prepare();

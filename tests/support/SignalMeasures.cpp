@@ -53,7 +53,8 @@ double energyAboveDb (const float* samples, int length, double frequency, double
         std::fill (frame.begin(), frame.end(), 0.0f);
 
         for (int i = 0; i < size; ++i)
-            frame[(size_t) i] = samples[start + i] * (float) (0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * i / size));
+            frame[(size_t) i] =
+                samples[start + i] * (float) (0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * i / size));
 
         fft.performFrequencyOnlyForwardTransform (frame.data());
 

@@ -52,7 +52,7 @@ juce::Colour averageColour (const juce::Image& image, juce::Rectangle<int> regio
 bool closeTo (juce::Colour a, juce::Colour b, int tolerance)
 {
     return std::abs (a.getAlpha() - b.getAlpha()) <= tolerance && std::abs (a.getRed() - b.getRed()) <= tolerance
-        && std::abs (a.getGreen() - b.getGreen()) <= tolerance && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+           && std::abs (a.getGreen() - b.getGreen()) <= tolerance && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
 }
 
 } // namespace vorel::test

@@ -173,8 +173,8 @@ bool isInterned (const std::string& name)
 std::string uniqueName (const std::string& prefix)
 {
     static std::atomic<int> counter { 0 };
-    return prefix + "_" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()).toStdString()
-           + "_" + std::to_string (++counter);
+    return prefix + "_" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()).toStdString() + "_"
+           + std::to_string (++counter);
 }
 
 } // namespace vorel::test

@@ -37,12 +37,12 @@ testing::AssertionResult settingsAreLegal (VorelProcessor& processor);
     would. */
 enum class StateDamage
 {
-    flipBit,        // one bit of one byte
-    flipFourBits,   // four bits at four places
-    replaceByte,    // one byte by any value
-    truncate,       // cut at a random length
-    insertByte,     // one byte of any value at a random place
-    insertMarkup    // up to 16 bytes, about half of them XML punctuation, at a random place
+    flipBit,      // one bit of one byte
+    flipFourBits, // four bits at four places
+    replaceByte,  // one byte by any value
+    truncate,     // cut at a random length
+    insertByte,   // one byte of any value at a random place
+    insertMarkup  // up to 16 bytes, about half of them XML punctuation, at a random place
 };
 
 /** Damages the block one way. Bytes are flipped or replaced within [begin, end) (the whole block

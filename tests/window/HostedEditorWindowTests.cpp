@@ -51,8 +51,9 @@ juce::Image grabWindow (juce::ComponentPeer& peer, juce::Rectangle<int> area)
             for (int px = 0; px < image.getWidth(); ++px)
             {
                 const auto p = XGetPixel (x, px, py);
-                image.setPixelAt (px, py, juce::Colour ((juce::uint8) ((p >> 16) & 0xff), (juce::uint8) ((p >> 8) & 0xff),
-                                                        (juce::uint8) (p & 0xff)));
+                image.setPixelAt (
+                    px, py,
+                    juce::Colour ((juce::uint8) ((p >> 16) & 0xff), (juce::uint8) ((p >> 8) & 0xff), (juce::uint8) (p & 0xff)));
             }
         }
         XDestroyImage (x);
@@ -125,12 +126,13 @@ TEST_P (HostedEditorWindow, OpensAtTheDesignSizeAndDraws)
     const auto headerColour = [] (const juce::Image& i) { return test::averageColour (i, { 200, 5, 100, 20 }); };
     const auto panelColour = [] (const juce::Image& i) { return test::averageColour (i, { 20, 150, 200, 200 }); };
     juce::Image image;
-    pumpUntil ([&]
-    {
-        image = grabWindow (*peer, area);
-        return test::closeTo (headerColour (image), juce::Colour (0xff17191d), 6)
-               && panelColour (image).getBrightness() > headerColour (image).getBrightness() + 0.1f;
-    });
+    pumpUntil (
+        [&]
+        {
+            image = grabWindow (*peer, area);
+            return test::closeTo (headerColour (image), juce::Colour (0xff17191d), 6)
+                   && panelColour (image).getBrightness() > headerColour (image).getBrightness() + 0.1f;
+        });
     test::writeSnapshot (image, juce::String ("window-hosted-") + c.name);
 
     const auto header = headerColour (image);
@@ -143,11 +145,15 @@ TEST_P (HostedEditorWindow, OpensAtTheDesignSizeAndDraws)
 }
 
 INSTANTIATE_TEST_SUITE_P (BusesAndModes, HostedEditorWindow,
-                          ::testing::Values (WindowCase { 1, 0, "mono", 570, 730 },
-                                             WindowCase { 2, 0, "stereo", 930, 730 },
+                          ::testing::Values (WindowCase { 1, 0, "mono", 570, 730 }, WindowCase { 2, 0, "stereo", 930, 730 },
                                              WindowCase { 2, 1, "dual-mono", 930, 730 },
                                              WindowCase { 2, 2, "mid-side", 930, 730 }),
-                          [] (const auto& info) { return std::string (info.param.name == std::string ("mid-side") ? "midSide" : info.param.name == std::string ("dual-mono") ? "dualMono" : info.param.name); });
+                          [] (const auto& info)
+                          {
+                              return std::string (info.param.name == std::string ("mid-side")    ? "midSide"
+                                                  : info.param.name == std::string ("dual-mono") ? "dualMono"
+                                                                                                 : info.param.name);
+                          });
 
 //==============================================================================
 // The built bundle with its editor open in a window, while a host's audio thread runs blocks and
@@ -171,31 +177,32 @@ TEST (HostedEditorWindowAutomation, EveryParameterAutomatedAllocatesNothingInPro
     std::atomic<int> blocks { 0 };
     std::atomic<size_t> allocations { 0 };
 
-    std::thread audio ([&]
-    {
-        juce::AudioBuffer<float> buffer (instance->getTotalNumInputChannels(), 512);
-        juce::MidiBuffer midi;
-
-        for (int block = 0; block < numBlocks; ++block)
+    std::thread audio (
+        [&]
         {
-            test::automateEveryParameter (*instance, block);
+            juce::AudioBuffer<float> buffer (instance->getTotalNumInputChannels(), 512);
+            juce::MidiBuffer midi;
 
-            for (int c = 0; c < buffer.getNumChannels(); ++c)
-                for (int i = 0; i < buffer.getNumSamples(); ++i)
-                    buffer.setSample (c, i, 0.5f * std::sin (0.05f * (float) (i + 512 * block)));
+            for (int block = 0; block < numBlocks; ++block)
+            {
+                test::automateEveryParameter (*instance, block);
 
-            // A new audio thread's first blocks allocate once (the host's channel mapping, the
-            // module's thread-local storage); every later block is counted.
-            const test::AllocationCounter counter;
-            instance->processBlock (buffer, midi);
-            if (block >= 8)
-                allocations += counter.count();
-            ++blocks;
+                for (int c = 0; c < buffer.getNumChannels(); ++c)
+                    for (int i = 0; i < buffer.getNumSamples(); ++i)
+                        buffer.setSample (c, i, 0.5f * std::sin (0.05f * (float) (i + 512 * block)));
 
-            // About a block's worth of real time, so the message thread ticks in between.
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        }
-    });
+                // A new audio thread's first blocks allocate once (the host's channel mapping, the
+                // module's thread-local storage); every later block is counted.
+                const test::AllocationCounter counter;
+                instance->processBlock (buffer, midi);
+                if (block >= 8)
+                    allocations += counter.count();
+                ++blocks;
+
+                // About a block's worth of real time, so the message thread ticks in between.
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+        });
 
     // The message thread keeps its loop running until the audio thread is done (a loaded machine
     // may take a while: the deadline is generous).

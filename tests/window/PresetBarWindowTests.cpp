@@ -93,11 +93,12 @@ struct PresetBarWindow : public ::testing::Test
     juce::Component& waitForDialog (const juce::String& title)
     {
         // The dialog before it is held until its own result has been handled.
-        EXPECT_TRUE (pumpUntil ([&]
-                                {
-                                    auto* held = editor->getPresetDialog();
-                                    return held != nullptr && held->isShowing() && held->getName() == title;
-                                }));
+        EXPECT_TRUE (pumpUntil (
+            [&]
+            {
+                auto* held = editor->getPresetDialog();
+                return held != nullptr && held->isShowing() && held->getName() == title;
+            }));
         auto* dialog = editor->getPresetDialog();
 
         if (dialog == nullptr) // ends the test here, reported as a failure, with the fixture torn down

@@ -63,7 +63,8 @@ struct PresetDialogWindow : public ::testing::TestWithParam<int>
     void openPresetMenu()
     {
         auto& button = editor->getPresetNameButton();
-        ASSERT_NE (test::openMenuWhenFocused (*window, *editor, [&button]
+        ASSERT_NE (test::openMenuWhenFocused (*window, *editor,
+                                              [&button]
                                               {
                                                   button.grabKeyboardFocus();
                                                   button.triggerClick();
@@ -88,11 +89,12 @@ struct PresetDialogWindow : public ::testing::TestWithParam<int>
 
     PresetDialog* waitForDialog (const juce::String& title)
     {
-        pumpUntil ([&]
-                   {
-                       auto* d = editor->getPresetDialog();
-                       return d != nullptr && d->isShowing() && d->getName() == title;
-                   });
+        pumpUntil (
+            [&]
+            {
+                auto* d = editor->getPresetDialog();
+                return d != nullptr && d->isShowing() && d->getName() == title;
+            });
         auto* d = editor->getPresetDialog();
         return d != nullptr && d->getName() == title ? d : nullptr;
     }
@@ -172,7 +174,8 @@ TEST_P (PresetDialogWindow, AFailedSaveFromTheMenuShowsPresetNotChangedAndKeepsT
         ASSERT_NE (waitForDialog ("Preset Not Changed"), nullptr);
     }
 
-    EXPECT_EQ (editor->getPresetDialog()->getMessage(), "The preset \"Mine\" could not be saved.\nThe preset folder is read-only.");
+    EXPECT_EQ (editor->getPresetDialog()->getMessage(),
+               "The preset \"Mine\" could not be saved.\nThe preset folder is read-only.");
     writeDialogShot ("preset-not-changed-dialog");
     juce::MemoryBlock after;
     ASSERT_TRUE (file.loadFileAsData (after));

@@ -14,7 +14,8 @@ int main (int argc, char** argv)
     // JUCE loads the X libraries itself and unloads them at shutdown, which leaves what they hold
     // for themselves looking like leaks of an unknown module to LeakSanitizer. Kept loaded, that
     // memory stays reachable through their own globals; our leaks are still reported.
-    for (auto* library : { "libX11.so.6", "libXext.so.6", "libXrandr.so.2", "libXcursor.so.1", "libXinerama.so.1", "libXrender.so.1" })
+    for (auto* library :
+         { "libX11.so.6", "libXext.so.6", "libXrandr.so.2", "libXcursor.so.1", "libXinerama.so.1", "libXrender.so.1" })
         dlopen (library, RTLD_LAZY | RTLD_NODELETE);
 
     testing::InitGoogleTest (&argc, argv);

@@ -29,14 +29,12 @@ inline juce::Component* findDesktopComponentNamed (const juce::String& name)
 inline std::string describeKeyboardState()
 {
     const auto describe = [] (juce::Component* c) -> juce::String
-    {
-        return c == nullptr ? juce::String ("none") : juce::String (typeid (*c).name()) + " \"" + c->getName() + "\"";
-    };
+    { return c == nullptr ? juce::String ("none") : juce::String (typeid (*c).name()) + " \"" + c->getName() + "\""; };
 
     juce::String s;
     s << "focused: " << describe (juce::Component::getCurrentlyFocusedComponent())
-      << "; modal: " << describe (juce::Component::getCurrentlyModalComponent())
-      << " (" << juce::ModalComponentManager::getInstance()->getNumModalComponents() << " modal)"
+      << "; modal: " << describe (juce::Component::getCurrentlyModalComponent()) << " ("
+      << juce::ModalComponentManager::getInstance()->getNumModalComponents() << " modal)"
       << "; X events unread: " << XEventWaker::queuedEvents();
     return s.toStdString();
 }
@@ -49,21 +47,22 @@ inline bool focusWindow (juce::Component& window, juce::Component& target)
 {
     auto lastRequest = juce::Time::getMillisecondCounter() - 1000;
 
-    return pumpUntil ([&]
-    {
-        auto* peer = window.getPeer();
-        const auto focused = peer != nullptr && peer->isFocused() && juce::Process::isForegroundProcess()
-                             && target.hasKeyboardFocus (true);
-
-        if (! focused && juce::Time::getMillisecondCounter() - lastRequest > 250)
+    return pumpUntil (
+        [&]
         {
-            lastRequest = juce::Time::getMillisecondCounter();
-            window.toFront (true);
-            target.grabKeyboardFocus();
-        }
+            auto* peer = window.getPeer();
+            const auto focused =
+                peer != nullptr && peer->isFocused() && juce::Process::isForegroundProcess() && target.hasKeyboardFocus (true);
 
-        return focused;
-    });
+            if (! focused && juce::Time::getMillisecondCounter() - lastRequest > 250)
+            {
+                lastRequest = juce::Time::getMillisecondCounter();
+                window.toFront (true);
+                target.grabKeyboardFocus();
+            }
+
+            return focused;
+        });
 }
 
 /** A desktop window named "Vorel" with a native title bar, showing `content` (not owned) at its
@@ -82,8 +81,7 @@ inline std::unique_ptr<juce::DocumentWindow> showInWindow (juce::Component& cont
     user switching applications), and a window manager may move the focus while it places a new
     window: so the focus is asked for again, and the menu opened again, until one stays up or the
     deadline passes. Returns the menu's window, or null. */
-inline juce::Component* openMenuWhenFocused (juce::Component& window, juce::Component& target,
-                                             const std::function<void()>& open,
+inline juce::Component* openMenuWhenFocused (juce::Component& window, juce::Component& target, const std::function<void()>& open,
                                              std::chrono::milliseconds deadline = std::chrono::seconds (20))
 {
     const auto end = std::chrono::steady_clock::now() + deadline;
@@ -98,8 +96,7 @@ inline juce::Component* openMenuWhenFocused (juce::Component& window, juce::Comp
         // Open means it came up and outlived its own opening messages: a window manager that
         // takes the focus back just then closes it again, and it is opened once more. The caller
         // gets it with nothing left in the queue to close it before its next step.
-        if (pumpUntil ([] { return findDesktopComponentNamed ("menu") != nullptr; }, std::chrono::seconds (2))
-            && flushMessages())
+        if (pumpUntil ([] { return findDesktopComponentNamed ("menu") != nullptr; }, std::chrono::seconds (2)) && flushMessages())
             if (auto* menu = findDesktopComponentNamed ("menu"); menu != nullptr && menu->isShowing())
                 return menu;
     }

@@ -37,8 +37,8 @@ juce::Image captureFromServer (juce::Component& component, juce::Rectangle<int>&
         return {};
     }
 
-    auto* xImage = XGetImage (display, window, area.getX(), area.getY(), (unsigned) area.getWidth(),
-                              (unsigned) area.getHeight(), AllPlanes, ZPixmap);
+    auto* xImage = XGetImage (display, window, area.getX(), area.getY(), (unsigned) area.getWidth(), (unsigned) area.getHeight(),
+                              AllPlanes, ZPixmap);
 
     juce::Image image;
     if (xImage != nullptr)
@@ -51,9 +51,10 @@ juce::Image captureFromServer (juce::Component& component, juce::Rectangle<int>&
             for (int x = 0; x < area.getWidth(); ++x)
             {
                 const auto p = XGetPixel (xImage, x, y);
-                data.setPixelColour (x, y, juce::Colour ((juce::uint8) ((p & xImage->red_mask) >> 16),
-                                                         (juce::uint8) ((p & xImage->green_mask) >> 8),
-                                                         (juce::uint8) (p & xImage->blue_mask)));
+                data.setPixelColour (x, y,
+                                     juce::Colour ((juce::uint8) ((p & xImage->red_mask) >> 16),
+                                                   (juce::uint8) ((p & xImage->green_mask) >> 8),
+                                                   (juce::uint8) (p & xImage->blue_mask)));
             }
         }
 

@@ -10,7 +10,10 @@ namespace vorel::test
 {
 namespace
 {
-Display* asDisplay (void* d) { return static_cast<Display*> (d); }
+Display* asDisplay (void* d)
+{
+    return static_cast<Display*> (d);
+}
 
 ::Window windowOf (juce::Component& c)
 {

@@ -86,7 +86,7 @@ std::optional<juce::StringArray> HostedComponent::readOnlyParameterIds (juce::St
     std::optional<juce::StringArray> ids;
 
     {
-        using GetFactory = Steinberg::IPluginFactory* (*)();
+        using GetFactory = Steinberg::IPluginFactory* (*) ();
         const auto getFactory = reinterpret_cast<GetFactory> (dlsym (module, "GetPluginFactory"));
         Held<Steinberg::IPluginFactory> factory { getFactory != nullptr ? getFactory() : nullptr };
         Held<Steinberg::Vst::IEditController> controller;
@@ -99,7 +99,8 @@ std::optional<juce::StringArray> HostedComponent::readOnlyParameterIds (juce::St
         if (controller.object != nullptr && controller.object->initialize (nullptr) == Steinberg::kResultOk)
         {
             // A JUCE controller learns its parameters from the component it is connected to.
-            controller.object->queryInterface (Steinberg::Vst::IConnectionPoint::iid, reinterpret_cast<void**> (&controllerPoint.object));
+            controller.object->queryInterface (Steinberg::Vst::IConnectionPoint::iid,
+                                               reinterpret_cast<void**> (&controllerPoint.object));
             component->queryInterface (Steinberg::Vst::IConnectionPoint::iid, reinterpret_cast<void**> (&componentPoint.object));
 
             if (controllerPoint.object != nullptr && componentPoint.object != nullptr

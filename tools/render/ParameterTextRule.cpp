@@ -78,8 +78,7 @@ std::optional<juce::String> ParameterTextRule::apply (const juce::String& rawTex
 
     switch (kind)
     {
-        case Kind::readOnly:
-            return "\"" + parameter.getName (1024) + "\" is read-only: the plug-in sets it, not the host";
+        case Kind::readOnly: return "\"" + parameter.getName (1024) + "\" is read-only: the plug-in sets it, not the host";
 
         case Kind::choice:
             if (! stepTexts.contains (text))
@@ -135,9 +134,9 @@ juce::String ParameterTextRule::describeAccepted() const
     switch (kind)
     {
         case Kind::readOnly: return "read-only (set by the plug-in)";
-        case Kind::choice:   return "one of: " + stepTexts.joinIntoString (" | ");
-        case Kind::toggle:   return "On or Off (also yes/no, true/false, 1/0)";
-        case Kind::number:   break;
+        case Kind::choice: return "one of: " + stepTexts.joinIntoString (" | ");
+        case Kind::toggle: return "On or Off (also yes/no, true/false, 1/0)";
+        case Kind::number: break;
     }
 
     const auto range = minimum && maximum ? " from " + formatLimit (*minimum) + " to " + formatLimit (*maximum) : juce::String();
@@ -157,10 +156,7 @@ void ParameterTextRule::findNumberRange()
     // travel rather than clamps to an end. Found by bisection, since a hosted parameter tells its
     // texts but not its range. A function that snaps to steps (0.1 dB) moves a transition half a
     // step inside the range; the next transition tells the step.
-    const auto valueOf = [this] (double x)
-    {
-        return (double) parameter.getValueForText (juce::String::formatted ("%.12f", x));
-    };
+    const auto valueOf = [this] (double x) { return (double) parameter.getValueForText (juce::String::formatted ("%.12f", x)); };
 
     // The point where a condition starts to hold, between a number where it does not and one
     // where it does.

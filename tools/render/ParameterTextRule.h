@@ -52,7 +52,7 @@ private:
 
     juce::AudioProcessorParameter& parameter;
     Kind kind = Kind::number;
-    juce::StringArray stepTexts;      // choices and switches: the text at each step; numbers: words they show
+    juce::StringArray stepTexts;            // choices and switches: the text at each step; numbers: words they show
     std::optional<double> minimum, maximum; // numbers: the range the text-to-value function maps
 };
 

@@ -129,8 +129,8 @@ int run (const RenderOptions& options)
         return 0;
     }
 
-    std::cout << "Loaded " << plugin->getName() << " " << types[0]->version << " by " << types[0]->manufacturerName
-              << " from " << bundle.getFullPathName() << "\n";
+    std::cout << "Loaded " << plugin->getName() << " " << types[0]->version << " by " << types[0]->manufacturerName << " from "
+              << bundle.getFullPathName() << "\n";
 
     // Set before activation: the plug-in takes them at once while it does not play, so it is
     // prepared, and reports its latency, with these settings.
@@ -139,8 +139,8 @@ int run (const RenderOptions& options)
 
     plugin->prepareToPlay (sampleRate, options.blockSize);
     const auto latency = component.settledLatency();
-    std::cout << "Parameters: " << plugin->getParameters().size() << ", latency: " << latency << " samples at "
-              << sampleRate << " Hz, block " << options.blockSize << "\n";
+    std::cout << "Parameters: " << plugin->getParameters().size() << ", latency: " << latency << " samples at " << sampleRate
+              << " Hz, block " << options.blockSize << "\n";
 
     const auto numSamples = input.audio.getNumSamples();
     juce::AudioBuffer<float> output (2, numSamples);

@@ -53,8 +53,8 @@ juce::String renderUsage()
 
 namespace
 {
-std::optional<juce::String> readNumber (const juce::String& option, const juce::String& text, double minimum,
-                                        double maximum, bool minimumExcluded, double& result)
+std::optional<juce::String> readNumber (const juce::String& option, const juce::String& text, double minimum, double maximum,
+                                        bool minimumExcluded, double& result)
 {
     const auto value = parseWholeNumber (text);
     const auto below = value && (minimumExcluded ? *value <= minimum : *value < minimum);
@@ -103,10 +103,14 @@ std::optional<juce::String> parseRenderOptions (const juce::StringArray& argumen
         if (value.isEmpty() && argument != "--param")
             return argument + " needs a value, not an empty text";
 
-        if (argument == "--plugin")       options.plugin = here.getChildFile (value);
-        else if (argument == "--in")      options.input = here.getChildFile (value);
-        else if (argument == "--out")     options.output = here.getChildFile (value);
-        else if (argument == "--param")   options.parameterSettings.add (value);
+        if (argument == "--plugin")
+            options.plugin = here.getChildFile (value);
+        else if (argument == "--in")
+            options.input = here.getChildFile (value);
+        else if (argument == "--out")
+            options.output = here.getChildFile (value);
+        else if (argument == "--param")
+            options.parameterSettings.add (value);
         else if (argument == "--seconds")
         {
             error = readNumber (argument, value, 0.0, RenderOptions::maximumSeconds, true, options.seconds);
@@ -114,7 +118,8 @@ std::optional<juce::String> parseRenderOptions (const juce::StringArray& argumen
         }
         else if (argument == "--rate")
         {
-            error = readNumber (argument, value, RenderOptions::minimumRate, RenderOptions::maximumRate, false, options.sampleRate);
+            error =
+                readNumber (argument, value, RenderOptions::minimumRate, RenderOptions::maximumRate, false, options.sampleRate);
             rateGiven = true;
         }
         else if (argument == "--block")

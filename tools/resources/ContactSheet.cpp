@@ -46,9 +46,10 @@ void paintPreview (juce::Graphics& g, const juce::File& folder, int revision, co
 
     const auto silver = load (folder, "vorel_knob_silver.png");
     const auto white = load (folder, "tavil_knob_white.png");
-    const std::pair<juce::Point<float>, const char*> knobs[] = {
-        { { 100, 329 }, "INPUT" }, { { 188, 329 }, "OUTPUT" }, { { 56, 414 }, "ATTACK" }, { { 144, 414 }, "MIX" },
-        { { 232, 414 }, "RELEASE" }, { { 56, 499 }, "SC HPF" }, { { 144, 499 }, "DRIVE" }, { { 232, 499 }, "GR LIMIT" } };
+    const std::pair<juce::Point<float>, const char*> knobs[] = { { { 100, 329 }, "INPUT" },   { { 188, 329 }, "OUTPUT" },
+                                                                 { { 56, 414 }, "ATTACK" },   { { 144, 414 }, "MIX" },
+                                                                 { { 232, 414 }, "RELEASE" }, { { 56, 499 }, "SC HPF" },
+                                                                 { { 144, 499 }, "DRIVE" },   { { 232, 499 }, "GR LIMIT" } };
     float value = 0.1f;
 
     for (auto& [centre, label] : knobs)
@@ -60,7 +61,8 @@ void paintPreview (juce::Graphics& g, const juce::File& folder, int revision, co
         for (int i = 1; i < 10; ++i)
         {
             const auto a = juce::degreesToRadians (-135.0f + 27.0f * (float) i);
-            g.fillEllipse (juce::Rectangle<float> (2.3f, 2.3f).withCentre (c.translated (33.0f * std::sin (a), -33.0f * std::cos (a))));
+            g.fillEllipse (
+                juce::Rectangle<float> (2.3f, 2.3f).withCentre (c.translated (33.0f * std::sin (a), -33.0f * std::cos (a))));
         }
         g.setColour (knobText);
         g.setFont (faces.font (8.0f, false));
@@ -82,7 +84,8 @@ void paintPreview (juce::Graphics& g, const juce::File& folder, int revision, co
 
     // Banks: the slot composed from its slices, one button pressed.
     const auto up = load (folder, "vorel_btn_up.png"), down = load (folder, "vorel_btn_down.png");
-    const auto top = load (folder, "vorel_slot_top.png"), mid = load (folder, "vorel_slot_mid.png"), bot = load (folder, "vorel_slot_bot.png");
+    const auto top = load (folder, "vorel_slot_top.png"), mid = load (folder, "vorel_slot_mid.png"),
+               bot = load (folder, "vorel_slot_bot.png");
     juce::Image slot (juce::Image::ARGB, 150, 760, true);
     {
         juce::Graphics s (slot);
@@ -120,12 +123,15 @@ void paintPreview (juce::Graphics& g, const juce::File& folder, int revision, co
     const char* rails[] = { "+48V", "+16V", "-16V" };
     for (int i = 0; i < 3; ++i)
     {
-        drawInto (g, frameOf (i == 0 ? red : green, 16, 1.0f), juce::Rectangle<float> (11.52f, 11.52f).withCentre ({ 350.0f, 506.0f + 19.0f * (float) i }));
+        drawInto (g, frameOf (i == 0 ? red : green, 16, 1.0f),
+                  juce::Rectangle<float> (11.52f, 11.52f).withCentre ({ 350.0f, 506.0f + 19.0f * (float) i }));
         g.setColour (light);
         g.setFont (juce::Font ("Liberation Sans", 8.5f, juce::Font::bold));
-        g.drawText (rails[i], juce::Rectangle<float> (300, 500.0f + 19.0f * (float) i, 37, 12), juce::Justification::centredRight);
+        g.drawText (rails[i], juce::Rectangle<float> (300, 500.0f + 19.0f * (float) i, 37, 12),
+                    juce::Justification::centredRight);
     }
-    drawInto (g, frameOf (load (folder, "vorel_lamp_orange.png"), 16, 0.6f), juce::Rectangle<float> (6.48f, 6.48f).withCentre ({ 220.5f, 538.5f }));
+    drawInto (g, frameOf (load (folder, "vorel_lamp_orange.png"), 16, 0.6f),
+              juce::Rectangle<float> (6.48f, 6.48f).withCentre ({ 220.5f, 538.5f }));
 
     const auto rocker = load (folder, "dornak_rocker.png");
     g.drawImageWithin (rocker.getClippedImage ({ 0, 274, 228, 274 }), 359, 510, 26, 30, juce::RectanglePlacement::centred);

@@ -134,7 +134,8 @@ void paintSlot (juce::Graphics& g, juce::Rectangle<float> r)
     const auto inner = r.reduced (8.0f);
     g.setColour (Colour (0xff050506));
     g.fillRoundedRectangle (inner, 9.0f);
-    g.setGradientFill (juce::ColourGradient (Colour (0x90000000), 0, inner.getY(), Colour (0x00000000), 0, inner.getY() + 20.0f, false));
+    g.setGradientFill (
+        juce::ColourGradient (Colour (0x90000000), 0, inner.getY(), Colour (0x00000000), 0, inner.getY() + 20.0f, false));
     g.fillRoundedRectangle (inner.withHeight (22.0f), 9.0f);
 }
 } // namespace
@@ -200,7 +201,7 @@ juce::Image paintSlotSlice (SlotSlice slice)
 
     switch (slice)
     {
-        case SlotSlice::top:    return whole.getClippedImage ({ 0, 0, 150, 30 }).createCopy();
+        case SlotSlice::top: return whole.getClippedImage ({ 0, 0, 150, 30 }).createCopy();
         case SlotSlice::middle: return whole.getClippedImage ({ 0, 40, 150, 20 }).createCopy();
         case SlotSlice::bottom: return whole.getClippedImage ({ 0, 70, 150, 30 }).createCopy();
     }

@@ -71,7 +71,11 @@ void appendFiltered (const Bytes& row, const Bytes& above, bool firstOfFrame, bo
         for (size_t i = 0; i < row.size(); ++i)
         {
             const int a = i >= bpp ? row[i - bpp] : 0, b = above[i], c = i >= bpp ? above[i - bpp] : 0;
-            const int predictor = filter == 0 ? 0 : filter == 1 ? a : filter == 2 ? b : filter == 3 ? (a + b) / 2 : paeth (a, b, c);
+            const int predictor = filter == 0   ? 0
+                                  : filter == 1 ? a
+                                  : filter == 2 ? b
+                                  : filter == 3 ? (a + b) / 2
+                                                : paeth (a, b, c);
             filtered[i] = (unsigned char) (row[i] - predictor);
             cost += std::abs ((int) (signed char) filtered[i]);
         }

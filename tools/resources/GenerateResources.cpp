@@ -30,9 +30,10 @@ bool writePng (const juce::Image& image, const juce::File& file, int stripFrames
 {
     file.deleteFile();
     juce::FileOutputStream out (file);
-    const auto written = out.openedOk()
-                         && (stripFrames > 0 ? writeFramedPng (image, stripFrames, out)
-                                             : writeFramedPng (image, 1, out, true) || juce::PNGImageFormat().writeImageToStream (image, out));
+    const auto written =
+        out.openedOk()
+        && (stripFrames > 0 ? writeFramedPng (image, stripFrames, out)
+                            : writeFramedPng (image, 1, out, true) || juce::PNGImageFormat().writeImageToStream (image, out));
     out.flush();
     return written && out.getStatus().wasOk();
 }
@@ -57,7 +58,8 @@ int main (int argc, char** argv)
     const juce::ScopedJuceInitialiser_GUI juce;
     const juce::File fonts (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
     const juce::File output (juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]));
-    const Faces faces { loadFace (fonts.getChildFile ("metapro_normal.otf")), loadFace (fonts.getChildFile ("metapro_bold.otf")) };
+    const Faces faces { loadFace (fonts.getChildFile ("metapro_normal.otf")),
+                        loadFace (fonts.getChildFile ("metapro_bold.otf")) };
 
     if (faces.regular == nullptr || faces.bold == nullptr || ! output.createDirectory())
     {
@@ -120,8 +122,9 @@ int main (int argc, char** argv)
             return 1;
 
         for (int revision = 0; revision < 5; ++revision)
-            if (! writePng (paintPreviewAtScale (output, revision, 2.5f, faces),
-                            sheet.getSiblingFile (sheet.getFileNameWithoutExtension() + "-rev" + juce::String (revision) + ".png")))
+            if (! writePng (
+                    paintPreviewAtScale (output, revision, 2.5f, faces),
+                    sheet.getSiblingFile (sheet.getFileNameWithoutExtension() + "-rev" + juce::String (revision) + ".png")))
                 return 1;
     }
 

@@ -18,7 +18,7 @@ float frameAngle (int frame)
 struct Polar
 {
     float dx, dy, u, phi, rel; // rel: angle relative to the pointer, so texture turns with it
-    float along, across;      // position along and across the pointer line
+    float along, across;       // position along and across the pointer line
 };
 
 Polar polarAt (float px, float py, float cx, float cy, float radius, float pointer)
@@ -74,7 +74,7 @@ Rgba silverKnob (const Polar& p)
         const auto rings = valueNoise (p.u * 14.0f, 7) - 0.5f; // broad turning marks, not sub-pixel grain
         const auto toolMarks = 0.018f * std::sin (3.0f * p.rel + 1.3f) * p.u;
         v = 0.60f + 0.30f * sheen + 0.035f * rings + toolMarks;
-        v *= 1.0f - 0.16f * smoothstep (0.66f, 0.765f, p.u);   // the cap's edge falls into the chamfer
+        v *= 1.0f - 0.16f * smoothstep (0.66f, 0.765f, p.u);        // the cap's edge falls into the chamfer
         v *= 1.0f - 0.10f * (1.0f - smoothstep (0.0f, 0.06f, p.u)); // spindle dimple
     }
 
@@ -136,19 +136,18 @@ juce::Image paintKnobStrip (int size, float bodyRadius, Shader shader)
 
     for (int w = 0; w < workers; ++w)
     {
-        threads.emplace_back ([&, w]
-        {
-            for (int i = w; i < knobFrames; i += workers)
+        threads.emplace_back (
+            [&, w]
             {
-                auto frame = blankImage (size, size);
-                const auto pointer = frameAngle (i);
-                shade (frame, frame.getBounds(), 3, [&] (float x, float y)
+                for (int i = w; i < knobFrames; i += workers)
                 {
-                    return shader (polarAt (x, y, centre, centre, bodyRadius, pointer));
-                });
-                frames[(size_t) i] = frame;
-            }
-        });
+                    auto frame = blankImage (size, size);
+                    const auto pointer = frameAngle (i);
+                    shade (frame, frame.getBounds(), 3,
+                           [&] (float x, float y) { return shader (polarAt (x, y, centre, centre, bodyRadius, pointer)); });
+                    frames[(size_t) i] = frame;
+                }
+            });
     }
 
     for (auto& t : threads)

@@ -11,16 +11,16 @@ constexpr float lensRadius = 0.64f, seatRadius = 0.70f, bezelRadius = 0.96f;
 
 struct LampLook
 {
-    Rgba glass;     // the lens colour when lit
-    bool chrome;    // chrome bezel (rail lamps) or black satin (the strip's limit lamp)
+    Rgba glass;  // the lens colour when lit
+    bool chrome; // chrome bezel (rail lamps) or black satin (the strip's limit lamp)
 };
 
 LampLook lookFor (LampKind kind)
 {
     switch (kind)
     {
-        case LampKind::railGreen:   return { rgb (0.37f, 0.80f, 0.31f), true };
-        case LampKind::railRed:     return { rgb (0.93f, 0.22f, 0.17f), true };
+        case LampKind::railGreen: return { rgb (0.37f, 0.80f, 0.31f), true };
+        case LampKind::railRed: return { rgb (0.93f, 0.22f, 0.17f), true };
         case LampKind::limitOrange: return { rgb (1.00f, 0.54f, 0.12f), false };
     }
     return { grey (0.5f), true };
@@ -53,8 +53,7 @@ Rgba lampPixel (float dx, float dy, float brightness, const LampLook& look)
     const auto& c = look.glass;
 
     // Unlit: deep tinted glass. Lit: the colour glows, with a hot centre that tends to white.
-    auto colour = mix (rgb (c.r * 0.20f + 0.03f, c.g * 0.20f + 0.03f, c.b * 0.20f + 0.03f),
-                       rgb (c.r, c.g, c.b), b);
+    auto colour = mix (rgb (c.r * 0.20f + 0.03f, c.g * 0.20f + 0.03f, c.b * 0.20f + 0.03f), rgb (c.r, c.g, c.b), b);
     const auto hot = (1.0f - r * r) * b * b;
     colour = mix (colour, rgb (1.0f, 0.98f, 0.90f), 0.55f * hot);
     colour = scaled (colour, 1.0f - (0.45f - 0.25f * b) * smoothstep (0.55f, 1.0f, r));
@@ -77,10 +76,8 @@ juce::Image paintLampStrip (LampKind kind)
     {
         auto frame = blankImage (lampSize, lampSize);
         const auto brightness = (float) i / (float) (lampFrames - 1);
-        shade (frame, frame.getBounds(), 3, [&] (float x, float y)
-        {
-            return lampPixel ((x - half) / half, (y - half) / half, brightness, look);
-        });
+        shade (frame, frame.getBounds(), 3,
+               [&] (float x, float y) { return lampPixel ((x - half) / half, (y - half) / half, brightness, look); });
         copyPixels (frame, strip, 0, i * lampSize);
     }
 

@@ -13,8 +13,8 @@ using juce::Colour;
 // exactly these angles.
 constexpr float windowLeft = 8.0f / 110.0f, windowRight = 102.0f / 110.0f;
 constexpr float windowTop = 21.0f / 110.0f, windowBottom = 81.0f / 110.0f;
-constexpr float innerUnits = 158.0f;      // the editor's meter is 160 units, its inner area 158
-constexpr float windowCorner = 5.0f;      // units
+constexpr float innerUnits = 158.0f; // the editor's meter is 160 units, its inner area 158
+constexpr float windowCorner = 5.0f; // units
 constexpr float halfSweepDegrees = 48.0f;
 constexpr float pivotFactor = 1.22f, needleInset = 0.21f, needleLengthScale = 0.77f;
 
@@ -59,7 +59,8 @@ void cutRoundedHole (juce::Image& image, juce::Rectangle<float> hole, float corn
                     covered += inside ((float) x + ((float) sx + 0.5f) / ss, (float) y + ((float) sy + 0.5f) / ss) ? 1 : 0;
 
             if (covered > 0)
-                reinterpret_cast<juce::PixelARGB*> (data.getPixelPointer (x, y))->multiplyAlpha (1.0f - (float) covered / (ss * ss));
+                reinterpret_cast<juce::PixelARGB*> (data.getPixelPointer (x, y))
+                    ->multiplyAlpha (1.0f - (float) covered / (ss * ss));
         }
     }
 }
@@ -70,7 +71,8 @@ juce::Image paintVuBezel (int size)
     auto image = blankImage (size, size);
     const auto s = (float) size;
     const auto unit = s / innerUnits;
-    const juce::Rectangle<float> window (windowLeft * s, windowTop * s, (windowRight - windowLeft) * s, (windowBottom - windowTop) * s);
+    const juce::Rectangle<float> window (windowLeft * s, windowTop * s, (windowRight - windowLeft) * s,
+                                         (windowBottom - windowTop) * s);
 
     {
         juce::Graphics g (image);
@@ -89,7 +91,8 @@ juce::Image paintVuBezel (int size)
 
         // A raised lip around the window, then its inner wall falling to the glass.
         const auto lip = window.expanded (3.2f * unit);
-        g.setGradientFill (juce::ColourGradient (Colour (0xff4a4d54), 0, lip.getY(), Colour (0xff1a1b1f), 0, lip.getBottom(), false));
+        g.setGradientFill (
+            juce::ColourGradient (Colour (0xff4a4d54), 0, lip.getY(), Colour (0xff1a1b1f), 0, lip.getBottom(), false));
         g.fillRoundedRectangle (lip, (windowCorner + 3.2f) * unit);
         g.setColour (Colour (0x55ffffff));
         g.drawRoundedRectangle (lip.reduced (0.5f), (windowCorner + 3.2f) * unit, 0.6f * unit);
@@ -111,7 +114,8 @@ juce::Image paintVuFace (int width, int height, bool lit, const Faces& faces)
     // Cream card, warmer and brighter in the middle where the lamp behind it shines through.
     g.setGradientFill (juce::ColourGradient (Colour (0xfff6ebc8), 0, 0, Colour (0xffe8d49c), 0, h, false));
     g.fillAll();
-    g.setGradientFill (juce::ColourGradient (Colour (0x50fff4cf), w * 0.5f, h * 0.78f, Colour (0x00fff4cf), w * 0.5f, h * 0.78f - h * 0.9f, true));
+    g.setGradientFill (juce::ColourGradient (Colour (0x50fff4cf), w * 0.5f, h * 0.78f, Colour (0x00fff4cf), w * 0.5f,
+                                             h * 0.78f - h * 0.9f, true));
     g.fillAll();
 
     const juce::Point<float> pivot (w * 0.5f, pivotFactor * h);
@@ -148,15 +152,19 @@ juce::Image paintVuFace (int width, int height, bool lit, const Faces& faces)
     // Minor marks between the numbered ones, and the percentage scale under the arc.
     g.setColour (markColour);
     for (auto db : { -15.0f, -8.5f, -6.0f, -4.5f, -3.5f, -2.5f, -1.5f, -0.5f })
-        g.drawLine (juce::Line<float> (polar (pivot, dbToAngle (db), radius), polar (pivot, dbToAngle (db), radius + 2.8f * unit)), 0.8f * unit);
+        g.drawLine (
+            juce::Line<float> (polar (pivot, dbToAngle (db), radius), polar (pivot, dbToAngle (db), radius + 2.8f * unit)),
+            0.8f * unit);
 
     g.setFont (faces.font (numberHeight * 0.62f, false));
     for (auto percent : { 20, 40, 60, 80, 100 })
     {
         const auto angle = dbToAngle (20.0f * std::log10 ((float) percent / 100.0f));
         g.setColour (markColour.withAlpha (0.75f));
-        g.drawLine (juce::Line<float> (polar (pivot, angle, radius - 1.0f * unit), polar (pivot, angle, radius - 3.5f * unit)), 0.7f * unit);
-        g.drawText (juce::String (percent), juce::Rectangle<float> (18.0f * unit, 8.0f * unit).withCentre (polar (pivot, angle, radius - 7.5f * unit)),
+        g.drawLine (juce::Line<float> (polar (pivot, angle, radius - 1.0f * unit), polar (pivot, angle, radius - 3.5f * unit)),
+                    0.7f * unit);
+        g.drawText (juce::String (percent),
+                    juce::Rectangle<float> (18.0f * unit, 8.0f * unit).withCentre (polar (pivot, angle, radius - 7.5f * unit)),
                     juce::Justification::centred, false);
     }
 
@@ -165,16 +173,19 @@ juce::Image paintVuFace (int width, int height, bool lit, const Faces& faces)
     const auto yL = h - 0.18f * h;
     g.setFont (faces.font (legendHeight, true));
     g.setColour (markColour);
-    g.drawText ("-", juce::Rectangle<float> (4.0f * unit, yL - 8.0f * unit, 12.0f * unit, 16.0f * unit), juce::Justification::centred, false);
+    g.drawText ("-", juce::Rectangle<float> (4.0f * unit, yL - 8.0f * unit, 12.0f * unit, 16.0f * unit),
+                juce::Justification::centred, false);
     g.setColour (redColour);
-    g.drawText ("+", juce::Rectangle<float> (w - 16.0f * unit, yL - 8.0f * unit, 12.0f * unit, 16.0f * unit), juce::Justification::centred, false);
+    g.drawText ("+", juce::Rectangle<float> (w - 16.0f * unit, yL - 8.0f * unit, 12.0f * unit, 16.0f * unit),
+                juce::Justification::centred, false);
 
     g.setColour (markColour);
     g.setFont (faces.font (std::min (0.18f * h / unit, 9.0f) * unit, true));
     g.drawText ("VU", juce::Rectangle<float> (0.0f, 0.6f * h, w, 13.0f * unit), juce::Justification::centred, false);
     g.setFont (faces.font (5.0f * unit, false));
     g.setColour (markColour.withAlpha (0.7f));
-    g.drawText ("GAIN REDUCTION", juce::Rectangle<float> (0.0f, 0.6f * h + 11.0f * unit, w, 8.0f * unit), juce::Justification::centred, false);
+    g.drawText ("GAIN REDUCTION", juce::Rectangle<float> (0.0f, 0.6f * h + 11.0f * unit, w, 8.0f * unit),
+                juce::Justification::centred, false);
 
     if (! lit)
     {

@@ -10,10 +10,7 @@ struct Faces
 {
     juce::Typeface::Ptr regular, bold;
 
-    juce::Font font (float height, bool isBold) const
-    {
-        return juce::Font (isBold ? bold : regular).withHeight (height);
-    }
+    juce::Font font (float height, bool isBold) const { return juce::Font (isBold ? bold : regular).withHeight (height); }
 };
 
 /** Knob strips: square frames stacked top to bottom, frame i pointing at
@@ -24,7 +21,12 @@ juce::Image paintWhiteKnobStrip();
 
 /** Lamp strips: 16 square frames of rising brightness, frame 0 dark, frame 15 fully lit. */
 constexpr int lampFrames = 16;
-enum class LampKind { railGreen, railRed, limitOrange };
+enum class LampKind
+{
+    railGreen,
+    railRed,
+    limitOrange
+};
 juce::Image paintLampStrip (LampKind);
 
 /** The power rocker: upper half bypassed, lower half powered. */
@@ -33,7 +35,12 @@ juce::Image paintScrewHead();
 
 /** Button-bank pieces: one button (released or pressed) and the three slices of its slot. */
 juce::Image paintBankButton (bool pressed);
-enum class SlotSlice { top, middle, bottom };
+enum class SlotSlice
+{
+    top,
+    middle,
+    bottom
+};
 juce::Image paintSlotSlice (SlotSlice);
 
 /** Panel backgrounds per revision index (0 "Rev A" .. 4 "Rev H"): design point (x, y) lies at

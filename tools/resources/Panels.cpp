@@ -14,9 +14,9 @@ using juce::Colour;
 struct PanelLook
 {
     const char* tag;
-    Colour plate;        // the knob section
-    Colour section;      // the meter and bank section at the top of each strip
-    float brush;         // strength of the brushed grain
+    Colour plate;   // the knob section
+    Colour section; // the meter and bank section at the top of each strip
+    float brush;    // strength of the brushed grain
     Colour tagColour;
 };
 
@@ -51,15 +51,17 @@ float grain (float x, float y)
 void paintBrushed (juce::Image& image, juce::Rectangle<float> unitsArea, Colour base, float strength)
 {
     const auto area = juce::Rectangle<float> (unitsArea.getX() * 2.0f, (unitsArea.getY() - top) * 2.0f,
-                                              unitsArea.getWidth() * 2.0f, unitsArea.getHeight() * 2.0f).toNearestInt();
+                                              unitsArea.getWidth() * 2.0f, unitsArea.getHeight() * 2.0f)
+                          .toNearestInt();
     const auto c = fromColour (base);
     const auto height = (float) area.getHeight();
-    shade (image, area, 1, [&] (float x, float y)
-    {
-        const auto fall = 1.04f - 0.08f * (y - (float) area.getY()) / height; // lit from above
-        const auto v = fall * (1.0f + strength * grain (x, y));
-        return rgb (c.r * v, c.g * v, c.b * v);
-    });
+    shade (image, area, 1,
+           [&] (float x, float y)
+           {
+               const auto fall = 1.04f - 0.08f * (y - (float) area.getY()) / height; // lit from above
+               const auto v = fall * (1.0f + strength * grain (x, y));
+               return rgb (c.r * v, c.g * v, c.b * v);
+           });
 }
 
 void panelScrew (juce::Graphics& g, juce::Point<float> centre)
@@ -67,7 +69,8 @@ void panelScrew (juce::Graphics& g, juce::Point<float> centre)
     const auto r = 4.2f;
     g.setColour (Colour (0x66000000));
     g.fillEllipse (juce::Rectangle<float> (2 * r + 1.2f, 2 * r + 1.2f).withCentre (centre.translated (0.4f, 0.7f)));
-    g.setGradientFill (juce::ColourGradient (Colour (0xffd9dbde), centre.x - r, centre.y - r, Colour (0xff55585d), centre.x + r, centre.y + r, false));
+    g.setGradientFill (juce::ColourGradient (Colour (0xffd9dbde), centre.x - r, centre.y - r, Colour (0xff55585d), centre.x + r,
+                                             centre.y + r, false));
     g.fillEllipse (juce::Rectangle<float> (2 * r, 2 * r).withCentre (centre));
     g.setColour (Colour (0xff2a2c30));
     const auto slot = juce::Line<float> (centre.translated (-r * 0.7f, -r * 0.25f), centre.translated (r * 0.7f, r * 0.25f));
@@ -98,8 +101,8 @@ void recess (juce::Graphics& g, juce::Rectangle<float> r)
 void paintStrip (juce::Graphics& g, float x0, const PanelLook& look, const Faces& faces)
 {
     // Knob positions of a strip (centres and radius), where the knobs' frames will sit.
-    const juce::Point<float> knobs[] = { { 100, 329 }, { 188, 329 }, { 56, 414 }, { 144, 414 },
-                                         { 232, 414 }, { 56, 499 }, { 144, 499 }, { 232, 499 } };
+    const juce::Point<float> knobs[] = { { 100, 329 }, { 188, 329 }, { 56, 414 },  { 144, 414 },
+                                         { 232, 414 }, { 56, 499 },  { 144, 499 }, { 232, 499 } };
     for (auto k : knobs)
         knobShadow (g, k.translated (x0, 0), 27.0f);
 
@@ -121,7 +124,8 @@ juce::Image paintPanel (int revision, bool wide, const Faces& faces)
     // Chassis, then the brushed plates: the knob section and, above it, the meter section.
     {
         juce::Graphics g (image);
-        g.setGradientFill (juce::ColourGradient (Colour (0xff26272b), 0, 0, Colour (0xff0e0f11), 0, (float) image.getHeight(), false));
+        g.setGradientFill (
+            juce::ColourGradient (Colour (0xff26272b), 0, 0, Colour (0xff0e0f11), 0, (float) image.getHeight(), false));
         g.fillAll();
     }
 
@@ -169,7 +173,8 @@ juce::Image paintPanel (int revision, bool wide, const Faces& faces)
     knobShadow (g, { cx + 39.0f, 418.0f }, 14.0f);
     knobShadow (g, { cx + 105.0f, 418.0f }, 14.0f);
 
-    for (auto p : { juce::Point<float> (border + 8.0f, 560.0f), { width - border - 8.0f, 80.0f }, { width - border - 8.0f, 560.0f } })
+    for (auto p :
+         { juce::Point<float> (border + 8.0f, 560.0f), { width - border - 8.0f, 80.0f }, { width - border - 8.0f, 560.0f } })
         panelScrew (g, p);
 
     return image;

@@ -16,15 +16,39 @@ struct Rgba
     float r = 0.0f, g = 0.0f, b = 0.0f, a = 0.0f;
 };
 
-inline Rgba rgb (float r, float g, float b, float a = 1.0f) { return { r, g, b, a }; }
-inline Rgba grey (float v, float a = 1.0f) { return { v, v, v, a }; }
-inline Rgba fromColour (juce::Colour c) { return { c.getFloatRed(), c.getFloatGreen(), c.getFloatBlue(), c.getFloatAlpha() }; }
+inline Rgba rgb (float r, float g, float b, float a = 1.0f)
+{
+    return { r, g, b, a };
+}
+inline Rgba grey (float v, float a = 1.0f)
+{
+    return { v, v, v, a };
+}
+inline Rgba fromColour (juce::Colour c)
+{
+    return { c.getFloatRed(), c.getFloatGreen(), c.getFloatBlue(), c.getFloatAlpha() };
+}
 
-inline float clamp01 (float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
-inline float mix (float a, float b, float t) { return a + (b - a) * t; }
-inline Rgba mix (Rgba a, Rgba b, float t) { return { mix (a.r, b.r, t), mix (a.g, b.g, t), mix (a.b, b.b, t), mix (a.a, b.a, t) }; }
-inline Rgba scaled (Rgba c, float k) { return { c.r * k, c.g * k, c.b * k, c.a }; }
-inline Rgba withAlpha (Rgba c, float a) { return { c.r, c.g, c.b, a }; }
+inline float clamp01 (float v)
+{
+    return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+}
+inline float mix (float a, float b, float t)
+{
+    return a + (b - a) * t;
+}
+inline Rgba mix (Rgba a, Rgba b, float t)
+{
+    return { mix (a.r, b.r, t), mix (a.g, b.g, t), mix (a.b, b.b, t), mix (a.a, b.a, t) };
+}
+inline Rgba scaled (Rgba c, float k)
+{
+    return { c.r * k, c.g * k, c.b * k, c.a };
+}
+inline Rgba withAlpha (Rgba c, float a)
+{
+    return { c.r, c.g, c.b, a };
+}
 
 inline float smoothstep (float e0, float e1, float x)
 {
@@ -116,7 +140,9 @@ struct Light
 inline Light lightFor (float nx, float ny, float nz, float shininess)
 {
     const auto len = std::sqrt (nx * nx + ny * ny + nz * nz);
-    nx /= len; ny /= len; nz /= len;
+    nx /= len;
+    ny /= len;
+    nz /= len;
     constexpr float lx = -0.42f, ly = -0.58f, lz = 0.70f;
     const auto lambert = std::max (0.0f, nx * lx + ny * ly + nz * lz);
     // Half vector between the light and a viewer straight above.

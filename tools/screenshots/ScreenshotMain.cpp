@@ -18,14 +18,9 @@ struct EditorState
 };
 
 const EditorState states[] = {
-    { "two-strips", 2, 100, 0.0f, 4 },
-    { "two-strips-200", 2, 200, 0.0f, 4 },
-    { "one-strip", 1, 100, 0.0f, 4 },
-    { "bypassed", 2, 100, 1.0f, 4 },
-    { "rev-a", 2, 100, 0.0f, 0 },
-    { "rev-ae", 2, 100, 0.0f, 1 },
-    { "ln", 2, 100, 0.0f, 2 },
-    { "rev-f", 2, 100, 0.0f, 3 },
+    { "two-strips", 2, 100, 0.0f, 4 }, { "two-strips-200", 2, 200, 0.0f, 4 }, { "one-strip", 1, 100, 0.0f, 4 },
+    { "bypassed", 2, 100, 1.0f, 4 },   { "rev-a", 2, 100, 0.0f, 0 },          { "rev-ae", 2, 100, 0.0f, 1 },
+    { "ln", 2, 100, 0.0f, 2 },         { "rev-f", 2, 100, 0.0f, 3 },
 };
 
 void setParameter (vorel::VorelProcessor& processor, const char* id, float value)
