@@ -7,6 +7,7 @@
 #include "EditorOpenBench.h"
 
 #include "EditorLibrary.h"
+#include "ProcessMemory.h"
 #include "VorelProcessor.h"
 
 #include <algorithm>
@@ -15,8 +16,6 @@
 #include <iomanip>
 #include <iostream>
 #include <ctime>
-#include <malloc.h>
-#include <unistd.h>
 #include <vector>
 
 namespace vorel::bench
@@ -24,27 +23,6 @@ namespace vorel::bench
 namespace
 {
 using Clock = std::chrono::steady_clock;
-
-/** Bytes the allocator hands out now: small blocks in the arenas and large ones mapped alone. */
-double heapBytes()
-{
-    const auto info = mallinfo2();
-    return (double) info.uordblks + (double) info.hblkhd;
-}
-
-double residentBytes()
-{
-    long pages = 0, resident = 0;
-
-    if (auto* file = std::fopen ("/proc/self/statm", "r"))
-    {
-        if (std::fscanf (file, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose (file);
-    }
-
-    return (double) resident * (double) sysconf (_SC_PAGESIZE);
-}
 
 struct OpenFigures
 {

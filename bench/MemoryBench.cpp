@@ -7,15 +7,14 @@
 
 #include "MemoryBench.h"
 
+#include "ProcessMemory.h"
 #include "VorelProcessor.h"
 
 #include <chrono>
 #include <cstdio>
 #include <iomanip>
 #include <iostream>
-#include <malloc.h>
 #include <memory>
-#include <unistd.h>
 #include <vector>
 
 namespace vorel::bench
@@ -23,27 +22,6 @@ namespace vorel::bench
 namespace
 {
 using Clock = std::chrono::steady_clock;
-
-double memoryHeapBytes()
-{
-    const auto info = mallinfo2();
-    return (double) info.uordblks + (double) info.hblkhd;
-}
-
-double memoryResidentBytes()
-{
-    long pages = 0, resident = 0;
-
-    if (auto* file = std::fopen ("/proc/self/statm", "r"))
-    {
-        if (std::fscanf (file, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-
-        std::fclose (file);
-    }
-
-    return (double) resident * (double) sysconf (_SC_PAGESIZE);
-}
 
 double secondsSince (Clock::time_point t0)
 {
@@ -116,14 +94,14 @@ int runMemoryBench (int instances)
     {
         for (const int index : { 0, 1, 3 })
         {
-            const auto heap0 = memoryHeapBytes();
-            const auto resident0 = memoryResidentBytes();
+            const auto heap0 = heapBytes();
+            const auto resident0 = residentBytes();
             auto processors = create (instances, index);
-            const auto heap1 = memoryHeapBytes();
+            const auto heap1 = heapBytes();
             prepare (processors, announced);
             processOneBlock (processors);
-            const auto heap2 = memoryHeapBytes();
-            const auto resident2 = memoryResidentBytes();
+            const auto heap2 = heapBytes();
+            const auto resident2 = residentBytes();
 
             std::cout << "  " << std::left << std::setw (12) << announced << std::setw (8) << (juce::String (1 << index) + "x")
                       << std::right << std::fixed << std::setprecision (3) << std::setw (14)
