@@ -1,3 +1,4 @@
+#include "editor/WidgetTestSupport.h"
 #include "widgets/EditorFonts.h"
 #include "support/Snapshot.h"
 #include "widgets/TavilLookAndFeel.h"
@@ -8,13 +9,6 @@ namespace vorel
 {
 namespace
 {
-juce::MemoryBlock fontFile (const char* name)
-{
-    juce::MemoryBlock data;
-    juce::File (VOREL_RESOURCE_DIR).getChildFile (name).loadFileAsData (data);
-    return data;
-}
-
 float textWidth (const juce::Font& font, const juce::String& text)
 {
     juce::GlyphArrangement glyphs;
@@ -90,7 +84,7 @@ TEST_P (TypefaceScan, FindsTheFacesByName)
 
     for (const auto& [name, source] : scan.entries)
     {
-        blocks.push_back (fontFile (source));
+        blocks.push_back (test::resourceFileData (source));
         entries.push_back ({ name, blocks.back().getData(), blocks.back().getSize() });
     }
 
@@ -118,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P (
 
 TEST (EmbeddedTypefaces, BoldInCapitalsFillsTheBoldSlot)
 {
-    const auto bold = fontFile ("metapro_bold.otf"), regular = fontFile ("metapro_normal.otf");
+    const auto bold = test::resourceFileData ("metapro_bold.otf"), regular = test::resourceFileData ("metapro_normal.otf");
     const auto faces = scanForTypefaces (
         { { "Face-BOLD.OTF", bold.getData(), bold.getSize() }, { "face.otf", regular.getData(), regular.getSize() } });
     ASSERT_NE (faces.bold, nullptr);

@@ -14,13 +14,6 @@ namespace vorel
 {
 namespace
 {
-juce::MemoryBlock typefaceFile (const char* name)
-{
-    juce::MemoryBlock data;
-    juce::File (VOREL_RESOURCE_DIR).getChildFile (name).loadFileAsData (data);
-    return data;
-}
-
 // Our reader of the embedded faces must set text exactly as the framework's own memory typeface
 // did: the same names, metrics, glyph outlines, advances and kerning.
 TEST (EmbeddedTypeface, SetsTextExactlyAsTheFrameworksMemoryTypeface)
@@ -28,7 +21,7 @@ TEST (EmbeddedTypeface, SetsTextExactlyAsTheFrameworksMemoryTypeface)
     for (auto name : { "metapro_normal.otf", "metapro_bold.otf", "LiberationSans-Bold.ttf" })
     {
         SCOPED_TRACE (name);
-        const auto bytes = typefaceFile (name);
+        const auto bytes = test::resourceFileData (name);
         ASSERT_GT (bytes.getSize(), 0u);
         const auto ours = EmbeddedTypeface::create (bytes.getData(), bytes.getSize());
         const auto theirs = juce::Typeface::createSystemTypefaceFor (bytes.getData(), bytes.getSize());

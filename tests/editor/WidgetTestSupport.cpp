@@ -104,4 +104,11 @@ double meanDifference (const juce::Image& a, const juce::Image& b, juce::Rectang
     return sum / (4.0 * std::max (1, region.getWidth() * region.getHeight()));
 }
 
+juce::MemoryBlock resourceFileData (const char* fileName)
+{
+    juce::MemoryBlock data;
+    juce::File (VOREL_RESOURCE_DIR).getChildFile (fileName).loadFileAsData (data);
+    return data;
+}
+
 } // namespace vorel::test

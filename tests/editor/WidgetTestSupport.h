@@ -55,4 +55,7 @@ int maxDifference (const juce::Image& a, const juce::Image& b, juce::Rectangle<i
 /** Mean absolute per-channel difference (premultiplied) between two images in a region. */
 double meanDifference (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> region);
 
+/** The bytes of one of the committed pictures or fonts, by file name (empty when it is missing). */
+juce::MemoryBlock resourceFileData (const char* fileName);
+
 } // namespace vorel::test
