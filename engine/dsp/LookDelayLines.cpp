@@ -109,13 +109,32 @@ void LookDelayLines::delaySegment (std::vector<float>& line, const float* in, fl
     }
 
     std::memcpy (out + fromLine, in, (size_t) (n - fromLine) * sizeof (float));
+    writeSegment (line, in, n);
+}
 
+void LookDelayLines::writeSegment (std::vector<float>& line, const float* in, int n) const noexcept
+{
     // A stretch longer than the line leaves only its last lineSize frames there.
+    auto* data = line.data();
     const auto kept = std::min (n, lineSize);
     const auto start = (writeIndex + n - kept) & mask;
     const auto first = std::min (kept, lineSize - start);
     std::memcpy (data + start, in + (n - kept), (size_t) first * sizeof (float));
-    std::memcpy (data, in + (n - kept) + first, (size_t) (kept - first) * sizeof (float));
+
+    if (kept > first)
+        std::memcpy (data, in + (n - kept) + first, (size_t) (kept - first) * sizeof (float));
+}
+
+void LookDelayLines::writeOnly (const float* d0, const float* d1, const float* s0, const float* s1, int numSamples) noexcept
+{
+    if (numSamples <= 0)
+        return;
+
+    writeSegment (detector[0], d0, numSamples);
+    writeSegment (detector[1], d1, numSamples);
+    writeSegment (audio[0], s0, numSamples);
+    writeSegment (audio[1], s1, numSamples);
+    writeIndex = (writeIndex + numSamples) & mask;
 }
 
 bool LookDelayLines::isFinite() const noexcept

@@ -56,6 +56,14 @@ public:
     void processBlock (const float* d0, const float* d1, const float* s0, const float* s1, float* e0, float* e1, float* t0,
                        float* t1, int numSamples) noexcept;
 
+    /** True while both delays are zero and no crossfade runs: every output is its input, so a
+        caller may read the inputs themselves and only write the lines (writeOnly). */
+    bool passesThrough() const noexcept { return ahead == 0 && behind == 0 && crossfadeLeft == 0; }
+
+    /** What processBlock does to the lines while they pass through, without the outputs: the
+        lines keep the history a later delay will read. */
+    void writeOnly (const float* d0, const float* d1, const float* s0, const float* s1, int numSamples) noexcept;
+
     /** Latches the delays for one block (they may change between blocks from another call). A
         change starts a crossfade from the delays in use; one that comes while a crossfade runs
         waits for it to end and is taken at a later block. */
@@ -91,6 +99,9 @@ private:
     /** One line outside a crossfade: reads n frames at `delay` and writes the n inputs, the
         write index left where it was. */
     void delaySegment (std::vector<float>& line, const float* in, float* out, int delay, int n) const noexcept;
+
+    /** Writes n inputs from the write index on (the last lineSize of them when n is longer). */
+    void writeSegment (std::vector<float>& line, const float* in, int n) const noexcept;
 
     std::array<std::vector<float>, 2> detector, audio;
     int lineSize = 0, mask = 0, writeIndex = 0;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace vorel
 {
@@ -90,7 +91,10 @@ SignalPathSettings& ChangedSettingsReader::read (const RawValues& raw, const Def
         lastRaw = now;
         lastRate = preparedSampleRate;
         settings = readSignalPathSettings (RawSnapshot (lastRaw, defaults, preparedSampleRate), 0, false);
+        reading = reading == std::numeric_limits<unsigned>::max() ? 1u : reading + 1u;
     }
+
+    settings.reading = reading;
 
     return settings;
 }

@@ -206,5 +206,76 @@ TEST (LookLinesBlockSeam, BlockOutlastingACrossfadeMatchesAtTheSeam)
     EXPECT_NE (byBlock.t0[(size_t) mid], in.s0[mid - 300]);
 }
 
+// Without delays the signal path reads its inputs directly and only writes the lines. The history
+// written so must be what a delay taken later fades to and reads: the same outputs as the frame
+// form, through a change away from zero, back to zero and away again, at block lengths short and
+// longer than the line.
+class LookLinesPassThrough : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P (LookLinesPassThrough, WritingOnlyKeepsTheHistoryALaterDelayReads)
+{
+    const auto blockLength = GetParam();
+    LookDelayLines block, frames;
+    block.prepare (lineRate);
+    frames.prepare (lineRate);
+    const auto size = block.size();
+    const auto length = 5 * size + 29;
+    const auto in = makeInputs (length, Sharing::detectorIsAudio, 23u);
+    Outputs byBlock (length), byFrame (length);
+    int passedThrough = 0;
+
+    // Zero, then look-ahead and look-behind, zero again, then the longest delay.
+    const auto delaysAt = [size] (int start) -> std::pair<int, int>
+    {
+        if (start < size + 100)
+            return { 0, 0 };
+        if (start < 2 * size + 300)
+            return { 37, 5 };
+        if (start < 4 * size)
+            return { 0, 0 };
+        return { size - 1, 0 };
+    };
+
+    for (int start = 0; start < length; start += blockLength)
+    {
+        const auto n = std::min (blockLength, length - start);
+        const auto [ahead, behind] = delaysAt (start);
+        block.setBlockDelays (ahead, behind);
+        frames.setBlockDelays (ahead, behind);
+
+        if (block.passesThrough())
+        {
+            ++passedThrough;
+            block.writeOnly (in.d0 + start, in.d1 + start, in.s0 + start, in.s1 + start, n);
+
+            for (auto [from, to] : { std::pair { in.d0, &byBlock.e0 }, std::pair { in.d1, &byBlock.e1 },
+                                     std::pair { in.s0, &byBlock.t0 }, std::pair { in.s1, &byBlock.t1 } })
+                std::copy_n (from + start, n, to->begin() + start);
+        }
+        else
+        {
+            block.processBlock (in.d0 + start, in.d1 + start, in.s0 + start, in.s1 + start, byBlock.e0.data() + start,
+                                byBlock.e1.data() + start, byBlock.t0.data() + start, byBlock.t1.data() + start, n);
+        }
+
+        processFrames (frames, in, byFrame, start, n);
+    }
+
+    EXPECT_GT (passedThrough, 0);
+    expectSame (byBlock, byFrame, "pass-through");
+
+    // Once its crossfade is over, the longest delay reads what was written while passing through.
+    const auto changedAt = (4 * size + blockLength - 1) / blockLength * blockLength;
+    const auto passingSince = (2 * size + 300 + blockLength - 1) / blockLength * blockLength;
+    const auto probe = changedAt + 300, source = probe - (size - 1);
+    ASSERT_LT (probe, length);
+    ASSERT_GE (source, passingSince);
+    EXPECT_EQ (byBlock.t0[(size_t) probe], in.s0[source]);
+}
+
+INSTANTIATE_TEST_SUITE_P (BlockLengths, LookLinesPassThrough, ::testing::Values (1, 7, 256, 1500));
+
 } // namespace
 } // namespace vorel
