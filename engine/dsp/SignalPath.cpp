@@ -7,6 +7,7 @@
 
 #include "DcBlocker.h"
 #include "FiniteCheck.h"
+#include "NoDenormals.h"
 #include "VectorMath.h"
 
 #include <algorithm>
@@ -260,7 +261,7 @@ int SignalPath::latencyFor (int oversamplingIndex) const noexcept
 SignalPathResults SignalPath::process (const SignalPathSettings& settings, juce::AudioBuffer<float>& main,
                                        juce::AudioBuffer<float>& sidechain) noexcept
 {
-    juce::ScopedNoDenormals noDenormals;
+    NoDenormals noDenormals;
     SignalPathResults results;
 
     // Before the first preparation nothing is sized for audio: the buffer stays as it came.
@@ -331,7 +332,7 @@ void SignalPath::processSlice (const Routing& routing, juce::AudioBuffer<float>&
     const auto* const* sidechainIn = sidechain.getArrayOfReadPointers();
 
     trimAndEncodeInput (routing, audio);
-    copyDryAndMeterInput (routing, audio, measures);
+    meterInput (routing, audio, measures);
 
     // The detector and the gain at the base rate, a stretch at a time; when the detector runs
     // oversampled, only its input is kept here and the audio takes the channel gains alone.
@@ -667,13 +668,13 @@ void SignalPath::trimAndEncodeInput (const Routing& routing, float* const* audio
         scrub (audio, K, N);
 }
 
-void SignalPath::copyDryAndMeterInput (const Routing& routing, const float* const* audio, Measures& measures) noexcept
+void SignalPath::meterInput (const Routing& routing, const float* const* audio, Measures& measures) noexcept
 {
+    // The dry signal is taken later, as the look lines hand the audio on: delayed as the audio.
     const auto N = routing.numSamples;
 
     for (int c = 0; c < routing.channels; ++c)
     {
-        juce::FloatVectorOperations::copy (dryBuffer.getWritePointer (c), audio[c], N);
         const auto measured = peakAndSquares (audio[c], N);
         measures.inputPeak[(size_t) c] = std::max (measures.inputPeak[(size_t) c], measured.peak);
         measures.inputSquares[(size_t) c] += measured.squares;

@@ -162,7 +162,7 @@ private:
     // The stages of a slice, in the order processSlice runs them.
     void takeInput (const Routing&, juce::AudioBuffer<float>& main, juce::AudioBuffer<float>& sidechain) noexcept;
     void trimAndEncodeInput (const Routing&, float* const* audio) noexcept;
-    void copyDryAndMeterInput (const Routing&, const float* const* audio, Measures&) noexcept;
+    void meterInput (const Routing&, const float* const* audio, Measures&) noexcept;
     Delayed readLookLines (const Routing&, const float* const* audio, const float* const* sidechain, int start,
                            int length) noexcept;
     bool smoothChannelGains (const Routing&, int length) noexcept;
