@@ -243,7 +243,14 @@ void SignalPath::prepare (double fs, int blockSize, int mainChannels, const Sign
 
 bool SignalPath::setLookTimes (int aheadSamples, int behindSamples) noexcept
 {
-    lookLines.behindSamples.store (behindSamples);
+    // Every block stores the times it reads; a store that changes nothing is left out, since an
+    // exchange (and a sequentially consistent store) is a locked instruction on this processor.
+    if (lookLines.behindSamples.load (std::memory_order_relaxed) != behindSamples)
+        lookLines.behindSamples.store (behindSamples);
+
+    if (lookLines.aheadSamples.load (std::memory_order_relaxed) == aheadSamples)
+        return false;
+
     return lookLines.aheadSamples.exchange (aheadSamples) != aheadSamples;
 }
 

@@ -206,10 +206,11 @@ TEST (LookLinesBlockSeam, BlockOutlastingACrossfadeMatchesAtTheSeam)
     EXPECT_NE (byBlock.t0[(size_t) mid], in.s0[mid - 300]);
 }
 
-// Without delays the signal path reads its inputs directly and only writes the lines. The history
-// written so must be what a delay taken later fades to and reads: the same outputs as the frame
-// form, through a change away from zero, back to zero and away again, at block lengths short and
-// longer than the line.
+// Without delays the signal path reads its inputs directly and only writes the lines; while the
+// detector is fed the audio itself, only the audio lines are written and the detector lines catch
+// up before they are next used. The history so kept must be what a delay taken later fades to and
+// reads: the same outputs as the frame form through zero delays (detector fed the audio), look-ahead
+// and look-behind with an external key, zero again (the audio), and the longest delays with the key.
 class LookLinesPassThrough : public ::testing::TestWithParam<int>
 {
 };
@@ -222,57 +223,71 @@ TEST_P (LookLinesPassThrough, WritingOnlyKeepsTheHistoryALaterDelayReads)
     frames.prepare (lineRate);
     const auto size = block.size();
     const auto length = 5 * size + 29;
-    const auto in = makeInputs (length, Sharing::detectorIsAudio, 23u);
+    const auto in = makeInputs (length, Sharing::none, 23u); // a, b: the audio; c, d: a key
     Outputs byBlock (length), byFrame (length);
     int passedThrough = 0;
 
-    // Zero, then look-ahead and look-behind, zero again, then the longest delay.
-    const auto delaysAt = [size] (int start) -> std::pair<int, int>
+    struct Phase
+    {
+        int ahead, behind;
+        bool keyed;
+    };
+
+    const auto phaseAt = [size] (int start) -> Phase
     {
         if (start < size + 100)
-            return { 0, 0 };
+            return { 0, 0, false };
         if (start < 2 * size + 300)
-            return { 37, 5 };
+            return { 37, 5, true };
         if (start < 4 * size)
-            return { 0, 0 };
-        return { size - 1, 0 };
+            return { 0, 0, false };
+        return { size - 1, size / 2, true };
     };
 
     for (int start = 0; start < length; start += blockLength)
     {
         const auto n = std::min (blockLength, length - start);
-        const auto [ahead, behind] = delaysAt (start);
-        block.setBlockDelays (ahead, behind);
-        frames.setBlockDelays (ahead, behind);
+        const auto phase = phaseAt (start);
+        const auto* s0 = in.a.data() + start;
+        const auto* s1 = in.b.data() + start;
+        const auto* d0 = phase.keyed ? in.c.data() + start : s0;
+        const auto* d1 = phase.keyed ? in.d.data() + start : s1;
+        block.setBlockDelays (phase.ahead, phase.behind);
+        frames.setBlockDelays (phase.ahead, phase.behind);
 
         if (block.passesThrough())
         {
             ++passedThrough;
-            block.writeOnly (in.d0 + start, in.d1 + start, in.s0 + start, in.s1 + start, n);
+            block.writeOnly (d0, d1, s0, s1, n);
 
-            for (auto [from, to] : { std::pair { in.d0, &byBlock.e0 }, std::pair { in.d1, &byBlock.e1 },
-                                     std::pair { in.s0, &byBlock.t0 }, std::pair { in.s1, &byBlock.t1 } })
-                std::copy_n (from + start, n, to->begin() + start);
+            for (auto [from, to] : { std::pair { d0, &byBlock.e0 }, std::pair { d1, &byBlock.e1 }, std::pair { s0, &byBlock.t0 },
+                                     std::pair { s1, &byBlock.t1 } })
+                std::copy_n (from, n, to->begin() + start);
         }
         else
         {
-            block.processBlock (in.d0 + start, in.d1 + start, in.s0 + start, in.s1 + start, byBlock.e0.data() + start,
-                                byBlock.e1.data() + start, byBlock.t0.data() + start, byBlock.t1.data() + start, n);
+            block.processBlock (d0, d1, s0, s1, byBlock.e0.data() + start, byBlock.e1.data() + start, byBlock.t0.data() + start,
+                                byBlock.t1.data() + start, n);
         }
 
-        processFrames (frames, in, byFrame, start, n);
+        for (int i = 0; i < n; ++i)
+            frames.process (d0[i], d1[i], s0[i], s1[i], byFrame.e0[(size_t) (start + i)], byFrame.e1[(size_t) (start + i)],
+                            byFrame.t0[(size_t) (start + i)], byFrame.t1[(size_t) (start + i)]);
     }
 
     EXPECT_GT (passedThrough, 0);
     expectSame (byBlock, byFrame, "pass-through");
 
-    // Once its crossfade is over, the longest delay reads what was written while passing through.
+    // Once their crossfade is over, the longest delays read what was written while passing
+    // through, the detector's too: the audio, as the detector was fed then.
     const auto changedAt = (4 * size + blockLength - 1) / blockLength * blockLength;
     const auto passingSince = (2 * size + 300 + blockLength - 1) / blockLength * blockLength;
-    const auto probe = changedAt + 300, source = probe - (size - 1);
+    const auto probe = changedAt + 300;
     ASSERT_LT (probe, length);
-    ASSERT_GE (source, passingSince);
-    EXPECT_EQ (byBlock.t0[(size_t) probe], in.s0[source]);
+    ASSERT_GE (probe - (size - 1), passingSince);
+    ASSERT_GE (probe - size / 2, passingSince);
+    EXPECT_EQ (byBlock.t0[(size_t) probe], in.a[(size_t) (probe - (size - 1))]);
+    EXPECT_EQ (byBlock.e1[(size_t) probe], in.b[(size_t) (probe - size / 2)]);
 }
 
 INSTANTIATE_TEST_SUITE_P (BlockLengths, LookLinesPassThrough, ::testing::Values (1, 7, 256, 1500));
