@@ -1,0 +1,235 @@
+#include "ScaledPicture.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace vorel
+{
+namespace
+{
+// The framework's span interpolator, step for step: the ends of each span mapped back into the
+// picture in 1/256 pixels, the pixels between spread by integer steps. Any other way of finding
+// the sample positions differs from it by a 256th here and there, and so by a level in a pixel.
+struct SpanStepper
+{
+    void set (int n1, int n2, int steps) noexcept
+    {
+        numSteps = steps;
+        step = (n2 - n1) / numSteps;
+        remainder = modulo = (n2 - n1) % numSteps;
+        n = n1 - 128; // sample at pixel centres
+
+        if (modulo <= 0)
+        {
+            modulo += numSteps;
+            remainder += numSteps;
+            --step;
+        }
+
+        modulo -= numSteps;
+    }
+
+    int next() noexcept
+    {
+        const auto current = n;
+        modulo += remainder;
+        n += step;
+
+        if (modulo > 0)
+        {
+            modulo -= numSteps;
+            ++n;
+        }
+
+        return current;
+    }
+
+    int n = 0, numSteps = 1, step = 0, modulo = 0, remainder = 0;
+};
+
+/** Fills the picture's device area span by span as the edge table hands them out, writing what
+    the renderer would blend: the resampled pixel, scaled by the span's coverage below full. */
+class SpanWriter
+{
+public:
+    SpanWriter (const juce::Image::BitmapData& sourcePixels, juce::Image::BitmapData& targetPixels,
+                const juce::AffineTransform& transform, juce::Point<int> targetOrigin)
+        : src (sourcePixels), dest (targetPixels), inverse (transform.inverted()), origin (targetOrigin),
+          maxX (sourcePixels.width - 1), maxY (sourcePixels.height - 1)
+    {
+    }
+
+    void setEdgeTableYPos (int y) noexcept
+    {
+        currentY = y;
+        line = reinterpret_cast<juce::PixelARGB*> (dest.getLinePointer (y - origin.y));
+    }
+
+    void handleEdgeTablePixel (int x, int level) noexcept
+    {
+        generate (target (x), x, 1);
+        weigh (target (x), 1, level);
+    }
+
+    void handleEdgeTablePixelFull (int x) noexcept { generate (target (x), x, 1); }
+
+    void handleEdgeTableLine (int x, int width, int level) noexcept
+    {
+        auto* pixels = target (x);
+        generate (pixels, x, width);
+
+        // A run at 254 or 255 is blended whole.
+        if (level < 0xfe)
+            weigh (pixels, width, level);
+    }
+
+    void handleEdgeTableLineFull (int x, int width) noexcept { generate (target (x), x, width); }
+
+private:
+    juce::PixelARGB* target (int x) const noexcept { return line + (x - origin.x); }
+
+    // What blend (pixel, level) lays over the background: each channel times level / 256,
+    // truncated (not PixelARGB::multiplyAlpha, which weighs by level + 1).
+    static void weigh (juce::PixelARGB* pixels, int count, int level) noexcept
+    {
+        auto* bytes = reinterpret_cast<juce::uint8*> (pixels);
+
+        for (int i = 0; i < 4 * count; ++i)
+            bytes[i] = (juce::uint8) (((juce::uint32) level * bytes[i]) >> 8);
+    }
+
+    const juce::uint8* at (int x, int y) const noexcept { return src.getPixelPointer (x, y); }
+
+    void generate (juce::PixelARGB* out, int x, int numPixels) noexcept
+    {
+        auto sx = (float) x + 0.5f, sy = (float) currentY + 0.5f;
+        auto x1 = sx, y1 = sy;
+        sx += (float) numPixels;
+        inverse.transformPoints (x1, y1, sx, sy);
+
+        SpanStepper xs, ys;
+        xs.set ((int) (x1 * 256.0f), (int) (sx * 256.0f), numPixels);
+        ys.set ((int) (y1 * 256.0f), (int) (sy * 256.0f), numPixels);
+
+        for (int i = 0; i < numPixels; ++i)
+        {
+            const auto hiX = xs.next(), hiY = ys.next();
+            auto loX = hiX >> 8, loY = hiY >> 8;
+            auto* pixel = reinterpret_cast<juce::uint8*> (out + i);
+
+            if (juce::isPositiveAndBelow (loX, maxX))
+            {
+                if (juce::isPositiveAndBelow (loY, maxY))
+                    average4 (pixel, at (loX, loY), hiX & 255, hiY & 255);
+                else
+                    average2 (pixel, at (loX, loY < 0 ? 0 : maxY), src.pixelStride, hiX & 255);
+                continue;
+            }
+
+            if (juce::isPositiveAndBelow (loY, maxY))
+            {
+                average2 (pixel, at (loX < 0 ? 0 : maxX, loY), src.lineStride, hiY & 255);
+                continue;
+            }
+
+            loX = juce::jlimit (0, maxX, loX);
+            loY = juce::jlimit (0, maxY, loY);
+            std::memcpy (pixel, at (loX, loY), 4);
+        }
+    }
+
+    void average4 (juce::uint8* out, const juce::uint8* p, int fx, int fy) const noexcept
+    {
+        const auto w00 = (juce::uint32) ((256 - fx) * (256 - fy)), w10 = (juce::uint32) (fx * (256 - fy));
+        const auto w11 = (juce::uint32) (fx * fy), w01 = (juce::uint32) ((256 - fx) * fy);
+        const auto* right = p + src.pixelStride;
+        const auto* below = p + src.lineStride;
+        const auto* belowRight = below + src.pixelStride;
+
+        for (int c = 0; c < 4; ++c)
+            out[c] = (juce::uint8) ((256 * 128 + w00 * p[c] + w10 * right[c] + w11 * belowRight[c] + w01 * below[c]) >> 16);
+    }
+
+    static void average2 (juce::uint8* out, const juce::uint8* p, int toNext, int f) noexcept
+    {
+        const auto w0 = (juce::uint32) (256 - f), w1 = (juce::uint32) f;
+
+        for (int c = 0; c < 4; ++c)
+            out[c] = (juce::uint8) ((128 + w0 * p[c] + w1 * p[c + toNext]) >> 8);
+    }
+
+    const juce::Image::BitmapData& src;
+    juce::Image::BitmapData& dest;
+    const juce::AffineTransform inverse;
+    const juce::Point<int> origin;
+    const int maxX, maxY;
+    int currentY = 0;
+    juce::PixelARGB* line = nullptr;
+};
+
+bool isScaleAndTranslation (const juce::AffineTransform& t)
+{
+    for (auto v : { t.mat00, t.mat01, t.mat02, t.mat10, t.mat11, t.mat12 })
+        if (! std::isfinite (v))
+            return false;
+
+    return t.mat01 == 0.0f && t.mat10 == 0.0f && t.mat00 != 0.0f && t.mat11 != 0.0f;
+}
+} // namespace
+
+ScaledPicture ScaledPicture::render (const juce::Image& source, const juce::AffineTransform& transform,
+                                     juce::Rectangle<int> clipLimits)
+{
+    if (source.isNull() || source.getFormat() != juce::Image::ARGB || ! isScaleAndTranslation (transform))
+        return {};
+
+    // The renderer clips its draw to the picture's outline, mapped: an edge table whose lines
+    // are the spans it resamples. Built and clipped the same way, it hands out the same spans.
+    // Its extent matters: an outline edge on the context's last column is pulled a 256th inside.
+    juce::Path outline;
+    outline.addRectangle (source.getBounds());
+    const auto reach = outline.getBoundsTransformed (transform);
+
+    if (reach.getWidth() > (float) (1 << 15) || reach.getHeight() > (float) (1 << 15))
+        return {};
+
+    const auto area = reach.getSmallestIntegerContainer().getIntersection (clipLimits);
+
+    if (area.isEmpty())
+        return {};
+
+    juce::EdgeTable spans (clipLimits);
+    spans.clipToEdgeTable (juce::EdgeTable (clipLimits, outline, transform));
+
+    ScaledPicture result;
+    result.image = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+    result.origin = area.getPosition();
+    result.source = source;
+    result.transform = transform;
+    result.clipLimits = clipLimits;
+
+    const juce::Image::BitmapData sourcePixels (source, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData targetPixels (result.image, juce::Image::BitmapData::readWrite);
+    SpanWriter writer (sourcePixels, targetPixels, transform, result.origin);
+    spans.iterate (writer);
+    return result;
+}
+
+bool ScaledPicture::isFor (const juce::Image& picture, const juce::AffineTransform& t, juce::Rectangle<int> limits) const
+{
+    return image.isValid() && source == picture && transform == t && clipLimits == limits;
+}
+
+void ScaledPicture::drawUnscaled (juce::Graphics& g) const
+{
+    if (image.isNull())
+        return;
+
+    // A plain copy: any resampling here would undo the point.
+    const juce::Graphics::ScopedSaveState state (g);
+    g.setOpacity (1.0f);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.drawImageAt (image, origin.x, origin.y);
+}
+
+} // namespace vorel
