@@ -98,8 +98,9 @@ private:
             bytes[i] = (juce::uint8) (((juce::uint32) level * bytes[i]) >> 8);
     }
 
-    const juce::uint8* at (int x, int y) const noexcept { return src.getPixelPointer (x, y); }
-
+    // The renderer's rules per pixel: four pixels averaged inside, two along an edge row or
+    // column, the nearest one outside. The last two are the first with its fraction taken as 0 on
+    // the clamped axis (the same sums), so one formula serves them all.
     void generate (juce::PixelARGB* out, int x, int numPixels) noexcept
     {
         auto sx = (float) x + 0.5f, sy = (float) currentY + 0.5f;
@@ -115,47 +116,55 @@ private:
         {
             const auto hiX = xs.next(), hiY = ys.next();
             auto loX = hiX >> 8, loY = hiY >> 8;
-            auto* pixel = reinterpret_cast<juce::uint8*> (out + i);
+            auto fx = (juce::uint32) (hiX & 255), fy = (juce::uint32) (hiY & 255);
 
-            if (juce::isPositiveAndBelow (loX, maxX))
+            if (! juce::isPositiveAndBelow (loX, maxX))
             {
-                if (juce::isPositiveAndBelow (loY, maxY))
-                    average4 (pixel, at (loX, loY), hiX & 255, hiY & 255);
-                else
-                    average2 (pixel, at (loX, loY < 0 ? 0 : maxY), src.pixelStride, hiX & 255);
-                continue;
+                loX = juce::jlimit (0, maxX, loX);
+                fx = 0;
             }
 
-            if (juce::isPositiveAndBelow (loY, maxY))
+            if (! juce::isPositiveAndBelow (loY, maxY))
             {
-                average2 (pixel, at (loX < 0 ? 0 : maxX, loY), src.lineStride, hiY & 255);
-                continue;
+                loY = juce::jlimit (0, maxY, loY);
+                fy = 0;
             }
 
-            loX = juce::jlimit (0, maxX, loX);
-            loY = juce::jlimit (0, maxY, loY);
-            std::memcpy (pixel, at (loX, loY), 4);
+            // A neighbour of weight 0 is not read: past the last row or column there is none.
+            const auto* p = src.getPixelPointer (loX, loY);
+            const auto* below = fy != 0 ? p + src.lineStride : p;
+            const auto right = fx != 0 ? src.pixelStride : 0;
+            const auto value = average (load (p), load (p + right), load (below), load (below + right), fx, fy);
+            std::memcpy (reinterpret_cast<juce::uint8*> (out + i), &value, 4);
         }
     }
 
-    void average4 (juce::uint8* out, const juce::uint8* p, int fx, int fy) const noexcept
+    static juce::uint32 load (const juce::uint8* p) noexcept
     {
-        const auto w00 = (juce::uint32) ((256 - fx) * (256 - fy)), w10 = (juce::uint32) (fx * (256 - fy));
-        const auto w11 = (juce::uint32) (fx * fy), w01 = (juce::uint32) ((256 - fx) * fy);
-        const auto* right = p + src.pixelStride;
-        const auto* below = p + src.lineStride;
-        const auto* belowRight = below + src.pixelStride;
-
-        for (int c = 0; c < 4; ++c)
-            out[c] = (juce::uint8) ((256 * 128 + w00 * p[c] + w10 * right[c] + w11 * belowRight[c] + w01 * below[c]) >> 16);
+        juce::uint32 v;
+        std::memcpy (&v, p, 4);
+        return v;
     }
 
-    static void average2 (juce::uint8* out, const juce::uint8* p, int toNext, int f) noexcept
+    // (32768 + the four pixels weighted by (256 - fx or fx) x (256 - fy or fy)) >> 16 per
+    // channel, as the renderer sums it, but two channels to a multiply: across in 16-bit lanes
+    // (at most 255 x 256), then down in 32-bit lanes (under 2^25). The integer sums are the same.
+    static juce::uint32 average (juce::uint32 p00, juce::uint32 p10, juce::uint32 p01, juce::uint32 p11, juce::uint32 fx,
+                                 juce::uint32 fy) noexcept
     {
-        const auto w0 = (juce::uint32) (256 - f), w1 = (juce::uint32) f;
+        constexpr juce::uint32 lanes = 0x00ff00ff;
+        const auto gx = 256 - fx;
+        const auto gy = (juce::uint64) (256 - fy);
+        const auto across = [fx, gx] (juce::uint32 left, juce::uint32 right) { return left * gx + right * fx; };
+        const auto widen = [] (juce::uint32 v) { return (juce::uint64) (v & 0xffff) | ((juce::uint64) (v >> 16) << 32); };
+        constexpr juce::uint64 half = 0x0000800000008000ull;
 
-        for (int c = 0; c < 4; ++c)
-            out[c] = (juce::uint8) ((128 + w0 * p[c] + w1 * p[c + toNext]) >> 8);
+        const auto even = widen (across (p00 & lanes, p10 & lanes)) * gy + widen (across (p01 & lanes, p11 & lanes)) * fy + half;
+        const auto odd = widen (across ((p00 >> 8) & lanes, (p10 >> 8) & lanes)) * gy
+                         + widen (across ((p01 >> 8) & lanes, (p11 >> 8) & lanes)) * fy + half;
+
+        return (juce::uint32) ((even >> 16) & 0xff) | (juce::uint32) ((odd >> 16) & 0xff) << 8
+               | (juce::uint32) ((even >> 48) & 0xff) << 16 | (juce::uint32) ((odd >> 48) & 0xff) << 24;
     }
 
     const juce::Image::BitmapData& src;

@@ -158,7 +158,8 @@ void VorelButtonBank::loadImages()
     slotTopImage = FilmstripCacheImpl::getImage ("vorel_slot_top.png");
     slotMidImage = FilmstripCacheImpl::getImage ("vorel_slot_mid.png");
     slotBottomImage = FilmstripCacheImpl::getImage ("vorel_slot_bot.png");
-    buttonDownImage = darkenedCopy (FilmstripCacheImpl::getImage ("vorel_btn_down.png"));
+    buttonDownImage = FilmstripCacheImpl::getMade ("pressed button, darkened",
+                                                   [] { return darkenedCopy (FilmstripCacheImpl::getImage ("vorel_btn_down.png")); });
 }
 
 void VorelButtonBank::paint (juce::Graphics& g)
@@ -167,11 +168,13 @@ void VorelButtonBank::paint (juce::Graphics& g)
     loadImages();
     g.setOpacity (1.0f);
 
-    // The slot is composed from three slices once per rows' height, then drawn as one picture.
+    // The slot is composed from three slices once per rows' height, shared by every bank in the
+    // process with rows that high, then drawn as one picture.
     if (geo.rowsHeight != slotBackgroundHeight)
     {
         slotBackgroundHeight = geo.rowsHeight;
-        slotBackground = composeSlot (slotTopImage, slotMidImage, slotBottomImage, geo.rowsHeight);
+        slotBackground = FilmstripCacheImpl::getMade ("slot of rows " + juce::String (geo.rowsHeight) + " high", [this, &geo]
+                                                      { return composeSlot (slotTopImage, slotMidImage, slotBottomImage, geo.rowsHeight); });
     }
 
     const juce::Rectangle<int> slotArea (geo.slotX - 2, geo.titleHeight - 2, std::max (0, geo.slotWidth + 4),

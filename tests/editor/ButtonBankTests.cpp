@@ -274,10 +274,12 @@ juce::Image slotDrawnByTheRenderer (const juce::Image& top, const juce::Image& m
     return slot;
 }
 
-// Each bank composes its slot for the height its rows have now: after a resize, the slot of the
-// new height, pixel for pixel what the renderer composes from the three slices.
+// Each bank draws the slot of the height its rows have now: after a resize, the slot of the new
+// height, pixel for pixel what the renderer composes from the three slices. Banks with rows of one
+// height share one slot picture.
 TEST (ButtonBank, SlotAfterAResizeIsTheRenderersCompositionForTheNewHeight)
 {
+    const auto cache = getSharedFilmstripCache(); // as an open editor holds it
     const auto top = FilmstripCacheImpl::getImage ("vorel_slot_top.png");
     const auto middle = FilmstripCacheImpl::getImage ("vorel_slot_mid.png");
     const auto bottom = FilmstripCacheImpl::getImage ("vorel_slot_bot.png");
@@ -293,6 +295,13 @@ TEST (ButtonBank, SlotAfterAResizeIsTheRenderersCompositionForTheNewHeight)
         ASSERT_EQ (slot.getHeight(), 5 * rows + 20);
         EXPECT_EQ (test::maxDifference (slot, slotDrawnByTheRenderer (top, middle, bottom, rows), slot.getBounds()), 0);
     }
+
+    RatioButtons other (true);
+    test::snapshot (other.bank);
+    EXPECT_EQ (other.bank.getSlotBackground().getPixelData(), ratio.bank.getSlotBackground().getPixelData());
+    other.bank.setBounds (0, 0, 52, 200);
+    test::snapshot (other.bank);
+    EXPECT_NE (other.bank.getSlotBackground().getPixelData(), ratio.bank.getSlotBackground().getPixelData());
 }
 
 // Slices laid over each other in drawing order: a top slice taller than its 30 rows lies under
