@@ -1,7 +1,9 @@
 #include "ScaledPicture.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace vorel
 {
@@ -100,7 +102,10 @@ private:
 
     // The renderer's rules per pixel: four pixels averaged inside, two along an edge row or
     // column, the nearest one outside. The last two are the first with its fraction taken as 0 on
-    // the clamped axis (the same sums), so one formula serves them all.
+    // the clamped axis (the same sums), so one formula serves them all. With no shear a span
+    // samples one row, and its columns depend only on where it starts and how long it is, which
+    // repeats from row to row: they are stepped out once per span shape and looked up after
+    // that (the stepping's branches were most of the time).
     void generate (juce::PixelARGB* out, int x, int numPixels) noexcept
     {
         auto sx = (float) x + 0.5f, sy = (float) currentY + 0.5f;
@@ -108,35 +113,70 @@ private:
         sx += (float) numPixels;
         inverse.transformPoints (x1, y1, sx, sy);
 
-        SpanStepper xs, ys;
-        xs.set ((int) (x1 * 256.0f), (int) (sx * 256.0f), numPixels);
+        SpanStepper ys;
         ys.set ((int) (y1 * 256.0f), (int) (sy * 256.0f), numPixels);
+        const auto hiY = ys.next();
+        auto loY = hiY >> 8;
+        auto fy = (juce::uint32) (hiY & 255);
+
+        if (! juce::isPositiveAndBelow (loY, maxY))
+        {
+            loY = juce::jlimit (0, maxY, loY);
+            fy = 0;
+        }
+
+        const auto& columns = columnsFor (x, numPixels, (int) (x1 * 256.0f), (int) (sx * 256.0f));
+        const auto* row = src.getLinePointer (loY);
+        const auto* rowBelow = fy != 0 ? row + src.lineStride : row;
 
         for (int i = 0; i < numPixels; ++i)
         {
-            const auto hiX = xs.next(), hiY = ys.next();
-            auto loX = hiX >> 8, loY = hiY >> 8;
-            auto fx = (juce::uint32) (hiX & 255), fy = (juce::uint32) (hiY & 255);
-
-            if (! juce::isPositiveAndBelow (loX, maxX))
-            {
-                loX = juce::jlimit (0, maxX, loX);
-                fx = 0;
-            }
-
-            if (! juce::isPositiveAndBelow (loY, maxY))
-            {
-                loY = juce::jlimit (0, maxY, loY);
-                fy = 0;
-            }
-
+            const auto column = columns.at[(size_t) i];
+            const auto fx = columns.fraction[(size_t) i];
             // A neighbour of weight 0 is not read: past the last row or column there is none.
-            const auto* p = src.getPixelPointer (loX, loY);
-            const auto* below = fy != 0 ? p + src.lineStride : p;
-            const auto right = fx != 0 ? src.pixelStride : 0;
-            const auto value = average (load (p), load (p + right), load (below), load (below + right), fx, fy);
+            const auto left = (size_t) column * 4, right = fx != 0 ? left + 4 : left;
+            const auto value = average (load (row + left), load (row + right), load (rowBelow + left), load (rowBelow + right), fx, fy);
             std::memcpy (reinterpret_cast<juce::uint8*> (out + i), &value, 4);
         }
+    }
+
+    struct Columns
+    {
+        int x = 0, count = 0;
+        std::vector<int> at;
+        std::vector<juce::uint32> fraction;
+    };
+
+    const Columns& columnsFor (int x, int numPixels, int from, int to)
+    {
+        for (auto& c : columnCache)
+            if (c.count == numPixels && c.x == x)
+                return c;
+
+        auto& c = columnCache[nextColumnSlot];
+        nextColumnSlot = (nextColumnSlot + 1) % columnCache.size();
+        c.x = x;
+        c.count = numPixels;
+        c.at.resize ((size_t) numPixels);
+        c.fraction.resize ((size_t) numPixels);
+
+        SpanStepper xs;
+        xs.set (from, to, numPixels);
+
+        for (size_t i = 0; i < (size_t) numPixels; ++i)
+        {
+            const auto hiX = xs.next();
+            c.at[i] = hiX >> 8;
+            c.fraction[i] = (juce::uint32) (hiX & 255);
+
+            if (! juce::isPositiveAndBelow (c.at[i], maxX))
+            {
+                c.at[i] = juce::jlimit (0, maxX, c.at[i]);
+                c.fraction[i] = 0;
+            }
+        }
+
+        return c;
     }
 
     static juce::uint32 load (const juce::uint8* p) noexcept
@@ -174,6 +214,10 @@ private:
     const int maxX, maxY;
     int currentY = 0;
     juce::PixelARGB* line = nullptr;
+
+    // A row's spans: its first pixel, the run after it, perhaps a last pixel.
+    std::array<Columns, 3> columnCache;
+    size_t nextColumnSlot = 0;
 };
 
 bool isScaleAndTranslation (const juce::AffineTransform& t)

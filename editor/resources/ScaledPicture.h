@@ -11,9 +11,9 @@ namespace vorel
     `drawImageTransformed (source, transform)` at high resampling quality into a context whose
     origin is device pixel (0, 0) and whose clip is the rectangle clipLimits: the same spans,
     sample positions, four-pixel averages, edge rules and edge coverage, kept premultiplied by
-    that coverage. Copied onto a background at `origin`, it gives that draw's pixels bit for bit;
-    the renderer reaches each pixel through a general per-pixel path that costs several times as
-    much, and paid it at every paint. */
+    that coverage. Copied onto a background at `origin`, it gives that draw's pixels bit for bit.
+    Rendering costs about two thirds of the renderer's scaled draw (which steps through a general
+    per-pixel path), and each paint after that is a copy, about a fifth of that draw. */
 class ScaledPicture
 {
 public:
