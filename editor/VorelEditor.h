@@ -193,6 +193,9 @@ private:
     std::array<juce::Image, 5> narrowPanels, widePanels; // by revision index, each decoded when first drawn
     std::array<bool, 5> narrowPanelsLoaded {}, widePanelsLoaded {};
     ScaledPicture scaledPanel; // the panel shown, resampled for the window's scale
+    juce::Image panelDrawnScaledFrom; // what a paint last drew scaled, with what and within what
+    juce::AffineTransform panelDrawnScaledWith;
+    juce::Rectangle<int> panelDrawnScaledWithin;
     juce::Image screwImage;
     std::array<std::unique_ptr<PowerLamp>, 3> railLamps;
     PowerToggle powerToggle;

@@ -84,7 +84,9 @@ void VorelEditor::paint (juce::Graphics& g)
 // The panel is the largest picture drawn, and resampling it cost more than all the rest of a
 // paint: it is resampled once for the window's scale and then copied. The copy holds the very
 // pixels the scaled draw gives (ScaledPicture), so only a context the copy was not made for (a
-// host that scales the window itself) still draws it scaled.
+// host that scales the window itself) still draws it scaled. Making the copy costs about what one
+// scaled draw does, plus fresh memory for it, so the first paint of a panel at a size (the editor's
+// first paint, which the host waits for) draws it scaled and the next one makes the copy.
 void VorelEditor::paintPanel (juce::Graphics& g)
 {
     const auto w = designWidth;
@@ -110,8 +112,23 @@ void VorelEditor::paintPanel (juce::Graphics& g)
 
     if (std::abs (g.getInternalContext().getPhysicalPixelScaleFactor() - appliedScale) < 1.0e-4f)
     {
-        if (! scaledPanel.isFor (panel, toWindow, getLocalBounds()))
-            scaledPanel = ScaledPicture::render (panel, toWindow, getLocalBounds());
+        const auto limits = getLocalBounds();
+
+        if (! scaledPanel.isFor (panel, toWindow, limits))
+        {
+            scaledPanel = {};
+
+            if (panelDrawnScaledFrom == panel && panelDrawnScaledWith == toWindow && panelDrawnScaledWithin == limits)
+            {
+                scaledPanel = ScaledPicture::render (panel, toWindow, limits);
+            }
+            else
+            {
+                panelDrawnScaledFrom = panel;
+                panelDrawnScaledWith = toWindow;
+                panelDrawnScaledWithin = limits;
+            }
+        }
 
         if (scaledPanel.isValid())
         {

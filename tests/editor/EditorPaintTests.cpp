@@ -256,9 +256,10 @@ TEST_F (EditorPainting, DoubleScaleDrawsTheSamePictureLarger)
     EXPECT_LT (meanDifference (rescaled, small, small.getBounds()), 12.0);
 }
 
-// The panel is resampled once for the window's scale and copied at every paint after. The copy is
-// made again when the scale, the revision or the channel layout changes, and what it paints is
-// what the renderer's scaled draw of the panel paints, pixel for pixel.
+// The panel is drawn scaled at the first paint of a size, resampled once at the next and copied
+// at every paint after. The copy is made again when the scale, the revision or the channel layout
+// changes, and what every paint paints is what the renderer's scaled draw of the panel paints,
+// pixel for pixel.
 TEST_F (EditorPainting, PanelIsResampledOncePerScaleAndPaintsWhatTheScaledDrawPaints)
 {
     struct Step
@@ -302,16 +303,22 @@ TEST_F (EditorPainting, PanelIsResampledOncePerScaleAndPaintsWhatTheScaledDrawPa
         else
             editor->applyUiScale();
 
-        const auto painted = paintPanel (*editor, nullptr);
+        const auto reference = paintPanel (*editor, step.panel);
+        const auto first = paintPanel (*editor, nullptr);
+        EXPECT_FALSE (editor->getScaledPanel().isValid()) << "the first paint at a size draws scaled";
+        EXPECT_EQ (maxDifference (first, reference, first.getBounds()), 0);
+
+        const auto second = paintPanel (*editor, nullptr);
         const auto& copy = editor->getScaledPanel();
         ASSERT_TRUE (copy.isValid());
         EXPECT_EQ (copy.image.getBounds() + copy.origin, step.copy);
         EXPECT_NE (copy.image.getPixelData(), previousCopy) << "made again";
-        EXPECT_EQ (maxDifference (painted, paintPanel (*editor, step.panel), painted.getBounds()), 0);
+        EXPECT_EQ (maxDifference (second, reference, second.getBounds()), 0);
 
         previousCopy = copy.image.getPixelData();
-        paintPanel (*editor, nullptr);
+        const auto third = paintPanel (*editor, nullptr);
         EXPECT_EQ (editor->getScaledPanel().image.getPixelData(), previousCopy) << "kept while nothing changed";
+        EXPECT_EQ (maxDifference (third, reference, third.getBounds()), 0);
     }
 }
 
