@@ -139,18 +139,26 @@ void fit (Subject& subject, const std::vector<double>& framesPerBlock)
 } // namespace
 
 int runHostedBench (const juce::AudioBuffer<float>& signal, int repeats, const std::vector<int>& blockSizes,
-                    const juce::String& only, bool mainBusesOnly, const ReferenceTimer& reference)
+                    const juce::String& only, bool mainBusesOnly, const ReferenceTimer& reference,
+                    const juce::String& againstBundle)
 {
     auto vorel1x = loadBundle (bundleOf (VOREL_VST3_BINARY));
     auto vorel2x = loadBundle (bundleOf (VOREL_VST3_BINARY));
     auto trivial = loadBundle (bundleOf (VOREL_TRIVIAL_VST3_BINARY));
+    const auto against = againstBundle.isNotEmpty();
+    auto against1x = against ? loadBundle (juce::File (againstBundle)) : nullptr;
+    auto against2x = against ? loadBundle (juce::File (againstBundle)) : nullptr;
 
-    if (vorel1x == nullptr || vorel2x == nullptr || trivial == nullptr)
+    if (vorel1x == nullptr || vorel2x == nullptr || trivial == nullptr
+        || (against && (against1x == nullptr || against2x == nullptr)))
         return 1;
 
-    if (! restoreComponentState (*vorel1x, vorelStateAt (0)) || ! restoreComponentState (*vorel2x, vorelStateAt (1)))
+    if (! restoreComponentState (*vorel1x, vorelStateAt (0)) || ! restoreComponentState (*vorel2x, vorelStateAt (1))
+        || (against
+            && (! restoreComponentState (*against1x, vorelStateAt (0))
+                || ! restoreComponentState (*against2x, vorelStateAt (1)))))
     {
-        std::cerr << "the hosted Vorel took no state\n";
+        std::cerr << "a hosted Vorel took no state\n";
         return 1;
     }
 
@@ -163,6 +171,13 @@ int runHostedBench (const juce::AudioBuffer<float>& signal, int repeats, const s
                                     { "trivial", trivial.get() },
                                     { "Vorel 1x direct", &direct1x },
                                     { "Vorel 2x direct", &direct2x } };
+
+    // Another build of the bundle beside this one (before and after a change, in one run).
+    if (against)
+    {
+        subjects.push_back ({ "against 1x", against1x.get() });
+        subjects.push_back ({ "against 2x", against2x.get() });
+    }
 
     for (auto& subject : subjects)
     {
@@ -188,28 +203,38 @@ int runHostedBench (const juce::AudioBuffer<float>& signal, int repeats, const s
     std::cout << std::setw (16) << "1x - trivial" << std::setw (16) << "2x - trivial"
               << "\n";
 
+    // The repeats go round every block size and subject in turn, each cell keeping its best: the
+    // machine's speed drifts over a run, and timing all repeats of one block size together would
+    // put that drift between the block sizes the figures below compare.
     for (const auto blockSize : blockSizes)
     {
         const auto blocks = std::ceil (frames / blockSize);
         framesPerBlock.push_back (frames / blocks);
-        referenceNs.push_back (reference (blockSize) * 1e9 / frames);
+    }
 
-        std::cout << "  " << std::left << std::setw (7) << blockSize << std::right << std::fixed << std::setprecision (2)
+    for (auto& subject : subjects)
+        subject.nsPerFrame.assign (blockSizes.size(), subject.skipped ? 0.0 : 1e30);
+
+    for (int r = 0; r < repeats; ++r)
+        for (size_t b = 0; b < blockSizes.size(); ++b)
+            for (auto& subject : subjects)
+                if (! subject.skipped)
+                    subject.nsPerFrame[b] = juce::jmin (
+                        subject.nsPerFrame[b], timeProcessBlock (*subject.processor, signal, blockSizes[b]) * 1e9 / frames);
+
+    for (size_t b = 0; b < blockSizes.size(); ++b)
+    {
+        referenceNs.push_back (reference (blockSizes[b]) * 1e9 / frames);
+
+        std::cout << "  " << std::left << std::setw (7) << blockSizes[b] << std::right << std::fixed << std::setprecision (2)
                   << std::setw (10) << referenceNs.back();
 
         for (auto& subject : subjects)
-        {
-            double best = subject.skipped ? 0.0 : 1e30;
-            for (int r = 0; r < repeats && ! subject.skipped; ++r)
-                best = juce::jmin (best, timeProcessBlock (*subject.processor, signal, blockSize));
+            std::cout << std::setw (12) << subject.nsPerFrame[b] << " (" << std::setw (6)
+                      << subject.nsPerFrame[b] / referenceNs.back() << ")";
 
-            subject.nsPerFrame.push_back (best * 1e9 / frames);
-            std::cout << std::setw (12) << subject.nsPerFrame.back() << " (" << std::setw (6)
-                      << subject.nsPerFrame.back() / referenceNs.back() << ")";
-        }
-
-        std::cout << std::setw (16) << subjects[0].nsPerFrame.back() - subjects[2].nsPerFrame.back() << std::setw (16)
-                  << subjects[1].nsPerFrame.back() - subjects[2].nsPerFrame.back() << "\n";
+        std::cout << std::setw (16) << subjects[0].nsPerFrame[b] - subjects[2].nsPerFrame[b] << std::setw (16)
+                  << subjects[1].nsPerFrame[b] - subjects[2].nsPerFrame[b] << "\n";
     }
 
     if (blockSizes.size() < 2)
@@ -241,13 +266,19 @@ int runHostedBench (const juce::AudioBuffer<float>& signal, int repeats, const s
     printRow ("Vorel 1x hosted - direct", subjects[0].fixedNs - subjects[3].fixedNs, subjects[0].frameNs - subjects[3].frameNs);
     printRow ("Vorel 2x hosted - direct", subjects[1].fixedNs - subjects[4].fixedNs, subjects[1].frameNs - subjects[4].frameNs);
 
+    if (against)
+    {
+        printRow ("against 1x - trivial", subjects[5].fixedNs - subjects[2].fixedNs, subjects[5].frameNs - subjects[2].frameNs);
+        printRow ("against 2x - trivial", subjects[6].fixedNs - subjects[2].fixedNs, subjects[6].frameNs - subjects[2].frameNs);
+    }
+
     // The targets read per frame: block 32 against block 512, each less the trivial plug-in.
     const auto at = [&] (int blockSize)
     { return (int) (std::find (blockSizes.begin(), blockSizes.end(), blockSize) - blockSizes.begin()); };
     if (const auto i32 = at (32), i512 = at (512); i32 < (int) blockSizes.size() && i512 < (int) blockSizes.size())
     {
         std::cout << "\nown cost per frame, block 32 / block 512 (each less the trivial plug-in):";
-        for (int s : { 0, 1 })
+        for (int s : against ? std::vector<int> { 0, 1, 5, 6 } : std::vector<int> { 0, 1 })
             std::cout << " " << subjects[(size_t) s].name << " "
                       << (subjects[(size_t) s].nsPerFrame[(size_t) i32] - subjects[2].nsPerFrame[(size_t) i32])
                              / (subjects[(size_t) s].nsPerFrame[(size_t) i512] - subjects[2].nsPerFrame[(size_t) i512]);

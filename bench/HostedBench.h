@@ -17,8 +17,11 @@ using ReferenceTimer = std::function<double (int blockSize)>;
     processBlock on this thread, per frame, and the fixed cost per block and cost per frame fitted
     over the block sizes, as ratios to the reference loop. `only`, when not empty, runs only the
     subjects whose name contains it (for a profiler); the others read 0. Without mainBusesOnly
-    every bus stays as the plug-ins load (Vorel's sidechain enabled and fed silence). */
+    every bus stays as the plug-ins load (Vorel's sidechain enabled and fed silence). With
+    againstBundle, another build's Vorel.vst3 runs beside this one at 1x and 2x ("against"), so a
+    change is measured before and after in one run. */
 int runHostedBench (const juce::AudioBuffer<float>& signal, int repeats, const std::vector<int>& blockSizes,
-                    const juce::String& only, bool mainBusesOnly, const ReferenceTimer& reference);
+                    const juce::String& only, bool mainBusesOnly, const ReferenceTimer& reference,
+                    const juce::String& againstBundle = {});
 
 } // namespace vorel::bench

@@ -9,7 +9,9 @@
 //   vorel_bench --mode editor [--repeats N] [--scale PERCENT]
 //   (the first editor of a process: time to its first paint and the memory it adds; EditorOpenBench.cpp)
 //   vorel_bench --mode hosted [--seconds S] [--repeats N] [--block N,N...] [--only NAME] [--buses main|all]
-//   (the built Vorel.vst3 and a trivial plug-in, both through the VST3 host; HostedBench.cpp)
+//                             [--against PATH/Vorel.vst3]
+//   (the built Vorel.vst3 and a trivial plug-in, both through the VST3 host, and another build's
+//   bundle beside them; HostedBench.cpp)
 //   vorel_bench --mode memory [--instances N]
 //   (memory per instance at announced maximum blocks 512 .. 65536, prepare time of a session; MemoryBench.cpp)
 //
@@ -490,6 +492,7 @@ int main (int argc, char** argv)
     std::vector<int> scales { 100, 200 };
     bool blockGiven = false;
     juce::String buses = "main";
+    juce::String against; // another build's Vorel.vst3, hosted beside this one
     int instances = 16;
 
     for (int i = 1; i + 1 < argc; i += 2)
@@ -505,6 +508,8 @@ int main (int argc, char** argv)
             instances = juce::String (argv[i + 1]).getIntValue();
         else if (arg == "--buses")
             buses = argv[i + 1];
+        else if (arg == "--against")
+            against = argv[i + 1];
         else if (arg == "--scale")
             scales = { juce::jlimit (100, 200, juce::String (argv[i + 1]).getIntValue()) };
         else if (arg == "--seconds")
@@ -541,9 +546,9 @@ int main (int argc, char** argv)
     if (mode == "hosted")
     {
         const auto hostedBlocks = blockGiven ? blockSizes : std::vector<int> { 16, 32, 64, 128, 512 };
-        return vorel::bench::runHostedBench (signal, repeats, hostedBlocks, only, buses != "all",
-                                             [&] (int blockSize)
-                                             { return best (repeats, [&] { return timeReference (signal, blockSize); }); });
+        return vorel::bench::runHostedBench (
+            signal, repeats, hostedBlocks, only, buses != "all",
+            [&] (int blockSize) { return best (repeats, [&] { return timeReference (signal, blockSize); }); }, against);
     }
 
     const auto os = [] (int index) { return [index] (BenchState& p) { p.osMode = index; }; };

@@ -32,18 +32,47 @@ void BypassDelayBuffers::prepare (double sampleRate, float latencyOf8x, int chan
     firstBlockDone = false;
 }
 
-void BypassDelayBuffers::captureInput (const juce::AudioBuffer<float>& main, int mainChannels, int numSamples) noexcept
+void BypassDelayBuffers::captureInput (const juce::AudioBuffer<float>& main, int mainChannels, int numSamples,
+                                       bool bypassed) noexcept
 {
     // The block processor never hands over more than the prepared block.
     numSamples = juce::jmin (numSamples, inputCopy.getNumSamples());
-    const auto channels = juce::jmin (mainChannels, preparedChannels);
+    const auto channels = juce::jmin (mainChannels, preparedChannels, inputCopy.getNumChannels());
+    const auto target = juce::jlimit (0, ringLength - 1, latencyCopy.load (std::memory_order_relaxed));
 
-    for (int c = 0; c < channels; ++c)
-        inputCopy.copyFrom (c, 0, main, c, 0, numSamples);
+    // Open and settled, apply would only move the input into the ring: do it here, without the
+    // copy in between. The ring sees the same samples in the same places.
+    inputInRing = firstBlockDone && ! bypassed && crossfade == 0.0f && currentDelay == target;
+
+    if (! inputInRing)
+    {
+        for (int c = 0; c < channels; ++c)
+            std::copy_n (main.getReadPointer (c), numSamples, inputCopy.getWritePointer (c));
+
+        return;
+    }
+
+    for (int done = 0; done < numSamples;)
+    {
+        const auto run = juce::jmin (numSamples - done, ringLength - writeIndex);
+
+        for (int c = 0; c < channels; ++c)
+            std::copy_n (main.getReadPointer (c, done), run, dryRing.getWritePointer (c, writeIndex));
+
+        writeIndex += run;
+        writeIndex = writeIndex == ringLength ? 0 : writeIndex;
+        done += run;
+    }
 }
 
 void BypassDelayBuffers::apply (juce::AudioBuffer<float>& main, int mainChannels, int numSamples, bool bypassed) noexcept
 {
+    if (inputInRing)
+    {
+        inputInRing = false;
+        return;
+    }
+
     const auto G = ringLength;
     const auto target = juce::jlimit (0, G - 1, latencyCopy.load (std::memory_order_relaxed));
     const auto goal = bypassed ? 1.0f : 0.0f;

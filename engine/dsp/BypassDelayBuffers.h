@@ -20,11 +20,12 @@ public:
     /** Sizes (allocating only when the size changes) and clears everything. */
     void prepare (double sampleRate, float latencyOf8x, int channels, int maximumBlockSize);
 
-    /** Copies the block's scrubbed input before any processing; blocks are never longer than
-        prepared. */
-    void captureInput (const juce::AudioBuffer<float>& main, int mainChannels, int numSamples) noexcept;
+    /** Takes the block's scrubbed input before any processing; blocks are never longer than
+        prepared. While the path is steady and not bypassed (the usual case) the input goes
+        straight into the ring and apply has nothing left to do; otherwise it is copied for apply. */
+    void captureInput (const juce::AudioBuffer<float>& main, int mainChannels, int numSamples, bool bypassed) noexcept;
 
-    /** Crossfades the processed main channels with the delayed input copy. */
+    /** Crossfades the processed main channels with the delayed input. */
     void apply (juce::AudioBuffer<float>& main, int mainChannels, int numSamples, bool bypassed) noexcept;
 
     /** The last reported latency: the delay the bypass path aims for. */
@@ -44,6 +45,7 @@ private:
     float crossfadeStep = 0.001f;
     int currentDelay = 0;
     bool firstBlockDone = false;
+    bool inputInRing = false; // this block's input is in the ring already
 };
 
 } // namespace vorel

@@ -147,10 +147,20 @@ void ChannelModel::filterLinkedDetector (const double* input0, const double* inp
     }
 }
 
+CurveConstants ChannelModel::curveConstantsOf (const ChannelSettings& settings) noexcept
+{
+    return curveConstantsFor (staticCurveFor (settings.ratio, settings.revision), settings.grLimit);
+}
+
 void ChannelModel::staticGainReduction (const double* magnitude, double* target, double* limitAmount, int numSamples,
                                         const ChannelSettings& settings) noexcept
 {
-    const auto curve = curveConstantsFor (staticCurveFor (settings.ratio, settings.revision), settings.grLimit);
+    staticGainReduction (magnitude, target, limitAmount, numSamples, curveConstantsOf (settings));
+}
+
+void ChannelModel::staticGainReduction (const double* magnitude, double* target, double* limitAmount, int numSamples,
+                                        const CurveConstants& curve) noexcept
+{
     constexpr int stretch = 256;
     std::array<float, stretch> levels;
 

@@ -5,6 +5,7 @@
 #include "Saturator.h"
 #include "SidechainEq.h"
 #include "SidechainHighPass.h"
+#include "VectorMath.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -51,6 +52,14 @@ public:
         how much the limit took off. Pure: reads the settings and the constant tables only. */
     static void staticGainReduction (const double* magnitude, double* target, double* limitAmount, int numSamples,
                                      const ChannelSettings& settings) noexcept;
+
+    /** The same with the curve's constants worked out already (curveConstantsOf), as the signal
+        path keeps them while the settings hold. */
+    static void staticGainReduction (const double* magnitude, double* target, double* limitAmount, int numSamples,
+                                     const CurveConstants& curve) noexcept;
+
+    /** The constants of the static curve and GR limit the settings choose. */
+    static CurveConstants curveConstantsOf (const ChannelSettings& settings) noexcept;
 
     /** Program-dependent attack and release towards each target: the gain reduction heard. */
     void followBallistics (const double* target, double* gainReductionDb, int numSamples) noexcept;

@@ -31,6 +31,7 @@ void LookDelayLines::prepare (double sampleRate)
     lineSize = lineSizeFor (sampleRate);
     mask = lineSize - 1;
     writeIndex = 0;
+    detectorBehind = 0;
 
     for (auto* lines : { &detector, &audio })
         for (auto& line : *lines)
@@ -73,6 +74,9 @@ void LookDelayLines::setBlockDelays (int aheadSamples, int behindSamples) noexce
 void LookDelayLines::processBlock (const float* d0, const float* d1, const float* s0, const float* s1, float* e0, float* e1,
                                    float* t0, float* t1, int numSamples) noexcept
 {
+    if (detectorBehind > 0)
+        catchUpDetector();
+
     int i = 0;
 
     // The blend's share changes every frame: the crossfade's frames go one at a time.
@@ -109,13 +113,57 @@ void LookDelayLines::delaySegment (std::vector<float>& line, const float* in, fl
     }
 
     std::memcpy (out + fromLine, in, (size_t) (n - fromLine) * sizeof (float));
+    writeSegment (line, in, n);
+}
 
+void LookDelayLines::writeSegment (std::vector<float>& line, const float* in, int n) const noexcept
+{
     // A stretch longer than the line leaves only its last lineSize frames there.
+    auto* data = line.data();
     const auto kept = std::min (n, lineSize);
     const auto start = (writeIndex + n - kept) & mask;
     const auto first = std::min (kept, lineSize - start);
     std::memcpy (data + start, in + (n - kept), (size_t) first * sizeof (float));
-    std::memcpy (data, in + (n - kept) + first, (size_t) (kept - first) * sizeof (float));
+
+    if (kept > first)
+        std::memcpy (data, in + (n - kept) + first, (size_t) (kept - first) * sizeof (float));
+}
+
+void LookDelayLines::writeOnly (const float* d0, const float* d1, const float* s0, const float* s1, int numSamples) noexcept
+{
+    if (numSamples <= 0)
+        return;
+
+    if (d0 == s0 && d1 == s1)
+    {
+        detectorBehind = std::min (detectorBehind + numSamples, lineSize);
+    }
+    else
+    {
+        if (detectorBehind > 0)
+            catchUpDetector();
+
+        writeSegment (detector[0], d0, numSamples);
+        writeSegment (detector[1], d1, numSamples);
+    }
+
+    writeSegment (audio[0], s0, numSamples);
+    writeSegment (audio[1], s1, numSamples);
+    writeIndex = (writeIndex + numSamples) & mask;
+}
+
+void LookDelayLines::catchUpDetector() noexcept
+{
+    const auto start = (writeIndex - detectorBehind) & mask;
+    const auto first = std::min (detectorBehind, lineSize - start);
+
+    for (size_t c = 0; c < 2; ++c)
+    {
+        std::memcpy (detector[c].data() + start, audio[c].data() + start, (size_t) first * sizeof (float));
+        std::memcpy (detector[c].data(), audio[c].data(), (size_t) (detectorBehind - first) * sizeof (float));
+    }
+
+    detectorBehind = 0;
 }
 
 bool LookDelayLines::isFinite() const noexcept
@@ -130,6 +178,8 @@ bool LookDelayLines::isFinite() const noexcept
 
 void LookDelayLines::clear() noexcept
 {
+    detectorBehind = 0;
+
     for (auto* lines : { &detector, &audio })
         for (auto& line : *lines)
             std::fill (line.begin(), line.end(), 0.0f);

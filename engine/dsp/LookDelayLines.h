@@ -31,6 +31,9 @@ public:
     /** Writes one frame and reads the delayed detector (e0, e1) and audio (t0, t1) values. */
     void process (float d0, float d1, float s0, float s1, float& e0, float& e1, float& t0, float& t1) noexcept
     {
+        if (detectorBehind > 0)
+            catchUpDetector();
+
         const auto w = writeIndex;
         detector[0][(std::size_t) w] = d0;
         detector[1][(std::size_t) w] = d1;
@@ -55,6 +58,16 @@ public:
         never share memory with inputs. Outside a crossfade it moves whole ring segments. */
     void processBlock (const float* d0, const float* d1, const float* s0, const float* s1, float* e0, float* e1, float* t0,
                        float* t1, int numSamples) noexcept;
+
+    /** True while both delays are zero and no crossfade runs: every output is its input, so a
+        caller may read the inputs themselves and only write the lines (writeOnly). */
+    bool passesThrough() const noexcept { return ahead == 0 && behind == 0 && crossfadeLeft == 0; }
+
+    /** What processBlock does to the lines while they pass through, without the outputs: the
+        lines keep the history a later delay will read. While the detector inputs are the audio
+        inputs themselves, only the audio lines are written; the detector lines take those samples
+        over before they are next used. */
+    void writeOnly (const float* d0, const float* d1, const float* s0, const float* s1, int numSamples) noexcept;
 
     /** Latches the delays for one block (they may change between blocks from another call). A
         change starts a crossfade from the delays in use; one that comes while a crossfade runs
@@ -92,6 +105,13 @@ private:
         write index left where it was. */
     void delaySegment (std::vector<float>& line, const float* in, float* out, int delay, int n) const noexcept;
 
+    /** Writes n inputs from the write index on (the last lineSize of them when n is longer). */
+    void writeSegment (std::vector<float>& line, const float* in, int n) const noexcept;
+
+    /** Copies the samples the detector lines lack (detectorBehind, up to the write index) from the
+        audio lines. */
+    void catchUpDetector() noexcept;
+
     std::array<std::vector<float>, 2> detector, audio;
     int lineSize = 0, mask = 0, writeIndex = 0;
     int ahead = 0, behind = 0;
@@ -99,6 +119,7 @@ private:
     int crossfadeLength = 1, crossfadeLeft = 0;
     float crossfadeStep = 1.0f;
     bool jumpToNextDelays = false;
+    int detectorBehind = 0; // the latest samples only the audio lines hold (writeOnly), at most lineSize
 };
 
 } // namespace vorel

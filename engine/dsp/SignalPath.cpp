@@ -7,6 +7,7 @@
 
 #include "DcBlocker.h"
 #include "FiniteCheck.h"
+#include "NoDenormals.h"
 #include "VectorMath.h"
 
 #include <algorithm>
@@ -71,32 +72,55 @@ void resetSmoother (juce::SmoothedValue<float>& smoother, double sampleRate, flo
 // Array stages of one channel. Each product is rounded to float once, in the order written:
 // the golden renders hold these bits.
 
+/** A per-sample value of a stage: one that holds for the stretch, or one per sample. A stage is
+    written once over these, so the settled case (constants, the usual one) and the gliding one
+    run the same arithmetic, bit for bit. */
+template <typename T>
+struct Constant
+{
+    T value;
+    T operator[] (int) const noexcept { return value; }
+};
+
+template <typename T>
+struct PerSample
+{
+    const T* values;
+    T operator[] (int i) const noexcept { return values[i]; }
+};
+
 /** detectorInput = delayedDetector x inputGain. */
-void gainDetectorInput (const float* delayedDetector, const double* inputGain, double* detectorInput, int length) noexcept
+template <typename InputGain>
+void gainDetectorInput (const float* delayedDetector, InputGain inputGain, double* detectorInput, int length) noexcept
 {
     for (int i = 0; i < length; ++i)
         detectorInput[i] = delayedDetector[i] * inputGain[i];
 }
 
-/** audio = delayedAudio x inputGain x gain x outputGain; dry = delayedAudio. */
-void applyGains (const float* delayedAudio, const double* inputGain, const double* gain, const double* outputGain, float* audio,
+/** audio = delayedAudio x inputGain x gain x outputGain; dry = delayedAudio. The delayed audio may
+    be the audio itself (no look-ahead): each sample is read before it is written. */
+template <typename InputGain, typename OutputGain>
+void applyGains (const float* delayedAudio, InputGain inputGain, const double* gain, OutputGain outputGain, float* audio,
                  float* dry, int length) noexcept
 {
     for (int i = 0; i < length; ++i)
     {
-        audio[i] = (float) (delayedAudio[i] * inputGain[i] * gain[i] * outputGain[i]);
-        dry[i] = delayedAudio[i];
+        const auto delayed = delayedAudio[i];
+        audio[i] = (float) (delayed * inputGain[i] * gain[i] * outputGain[i]);
+        dry[i] = delayed;
     }
 }
 
 /** The same without the reduction, which the oversampled detector applies later. */
-void applyChannelGains (const float* delayedAudio, const double* inputGain, const double* outputGain, float* audio, float* dry,
+template <typename InputGain, typename OutputGain>
+void applyChannelGains (const float* delayedAudio, InputGain inputGain, OutputGain outputGain, float* audio, float* dry,
                         int length) noexcept
 {
     for (int i = 0; i < length; ++i)
     {
-        audio[i] = (float) (delayedAudio[i] * inputGain[i] * outputGain[i]);
-        dry[i] = delayedAudio[i];
+        const auto delayed = delayedAudio[i];
+        audio[i] = (float) (delayed * inputGain[i] * outputGain[i]);
+        dry[i] = delayed;
     }
 }
 
@@ -112,21 +136,6 @@ void convert (const From* from, To* to, int length) noexcept
     for (int i = 0; i < length; ++i)
         to[i] = (To) from[i];
 }
-
-/** A per-sample value of the output stage: one that holds for the block, or one per sample. The
-    output stage is written once over these, so the settled case (constants, the usual one) and
-    the gliding one run the same arithmetic. */
-struct Constant
-{
-    float value;
-    float operator[] (int) const noexcept { return value; }
-};
-
-struct PerSample
-{
-    const float* values;
-    float operator[] (int i) const noexcept { return values[i]; }
-};
 
 /** wet = (1 - mix) x dry + DC-blocked wet x mix, for one or two channels. Each channel's blocker
     is a recurrence of its own: both run in one loop, so one computes while the other waits. */
@@ -234,7 +243,14 @@ void SignalPath::prepare (double fs, int blockSize, int mainChannels, const Sign
 
 bool SignalPath::setLookTimes (int aheadSamples, int behindSamples) noexcept
 {
-    lookLines.behindSamples.store (behindSamples);
+    // Every block stores the times it reads; a store that changes nothing is left out, since an
+    // exchange (and a sequentially consistent store) is a locked instruction on this processor.
+    if (lookLines.behindSamples.load (std::memory_order_relaxed) != behindSamples)
+        lookLines.behindSamples.store (behindSamples);
+
+    if (lookLines.aheadSamples.load (std::memory_order_relaxed) == aheadSamples)
+        return false;
+
     return lookLines.aheadSamples.exchange (aheadSamples) != aheadSamples;
 }
 
@@ -252,7 +268,7 @@ int SignalPath::latencyFor (int oversamplingIndex) const noexcept
 SignalPathResults SignalPath::process (const SignalPathSettings& settings, juce::AudioBuffer<float>& main,
                                        juce::AudioBuffer<float>& sidechain) noexcept
 {
-    juce::ScopedNoDenormals noDenormals;
+    NoDenormals noDenormals;
     SignalPathResults results;
 
     // Before the first preparation nothing is sized for audio: the buffer stays as it came.
@@ -282,7 +298,7 @@ SignalPathResults SignalPath::process (const SignalPathSettings& settings, juce:
     // A block longer than the buffers runs in slices of their length.
     if (N <= sliceLength)
     {
-        processSlice (routing, settings, main, sidechain, measures);
+        processSlice (routing, main, sidechain, measures);
     }
     else
     {
@@ -292,7 +308,7 @@ SignalPathResults SignalPath::process (const SignalPathSettings& settings, juce:
             routing.lastSlice = start + routing.numSamples == N;
             auto mainSlice = sliceOf (main, start, routing.numSamples);
             auto sidechainSlice = sliceOf (sidechain, start, routing.numSamples);
-            processSlice (routing, settings, mainSlice, sidechainSlice, measures);
+            processSlice (routing, mainSlice, sidechainSlice, measures);
         }
     }
 
@@ -312,8 +328,8 @@ SignalPathResults SignalPath::process (const SignalPathSettings& settings, juce:
     return results;
 }
 
-void SignalPath::processSlice (const Routing& routing, const SignalPathSettings& settings, juce::AudioBuffer<float>& main,
-                               juce::AudioBuffer<float>& sidechain, Measures& measures) noexcept
+void SignalPath::processSlice (const Routing& routing, juce::AudioBuffer<float>& main, juce::AudioBuffer<float>& sidechain,
+                               Measures& measures) noexcept
 {
     takeInput (routing, main, sidechain);
 
@@ -323,21 +339,34 @@ void SignalPath::processSlice (const Routing& routing, const SignalPathSettings&
     const auto* const* sidechainIn = sidechain.getArrayOfReadPointers();
 
     trimAndEncodeInput (routing, audio);
-    copyDryAndMeterInput (routing, audio, measures);
+    meterInput (routing, audio, measures);
 
     // The detector and the gain at the base rate, a stretch at a time; when the detector runs
     // oversampled, only its input is kept here and the audio takes the channel gains alone.
     for (int start = 0; start < N; start += stretchLength)
     {
         const auto length = juce::jmin (stretchLength, N - start);
-        readLookLines (routing, audio, sidechainIn, start, length);
-        smoothChannelGains (routing, length);
+        const auto delayed = readLookLines (routing, audio, sidechainIn, start, length);
+        const auto held = smoothChannelGains (routing, length);
+
+        // Outside dual operation both channels take set A's gains. Settled gains (the usual case)
+        // are read as constants rather than from filled arrays; the arithmetic is the same.
+        const auto withGains = [&] (int c, auto&& stage)
+        {
+            const auto g = (size_t) (routing.dual ? c : 0);
+
+            if (held)
+                stage (Constant<double> { heldGains[g].input }, Constant<double> { heldGains[g].output });
+            else
+                stage (PerSample<double> { arrays[g].inputGain.data() }, PerSample<double> { arrays[g].outputGain.data() });
+        };
 
         for (int c = 0; c < 2; ++c)
-        {
-            auto& a = arrays[(size_t) c];
-            gainDetectorInput (a.delayedDetector.data(), a.inputGain.data(), a.detectorInput.data(), length);
-        }
+            withGains (c,
+                       [&] (auto inputGain, auto) {
+                           gainDetectorInput (delayed.detector[(size_t) c], inputGain, arrays[(size_t) c].detectorInput.data(),
+                                              length);
+                       });
 
         if (routing.detectorOversampled)
         {
@@ -345,16 +374,16 @@ void SignalPath::processSlice (const Routing& routing, const SignalPathSettings&
                 convert (arrays[(size_t) c].detectorInput.data(), detectorBuffer.getWritePointer (c) + start, length);
 
             for (int c = 0; c < K; ++c)
-            {
-                const auto& a = arrays[(size_t) c];
-                applyChannelGains (a.delayedAudio.data(), a.inputGain.data(), a.outputGain.data(), audio[c] + start,
-                                   dry[c] + start, length);
-            }
+                withGains (c,
+                           [&] (auto inputGain, auto outputGain) {
+                               applyChannelGains (delayed.audio[(size_t) c], inputGain, outputGain, audio[c] + start,
+                                                  dry[c] + start, length);
+                           });
 
             continue;
         }
 
-        detect (routing, settings, length, false);
+        detect (routing, length, false);
         captureAndMeasure (routing, measures, start, length, 1);
 
         if (routing.listen)
@@ -369,9 +398,12 @@ void SignalPath::processSlice (const Routing& routing, const SignalPathSettings&
 
         for (int c = 0; c < K; ++c)
         {
-            const auto& a = arrays[(size_t) c];
-            applyGains (a.delayedAudio.data(), a.inputGain.data(), a.gain.data(), a.outputGain.data(), audio[c] + start,
-                        dry[c] + start, length);
+            const auto* gain = arrays[routing.dual ? (size_t) c : 0].gain.data();
+            withGains (c,
+                       [&] (auto inputGain, auto outputGain) {
+                           applyGains (delayed.audio[(size_t) c], inputGain, gain, outputGain, audio[c] + start, dry[c] + start,
+                                       length);
+                       });
         }
     }
 
@@ -389,7 +421,7 @@ void SignalPath::processSlice (const Routing& routing, const SignalPathSettings&
         float* upsampled[2] { oversampler->wet (0), K > 1 ? oversampler->wet (1) : nullptr };
 
         if (routing.detectorOversampled)
-            detectOversampled (routing, settings, measures, upsampled, upSamples);
+            detectOversampled (routing, measures, upsampled, upSamples);
 
         saturate (routing, upsampled, upSamples);
         oversampler->processDown (audio[0], K > 1 ? audio[1] : nullptr, dry[0], dry1, N, routing.lastSlice);
@@ -415,7 +447,7 @@ void SignalPath::processSlice (const Routing& routing, const SignalPathSettings&
     if (measures.capture != nullptr)
         measures.capture->writeIndex.store (measures.captureIndex, std::memory_order_relaxed);
 
-    bypassBuffers.apply (main, routing.mainChannels, N, settings.bypass);
+    bypassBuffers.apply (main, routing.mainChannels, N, routing.bypassed);
 
     // An overflow anywhere in the path must neither leave it nor stay in a memory for good.
     if (scrub (audio, routing.mainChannels, N))
@@ -428,7 +460,7 @@ void SignalPath::takeInput (const Routing& routing, juce::AudioBuffer<float>& ma
     const auto N = routing.numSamples;
     scrub (main.getArrayOfWritePointers(), routing.channels, N);
     scrub (sidechain.getArrayOfWritePointers(), sidechain.getNumChannels(), N);
-    bypassBuffers.captureInput (main, routing.mainChannels, N);
+    bypassBuffers.captureInput (main, routing.mainChannels, N, routing.bypassed);
 }
 
 void SignalPath::readRouting (Routing& routing, const SignalPathSettings& settings,
@@ -441,6 +473,7 @@ void SignalPath::readRouting (Routing& routing, const SignalPathSettings& settin
     routing.externalChannels = sidechain.getNumChannels();
     routing.external = routing.externalChannels > 0 && settings.externalSidechain;
     routing.listen = settings.listen;
+    routing.bypassed = settings.bypass;
 }
 
 void SignalPath::applyModeChanges (Routing& routing, const SignalPathSettings& settings, SignalPathResults& results) noexcept
@@ -539,13 +572,18 @@ void SignalPath::setTargetsAndCoefficients (const Routing& routing, const Signal
     // cost worth skipping.
     auto& last = appliedTargets;
 
+    const auto sameReading = settings.reading != 0 && settings.reading == last.reading;
+
     if (last.valid && last.dual == routing.dual && last.detectorOversampled == routing.detectorOversampled
-        && last.oversampledDetectorRate == lastOversampledDetectorRate && last.inputTrim == settings.inputTrim
-        && last.outputTrim == settings.outputTrim && sameSettings (last.setA, setA)
-        && (! routing.dual || sameSettings (last.setB, settings.setB)))
+        && last.oversampledDetectorRate == lastOversampledDetectorRate
+        && (sameReading
+            || (last.inputTrim == settings.inputTrim && last.outputTrim == settings.outputTrim && sameSettings (last.setA, setA)
+                && (! routing.dual || sameSettings (last.setB, settings.setB)))))
         return;
 
     last.valid = true;
+    last.reading = settings.reading;
+    last.curves = { ChannelModel::curveConstantsOf (setA), ChannelModel::curveConstantsOf (settings.setB) };
     last.dual = routing.dual;
     last.detectorOversampled = routing.detectorOversampled;
     last.oversampledDetectorRate = lastOversampledDetectorRate;
@@ -637,42 +675,44 @@ void SignalPath::trimAndEncodeInput (const Routing& routing, float* const* audio
         scrub (audio, K, N);
 }
 
-void SignalPath::copyDryAndMeterInput (const Routing& routing, const float* const* audio, Measures& measures) noexcept
+void SignalPath::meterInput (const Routing& routing, const float* const* audio, Measures& measures) noexcept
 {
+    // The dry signal is taken later, as the look lines hand the audio on: delayed as the audio.
     const auto N = routing.numSamples;
 
     for (int c = 0; c < routing.channels; ++c)
     {
-        juce::FloatVectorOperations::copy (dryBuffer.getWritePointer (c), audio[c], N);
         const auto measured = peakAndSquares (audio[c], N);
         measures.inputPeak[(size_t) c] = std::max (measures.inputPeak[(size_t) c], measured.peak);
         measures.inputSquares[(size_t) c] += measured.squares;
     }
 }
 
-void SignalPath::readLookLines (const Routing& routing, const float* const* audio, const float* const* sidechain, int start,
-                                int length) noexcept
+SignalPath::Delayed SignalPath::readLookLines (const Routing& routing, const float* const* audio, const float* const* sidechain,
+                                               int start, int length) noexcept
 {
     auto& a0 = arrays[0];
     auto& a1 = arrays[1];
     const auto* audio0 = audio[0] + start;
     const auto* audio1 = routing.channels > 1 ? audio[1] + start : audio0;
+    const Delayed lines { { a0.delayedDetector.data(), a1.delayedDetector.data() },
+                          { a0.delayedAudio.data(), a1.delayedAudio.data() } };
+    const auto* key0 = routing.external ? sidechain[0] + start : audio0;
+    const auto* key1 = routing.external ? sidechain[routing.externalChannels > 1 ? 1 : 0] + start : audio1;
 
-    if (! routing.external)
+    if (! (routing.external && routing.midSide))
     {
-        lookLines.processBlock (audio0, audio1, audio0, audio1, a0.delayedDetector.data(), a1.delayedDetector.data(),
-                                a0.delayedAudio.data(), a1.delayedAudio.data(), length);
-        return;
-    }
+        // Without look-ahead or look-behind the lines only keep their history: the stages read the
+        // input itself instead of a copy of it.
+        if (lookLines.passesThrough())
+        {
+            lookLines.writeOnly (key0, key1, audio0, audio1, length);
+            return { { key0, key1 }, { audio0, audio1 } };
+        }
 
-    const auto* key0 = sidechain[0] + start;
-    const auto* key1 = sidechain[routing.externalChannels > 1 ? 1 : 0] + start;
-
-    if (! routing.midSide)
-    {
         lookLines.processBlock (key0, key1, audio0, audio1, a0.delayedDetector.data(), a1.delayedDetector.data(),
                                 a0.delayedAudio.data(), a1.delayedAudio.data(), length);
-        return;
+        return lines;
     }
 
     // The key's mid and side are formed in double and rounded once, frame by frame.
@@ -683,33 +723,44 @@ void SignalPath::readLookLines (const Routing& routing, const float* const* audi
         lookLines.process ((float) mid, (float) side, audio0[i], audio1[i], a0.delayedDetector[(size_t) i],
                            a1.delayedDetector[(size_t) i], a0.delayedAudio[(size_t) i], a1.delayedAudio[(size_t) i]);
     }
+
+    return lines;
 }
 
-void SignalPath::smoothChannelGains (const Routing& routing, int length) noexcept
+bool SignalPath::smoothChannelGains (const Routing& routing, int length) noexcept
 {
     // Set B's smoothers move with their targets even while unused; outside dual operation both
     // channels take set A's gains, so set B's values are only worked out to step a moving one.
-    for (int c = 0; c < 2; ++c)
+    auto held = true;
+
+    for (size_t c = 0; c < 2; ++c)
     {
-        auto& model = models[(size_t) c];
-        auto& a = arrays[(size_t) c];
+        const auto& model = models[c];
         const auto used = c == 0 || routing.dual;
 
-        if (used || model.inputGainSmoother.isSmoothing())
+        if (used)
+            held = held && ! model.inputGainSmoother.isSmoothing() && ! model.outputGainSmoother.isSmoothing();
+
+        heldGains[c] = { (double) model.inputGainSmoother.getTargetValue(), (double) model.outputGainSmoother.getTargetValue() };
+    }
+
+    for (size_t c = 0; c < 2; ++c)
+    {
+        auto& model = models[c];
+        auto& a = arrays[c];
+        const auto used = c == 0 || routing.dual;
+
+        if ((used && ! held) || model.inputGainSmoother.isSmoothing())
             fillSmoothed (model.inputGainSmoother, a.inputGain.data(), length);
 
-        if (used || model.outputGainSmoother.isSmoothing())
+        if ((used && ! held) || model.outputGainSmoother.isSmoothing())
             fillSmoothed (model.outputGainSmoother, a.outputGain.data(), length);
     }
 
-    if (! routing.dual)
-    {
-        std::copy_n (arrays[0].inputGain.begin(), (size_t) length, arrays[1].inputGain.begin());
-        std::copy_n (arrays[0].outputGain.begin(), (size_t) length, arrays[1].outputGain.begin());
-    }
+    return held;
 }
 
-void SignalPath::detect (const Routing& routing, const SignalPathSettings& settings, int length, bool oversampledFilters) noexcept
+void SignalPath::detect (const Routing& routing, int length, bool oversampledFilters) noexcept
 {
     // Two models in dual operation, one detector serving both channels otherwise. The sidechain
     // filters run on audio, never on a rectified signal: summed filters the sum, linked filters
@@ -730,7 +781,7 @@ void SignalPath::detect (const Routing& routing, const SignalPathSettings& setti
                 a.magnitude[(size_t) i] = std::abs (a.filtered[(size_t) i]);
 
             ChannelModel::staticGainReduction (a.magnitude.data(), a.target.data(), a.limitAmount.data(), length,
-                                               c == 0 ? settings.setA : settings.setB);
+                                               appliedTargets.curves[(size_t) c]);
             model.followBallistics (a.target.data(), a.reduction.data(), length);
         }
 
@@ -759,7 +810,8 @@ void SignalPath::detect (const Routing& routing, const SignalPathSettings& setti
             a0.magnitude[(size_t) i] = std::max (std::abs (a0.filtered[(size_t) i]), std::abs (a1.filtered[(size_t) i]));
     }
 
-    ChannelModel::staticGainReduction (a0.magnitude.data(), a0.target.data(), a0.limitAmount.data(), length, settings.setA);
+    ChannelModel::staticGainReduction (a0.magnitude.data(), a0.target.data(), a0.limitAmount.data(), length,
+                                       appliedTargets.curves[0]);
     modelA.followBallistics (a0.target.data(), a0.reduction.data(), length);
 }
 
@@ -811,16 +863,14 @@ void SignalPath::gainsOfReduction (const Routing& routing, int length) noexcept
 {
     // 10^(-dB/20), two at a time. In double: the gained audio is rounded to float once, and a
     // gain off by a float ulp would flip that rounding in many samples.
+    // Outside dual operation channel 1 reads channel 0's gains.
     gainsOfReductionDb (arrays[0].reduction.data(), arrays[0].gain.data(), length);
 
     if (routing.dual)
         gainsOfReductionDb (arrays[1].reduction.data(), arrays[1].gain.data(), length);
-    else
-        std::copy_n (arrays[0].gain.begin(), (size_t) length, arrays[1].gain.begin());
 }
 
-void SignalPath::detectOversampled (const Routing& routing, const SignalPathSettings& settings, Measures& measures,
-                                    float* const* upsampled, int upSamples) noexcept
+void SignalPath::detectOversampled (const Routing& routing, Measures& measures, float* const* upsampled, int upSamples) noexcept
 {
     // The detector's input, gained at the base rate, goes up by the same factor as the audio; the
     // gain reduction then follows the oversampled signal and applies to the oversampled audio.
@@ -840,12 +890,12 @@ void SignalPath::detectOversampled (const Routing& routing, const SignalPathSett
         for (int c = 0; c < 2; ++c)
             convert (upsampledDetector[c] + start, arrays[(size_t) c].detectorInput.data(), length);
 
-        detect (routing, settings, length, true);
+        detect (routing, length, true);
         captureAndMeasure (routing, measures, start, length, oversampler->getFactor());
         gainsOfReduction (routing, length);
 
         for (int c = 0; c < routing.channels; ++c)
-            applyReduction (arrays[(size_t) c].gain.data(), upsampled[c] + start, length);
+            applyReduction (arrays[routing.dual ? (size_t) c : 0].gain.data(), upsampled[c] + start, length);
     }
 }
 
@@ -872,11 +922,11 @@ void SignalPath::finishOutput (const Routing& routing, float* const* audio, cons
     if (settled)
     {
         const auto level = outputTrimSmoother.getTargetValue();
-        blockDcAndMix (dcA, dcB, audio[0], wet1, dry[0], dry1, Constant { models[0].mixSmoother.getTargetValue() },
-                       Constant { mixSmootherB.getTargetValue() }, N);
+        blockDcAndMix (dcA, dcB, audio[0], wet1, dry[0], dry1, Constant<float> { models[0].mixSmoother.getTargetValue() },
+                       Constant<float> { mixSmootherB.getTargetValue() }, N);
 
         if (routing.midSide || level != 1.0f)
-            applyOutputLevel (audio[0], wet1, routing.midSide, Constant { level }, N);
+            applyOutputLevel (audio[0], wet1, routing.midSide, Constant<float> { level }, N);
     }
     else
     {
@@ -896,10 +946,10 @@ void SignalPath::finishOutput (const Routing& routing, float* const* audio, cons
                 outputLevel[(size_t) i] *= oversamplingSwitch.nextGain (fadeStep);
 
             blockDcAndMix (dcA, dcB, audio[0] + start, wet1 != nullptr ? wet1 + start : nullptr, dry[0] + start,
-                           dry1 != nullptr ? dry1 + start : nullptr, PerSample { arrays[0].mix.data() },
-                           PerSample { arrays[routing.dual ? 1u : 0u].mix.data() }, length);
+                           dry1 != nullptr ? dry1 + start : nullptr, PerSample<float> { arrays[0].mix.data() },
+                           PerSample<float> { arrays[routing.dual ? 1u : 0u].mix.data() }, length);
             applyOutputLevel (audio[0] + start, wet1 != nullptr ? wet1 + start : nullptr, routing.midSide,
-                              PerSample { outputLevel.data() }, length);
+                              PerSample<float> { outputLevel.data() }, length);
         }
     }
 

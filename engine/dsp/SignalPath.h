@@ -91,6 +91,7 @@ private:
         bool external = false;    // the detector reads the sidechain bus
         int externalChannels = 0; // of the sidechain bus; a mono one feeds both detector channels
         bool listen = false;
+        bool bypassed = false;
         int oversamplingIndex = 0; // in force this block
         bool detectorOversampled = false;
         bool lastSlice = true; // the slice that ends the block
@@ -127,6 +128,19 @@ private:
 
     static constexpr int stretchLength = ChannelArrays::length;
 
+    /** Where a stretch's delayed detector and audio are: the look lines' outputs, or the inputs
+        themselves while the lines pass them through. */
+    struct Delayed
+    {
+        std::array<const float*, 2> detector, audio;
+    };
+
+    /** A channel's input and output gains while they hold for a stretch. */
+    struct HeldGains
+    {
+        double input = 1.0, output = 1.0;
+    };
+
     /** What setTargetsAndCoefficients last applied, with what it depends on besides the settings;
         the sample rate is the prepared one, and preparing clears valid. */
     struct AppliedTargets
@@ -135,7 +149,9 @@ private:
         float inputTrim = 1.0f, outputTrim = 1.0f;
         bool dual = false, detectorOversampled = false;
         double oversampledDetectorRate = 0.0;
+        unsigned reading = 0;
         bool valid = false;
+        std::array<CurveConstants, 2> curves; // of set A and set B
     };
 
     // What happens once a block, before its first slice.
@@ -146,20 +162,19 @@ private:
     // The stages of a slice, in the order processSlice runs them.
     void takeInput (const Routing&, juce::AudioBuffer<float>& main, juce::AudioBuffer<float>& sidechain) noexcept;
     void trimAndEncodeInput (const Routing&, float* const* audio) noexcept;
-    void copyDryAndMeterInput (const Routing&, const float* const* audio, Measures&) noexcept;
-    void readLookLines (const Routing&, const float* const* audio, const float* const* sidechain, int start, int length) noexcept;
-    void smoothChannelGains (const Routing&, int length) noexcept;
-    void detect (const Routing&, const SignalPathSettings&, int length, bool oversampledFilters) noexcept;
+    void meterInput (const Routing&, const float* const* audio, Measures&) noexcept;
+    Delayed readLookLines (const Routing&, const float* const* audio, const float* const* sidechain, int start,
+                           int length) noexcept;
+    bool smoothChannelGains (const Routing&, int length) noexcept;
+    void detect (const Routing&, int length, bool oversampledFilters) noexcept;
     void captureAndMeasure (const Routing&, Measures&, int start, int length, int captureEvery) noexcept;
     void gainsOfReduction (const Routing&, int length) noexcept;
-    void detectOversampled (const Routing&, const SignalPathSettings&, Measures&, float* const* upsampled,
-                            int upSamples) noexcept;
+    void detectOversampled (const Routing&, Measures&, float* const* upsampled, int upSamples) noexcept;
     void saturate (const Routing&, float* const* audio, int numSamples) noexcept;
     void finishOutput (const Routing&, float* const* audio, const float* const* dry, Measures&) noexcept;
     void meterListenOutput (const Routing&, const juce::AudioBuffer<float>& main, Measures&) const noexcept;
 
-    void processSlice (const Routing&, const SignalPathSettings&, juce::AudioBuffer<float>& main,
-                       juce::AudioBuffer<float>& sidechain, Measures&) noexcept;
+    void processSlice (const Routing&, juce::AudioBuffer<float>& main, juce::AudioBuffer<float>& sidechain, Measures&) noexcept;
     void recoverFromNonFinite() noexcept;
 
     std::array<ChannelModel, 2> models; // A: linked, mono, left or mid; B: right or side
@@ -172,6 +187,7 @@ private:
     juce::AudioBuffer<float> dryBuffer;      // the trimmed input, delayed as the audio, for the mix
     juce::AudioBuffer<float> detectorBuffer; // the detector input waiting for its oversampler
     std::array<ChannelArrays, 2> arrays;
+    std::array<HeldGains, 2> heldGains;
     ChannelArrays::Array<float> outputLevel; // output trim times the oversampling fade, per sample
     double sampleRate = 48000.0;
     int sliceLength = defaultSliceLength;

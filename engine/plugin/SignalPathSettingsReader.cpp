@@ -1,13 +1,22 @@
 #include "SignalPathSettingsReader.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace vorel
 {
 
 namespace
 {
+std::uint32_t bitsOf (float value) noexcept
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &value, sizeof (bits));
+    return bits;
+}
+
 constexpr std::array<double, 6> lookAheadMs { 0.0, 0.0, 0.0, 5.0, 10.0, 20.0 };
 constexpr std::array<double, 6> lookBehindMs { 0.0, 5.0, 10.0, 0.0, 0.0, 0.0 };
 
@@ -76,21 +85,26 @@ SignalPathSettings readSignalPathSettings (const ChannelSettingsSource& paramete
 SignalPathSettings& ChangedSettingsReader::read (const RawValues& raw, const Defaults& defaults,
                                                  double preparedSampleRate) noexcept
 {
-    std::array<float, numTreeParameters> now;
+    // Each value is compared with the last block's as it is loaded, by its bits: a NaN a damaged
+    // state left behind equals itself here, and -0 differs from 0 as the conversion may. Unrolled:
+    // the loop's own counting cost as much as the loads.
+    std::uint32_t differing = 0;
 
-    // Unrolled: the loop's own counting cost as much as the loads.
 #pragma GCC unroll 50
-    for (size_t i = 0; i < now.size(); ++i)
-        now[i] = raw[i]->load (std::memory_order_relaxed);
+    for (size_t i = 0; i < lastRaw.size(); ++i)
+        differing |= bitsOf (raw[i]->load (std::memory_order_relaxed)) ^ bitsOf (lastRaw[i]);
 
-    // By bits: a NaN a damaged state left behind equals itself here, and -0 differs from 0 as the
-    // conversion may.
-    if (preparedSampleRate != lastRate || std::memcmp (now.data(), lastRaw.data(), sizeof (now)) != 0)
+    if (differing != 0 || preparedSampleRate != lastRate)
     {
-        lastRaw = now;
+        for (size_t i = 0; i < lastRaw.size(); ++i)
+            lastRaw[i] = raw[i]->load (std::memory_order_relaxed);
+
         lastRate = preparedSampleRate;
         settings = readSignalPathSettings (RawSnapshot (lastRaw, defaults, preparedSampleRate), 0, false);
+        reading = reading == std::numeric_limits<unsigned>::max() ? 1u : reading + 1u;
     }
+
+    settings.reading = reading;
 
     return settings;
 }

@@ -47,6 +47,7 @@ public:
 private:
     std::array<float, numTreeParameters> lastRaw {};
     double lastRate = 0.0; // no block read yet
+    unsigned reading = 0;  // numbers each conversion, never 0 once one was made
     SignalPathSettings settings;
 };
 

@@ -3,6 +3,7 @@
 
 #include "VorelProcessor.h"
 
+#include "NoDenormals.h"
 #include "SignalPathSettingsReader.h"
 #include "VectorMath.h"
 
@@ -39,7 +40,7 @@ void VorelProcessor::readOptions (SignalPathSettings& settings) noexcept
 
 void VorelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    juce::ScopedNoDenormals noDenormals;
+    NoDenormals noDenormals;
 
     // Before the first preparation nothing is sized for audio: leave the buffer as the host gave it.
     if (! prepared.load (std::memory_order_acquire))

@@ -206,5 +206,91 @@ TEST (LookLinesBlockSeam, BlockOutlastingACrossfadeMatchesAtTheSeam)
     EXPECT_NE (byBlock.t0[(size_t) mid], in.s0[mid - 300]);
 }
 
+// Without delays the signal path reads its inputs directly and only writes the lines; while the
+// detector is fed the audio itself, only the audio lines are written and the detector lines catch
+// up before they are next used. The history so kept must be what a delay taken later fades to and
+// reads: the same outputs as the frame form through zero delays (detector fed the audio), look-ahead
+// and look-behind with an external key, zero again (the audio), and the longest delays with the key.
+class LookLinesPassThrough : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P (LookLinesPassThrough, WritingOnlyKeepsTheHistoryALaterDelayReads)
+{
+    const auto blockLength = GetParam();
+    LookDelayLines block, frames;
+    block.prepare (lineRate);
+    frames.prepare (lineRate);
+    const auto size = block.size();
+    const auto length = 5 * size + 29;
+    const auto in = makeInputs (length, Sharing::none, 23u); // a, b: the audio; c, d: a key
+    Outputs byBlock (length), byFrame (length);
+    int passedThrough = 0;
+
+    struct Phase
+    {
+        int ahead, behind;
+        bool keyed;
+    };
+
+    const auto phaseAt = [size] (int start) -> Phase
+    {
+        if (start < size + 100)
+            return { 0, 0, false };
+        if (start < 2 * size + 300)
+            return { 37, 5, true };
+        if (start < 4 * size)
+            return { 0, 0, false };
+        return { size - 1, size / 2, true };
+    };
+
+    for (int start = 0; start < length; start += blockLength)
+    {
+        const auto n = std::min (blockLength, length - start);
+        const auto phase = phaseAt (start);
+        const auto* s0 = in.a.data() + start;
+        const auto* s1 = in.b.data() + start;
+        const auto* d0 = phase.keyed ? in.c.data() + start : s0;
+        const auto* d1 = phase.keyed ? in.d.data() + start : s1;
+        block.setBlockDelays (phase.ahead, phase.behind);
+        frames.setBlockDelays (phase.ahead, phase.behind);
+
+        if (block.passesThrough())
+        {
+            ++passedThrough;
+            block.writeOnly (d0, d1, s0, s1, n);
+
+            for (auto [from, to] : { std::pair { d0, &byBlock.e0 }, std::pair { d1, &byBlock.e1 }, std::pair { s0, &byBlock.t0 },
+                                     std::pair { s1, &byBlock.t1 } })
+                std::copy_n (from, n, to->begin() + start);
+        }
+        else
+        {
+            block.processBlock (d0, d1, s0, s1, byBlock.e0.data() + start, byBlock.e1.data() + start, byBlock.t0.data() + start,
+                                byBlock.t1.data() + start, n);
+        }
+
+        for (int i = 0; i < n; ++i)
+            frames.process (d0[i], d1[i], s0[i], s1[i], byFrame.e0[(size_t) (start + i)], byFrame.e1[(size_t) (start + i)],
+                            byFrame.t0[(size_t) (start + i)], byFrame.t1[(size_t) (start + i)]);
+    }
+
+    EXPECT_GT (passedThrough, 0);
+    expectSame (byBlock, byFrame, "pass-through");
+
+    // Once their crossfade is over, the longest delays read what was written while passing
+    // through, the detector's too: the audio, as the detector was fed then.
+    const auto changedAt = (4 * size + blockLength - 1) / blockLength * blockLength;
+    const auto passingSince = (2 * size + 300 + blockLength - 1) / blockLength * blockLength;
+    const auto probe = changedAt + 300;
+    ASSERT_LT (probe, length);
+    ASSERT_GE (probe - (size - 1), passingSince);
+    ASSERT_GE (probe - size / 2, passingSince);
+    EXPECT_EQ (byBlock.t0[(size_t) probe], in.a[(size_t) (probe - (size - 1))]);
+    EXPECT_EQ (byBlock.e1[(size_t) probe], in.b[(size_t) (probe - size / 2)]);
+}
+
+INSTANTIATE_TEST_SUITE_P (BlockLengths, LookLinesPassThrough, ::testing::Values (1, 7, 256, 1500));
+
 } // namespace
 } // namespace vorel

@@ -1,4 +1,5 @@
 #include "ModelCurves.h"
+#include "NoDenormals.h"
 #include "support/AllocationCounter.h"
 #include "support/ProcessorRig.h"
 
@@ -7,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+
+#include <xmmintrin.h>
 
 namespace vorel
 {
@@ -733,6 +736,84 @@ TEST (RobustnessInput, NonFiniteSamplesAreScrubbedAndTheNextBlockIsClean)
     rig.processor.processBlock (next, midi);
     EXPECT_TRUE (test::allFiniteAndNormal (next));
     EXPECT_GT (next.getMagnitude (0, 0, 256), 0.0f);
+}
+
+// The signal path flushes denormals whether or not the host's thread does, writing the control
+// register only when it must, and always hands the thread back in the host's own mode.
+TEST (FloatingPointMode, ArithmeticFlushesInsideAndTheHostsModeComesBack)
+{
+    constexpr unsigned flushFlags = 0x8040; // flush-to-zero, denormals-are-zero
+    const auto hostMode = _mm_getcsr();
+
+    for (const auto hostFlushes : { false, true })
+    {
+        const auto mode = hostFlushes ? (hostMode | flushFlags) : (hostMode & ~flushFlags);
+        _mm_setcsr (mode);
+        volatile float tiny = 1.0e-39f, one = 1.0f;
+        float inside = -1.0f, nested = -1.0f;
+
+        {
+            NoDenormals outer;
+            inside = tiny * one;
+
+            {
+                NoDenormals inner;
+                nested = tiny * one;
+            }
+
+            EXPECT_EQ (_mm_getcsr() & flushFlags, flushFlags) << "after an inner scope, host flushes: " << hostFlushes;
+        }
+
+        const auto after = _mm_getcsr();
+        const auto outside = tiny * one;
+        _mm_setcsr (hostMode);
+
+        EXPECT_EQ (inside, 0.0f) << "host flushes: " << hostFlushes;
+        EXPECT_EQ (nested, 0.0f) << "host flushes: " << hostFlushes;
+        EXPECT_EQ (after & flushFlags, mode & flushFlags) << "host flushes: " << hostFlushes;
+        EXPECT_EQ (outside == 0.0f, hostFlushes);
+    }
+}
+
+TEST (FloatingPointMode, TheOutputIsTheSameWhateverTheHostSetAndEachBlockHandsTheModeBack)
+{
+    constexpr unsigned flushFlags = 0x8040;
+    const auto hostMode = _mm_getcsr();
+    std::array<juce::AudioBuffer<float>, 2> outputs;
+
+    for (const auto hostFlushes : { false, true })
+    {
+        const auto mode = hostFlushes ? (hostMode | flushFlags) : (hostMode & ~flushFlags);
+        _mm_setcsr (mode);
+
+        ProcessorRig rig (48000.0, 32);
+        rig.set ("input", 24.0f);
+        rig.prepare();
+
+        // A burst, then a tail far below the float's normal range.
+        auto input = test::sine (2, 24000, 48000.0, 220.0, -3.0);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 4800; i < input.getNumSamples(); ++i)
+                input.setSample (c, i, input.getSample (c, i) * 1.0e-39f);
+
+        int blocksEnteredInAnotherMode = 0;
+        outputs[hostFlushes ? 1u : 0u] = rig.run (input, 32,
+                                                  [&] (int)
+                                                  {
+                                                      if ((_mm_getcsr() & flushFlags) != (mode & flushFlags))
+                                                          ++blocksEnteredInAnotherMode;
+                                                  });
+        const auto after = _mm_getcsr();
+        _mm_setcsr (hostMode);
+
+        EXPECT_EQ (blocksEnteredInAnotherMode, 0) << "host flushes: " << hostFlushes;
+        EXPECT_EQ (after & flushFlags, mode & flushFlags) << "host flushes: " << hostFlushes;
+        EXPECT_TRUE (test::allFiniteAndNormal (outputs[hostFlushes ? 1u : 0u])) << "host flushes: " << hostFlushes;
+    }
+
+    EXPECT_EQ (test::maxDifference (outputs[0], 0, outputs[1], 0), 0.0f);
+    EXPECT_EQ (test::maxDifference (outputs[0], 1, outputs[1], 1), 0.0f);
 }
 
 TEST (RobustnessInput, AnEmptyBlockChangesNothing)
