@@ -251,8 +251,11 @@ ScaledPicture ScaledPicture::render (const juce::Image& source, const juce::Affi
     if (area.isEmpty())
         return {};
 
-    juce::EdgeTable spans (clipLimits);
-    spans.clipToEdgeTable (juce::EdgeTable (clipLimits, outline, transform));
+    // Only the clip's edges that touch the outline change it: tables a pixel larger than the
+    // outline all round (within the clip) hand out what the whole clip's would.
+    const auto tableBounds = reach.getSmallestIntegerContainer().expanded (1).getIntersection (clipLimits);
+    juce::EdgeTable spans (tableBounds);
+    spans.clipToEdgeTable (juce::EdgeTable (tableBounds, outline, transform));
 
     ScaledPicture result;
     result.image = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);

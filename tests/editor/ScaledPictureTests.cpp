@@ -135,6 +135,11 @@ TEST (ScaledPicture, KnowsWhatItWasRenderedFor)
     EXPECT_FALSE (scaled.isFor (picture, transform, window.withWidth (50))) << "another window";
     EXPECT_FALSE (scaled.isFor (picture.createCopy(), transform, window)) << "another picture, however alike";
 
+    // A window of any size costs only what the picture covers.
+    const auto inHugeWindow = ScaledPicture::render (picture, transform, { -(1 << 24), -(1 << 24), 1 << 25, 1 << 25 });
+    EXPECT_EQ (inHugeWindow.image.getBounds(), scaled.image.getBounds());
+    EXPECT_EQ (test::maxDifference (inHugeWindow.image, scaled.image, scaled.image.getBounds()), 0);
+
     // Only what lies inside the window is kept.
     const auto clipped = ScaledPicture::render (picture, transform.translated (-10.0f, 90.0f), window);
     EXPECT_EQ (clipped.origin, juce::Point<int> (0, 90));
