@@ -26,7 +26,7 @@ using Clock = std::chrono::steady_clock;
 
 struct OpenFigures
 {
-    double openMs = 0, paintMs = 0, cpuMs = 0, heapMB = 0, residentMB = 0, reopenMs = 0;
+    double openMs = 0, paintMs = 0, cpuMs = 0, processCpuMs = 0, heapMB = 0, residentMB = 0, reopenMs = 0;
 };
 
 double msSince (Clock::time_point t0)
@@ -34,12 +34,13 @@ double msSince (Clock::time_point t0)
     return std::chrono::duration<double, std::milli> (Clock::now() - t0).count();
 }
 
-// On a busy machine the wall-clock time is mostly waiting for a core; the thread's own processor
-// time says what the work costs.
-double threadCpuMs()
+// On a busy machine the wall-clock time is mostly waiting for a core; the message thread's own
+// processor time says what the work costs it, and the whole process's (the decoding threads too)
+// what it costs one core that does all of it.
+double cpuMs (clockid_t clock)
 {
     timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime (clock, &t);
     return (double) t.tv_sec * 1e3 + (double) t.tv_nsec * 1e-6;
 }
 
@@ -55,13 +56,15 @@ OpenFigures openOnce (int scalePercent)
     const auto heap0 = heapBytes();
     const auto resident0 = residentBytes();
     const auto t0 = Clock::now();
-    const auto cpu0 = threadCpuMs();
+    const auto cpu0 = cpuMs (CLOCK_THREAD_CPUTIME_ID);
+    const auto processCpu0 = cpuMs (CLOCK_PROCESS_CPUTIME_ID);
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
     figures.openMs = msSince (t0);
     auto picture = editor->createComponentSnapshot (editor->getLocalBounds());
     figures.paintMs = msSince (t0);
-    figures.cpuMs = threadCpuMs() - cpu0;
+    figures.cpuMs = cpuMs (CLOCK_THREAD_CPUTIME_ID) - cpu0;
+    figures.processCpuMs = cpuMs (CLOCK_PROCESS_CPUTIME_ID) - processCpu0;
 
     // The window's own pixels are the host's, not the editor's: leave them out of the figure.
     picture = {};
@@ -90,24 +93,25 @@ int runEditorOpenOnce (int scalePercent)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     const auto f = openOnce (scalePercent);
-    std::printf ("%.3f %.3f %.3f %.3f %.3f %.3f\n", f.openMs, f.paintMs, f.cpuMs, f.heapMB, f.residentMB, f.reopenMs);
+    std::printf ("%.3f %.3f %.3f %.3f %.3f %.3f %.3f\n", f.openMs, f.paintMs, f.cpuMs, f.processCpuMs, f.heapMB, f.residentMB,
+                 f.reopenMs);
     return 0;
 }
 
 int runEditorOpenBench (const char* self, int repeats, const std::vector<int>& scales)
 {
     std::cout << "First editor of a process: from createEditorIfNeeded to the end of its first paint (wall clock, and the\n"
-                 "message thread's processor time), the memory it adds (allocator's bytes in use, resident set), and a\n"
+                 "processor time of the message thread and of the whole process), the memory it adds (allocator's bytes in use, resident set), and a\n"
                  "second open and paint in the same process; median of "
               << repeats << " fresh processes\n";
     std::cout << "  " << std::left << std::setw (8) << "scale" << std::right << std::setw (12) << "open ms" << std::setw (14)
-              << "+ paint ms" << std::setw (12) << "CPU ms" << std::setw (12) << "heap MB" << std::setw (12) << "RSS MB"
+              << "+ paint ms" << std::setw (12) << "CPU ms" << std::setw (14) << "proc CPU ms" << std::setw (12) << "heap MB" << std::setw (12) << "RSS MB"
               << std::setw (14) << "reopen ms"
               << "\n";
 
     for (const auto scale : scales)
     {
-        std::vector<double> open, paint, cpu, heap, resident, reopen;
+        std::vector<double> open, paint, cpu, processCpu, heap, resident, reopen;
 
         for (int r = 0; r < repeats; ++r)
         {
@@ -119,7 +123,7 @@ int runEditorOpenBench (const char* self, int repeats, const std::vector<int>& s
             }
 
             const auto output = juce::StringArray::fromTokens (child.readAllProcessOutput().trim(), " ", "");
-            if (output.size() != 6)
+            if (output.size() != 7)
             {
                 std::cerr << "unexpected output from a child: " << output.joinIntoString (" ") << "\n";
                 return 1;
@@ -128,14 +132,15 @@ int runEditorOpenBench (const char* self, int repeats, const std::vector<int>& s
             open.push_back (output[0].getDoubleValue());
             paint.push_back (output[1].getDoubleValue());
             cpu.push_back (output[2].getDoubleValue());
-            heap.push_back (output[3].getDoubleValue());
-            resident.push_back (output[4].getDoubleValue());
-            reopen.push_back (output[5].getDoubleValue());
+            processCpu.push_back (output[3].getDoubleValue());
+            heap.push_back (output[4].getDoubleValue());
+            resident.push_back (output[5].getDoubleValue());
+            reopen.push_back (output[6].getDoubleValue());
         }
 
         std::cout << "  " << std::left << std::setw (8) << (juce::String (scale) + " %") << std::right << std::fixed
                   << std::setprecision (1) << std::setw (12) << median (open) << std::setw (14) << median (paint)
-                  << std::setw (12) << median (cpu) << std::setw (12) << median (heap) << std::setw (12) << median (resident)
+                  << std::setw (12) << median (cpu) << std::setw (14) << median (processCpu) << std::setw (12) << median (heap) << std::setw (12) << median (resident)
                   << std::setw (14) << median (reopen) << "\n";
     }
 

@@ -7,6 +7,7 @@
 #include "display/VorelDisplay.h"
 #include "meters/VorelBarMeters.h"
 #include "resources/FilmstripCache.h"
+#include "resources/ScaledPicture.h"
 #include "widgets/PowerLamp.h"
 #include "widgets/PolledParameterAttachment.h"
 #include "widgets/PowerToggle.h"
@@ -65,6 +66,9 @@ public:
 
     //==============================================================================
     // Painting and power.
+    /** Draws the panel of the current width and revision (a plain fill without its picture), in
+        design units: the context must carry the window's scale. */
+    void paintPanel (juce::Graphics&);
     void paintStripPlate (int index, juce::Graphics&);
     void paintBadge (juce::Graphics&, juce::Point<float> centre, float radius);
     void paintScrewsAround (juce::Graphics&, juce::Rectangle<int> area, int inset = 13, int size = 15);
@@ -171,6 +175,7 @@ public:
     PresetManager& getPresetManager() noexcept { return presetBar.getManager(); }
     PowerLamp* getRailLamp (int index) const noexcept { return railLamps[(size_t) index].get(); }
     PowerToggle& getPowerToggle() noexcept { return powerToggle; }
+    const ScaledPicture& getScaledPanel() const noexcept { return scaledPanel; }
 
 private:
     std::shared_ptr<FilmstripCacheImpl> imageCache;
@@ -187,6 +192,10 @@ private:
     PresetBar presetBar;                                 // after content, which holds its dialogs
     std::array<juce::Image, 5> narrowPanels, widePanels; // by revision index, each decoded when first drawn
     std::array<bool, 5> narrowPanelsLoaded {}, widePanelsLoaded {};
+    ScaledPicture scaledPanel; // the panel shown, resampled for the window's scale
+    juce::Image panelDrawnScaledFrom; // what a paint last drew scaled, with what and within what
+    juce::AffineTransform panelDrawnScaledWith;
+    juce::Rectangle<int> panelDrawnScaledWithin;
     juce::Image screwImage;
     std::array<std::unique_ptr<PowerLamp>, 3> railLamps;
     PowerToggle powerToggle;

@@ -3,6 +3,8 @@
 #include "widgets/EditorFonts.h"
 #include "widgets/EditorPalette.h"
 
+#include <cmath>
+
 namespace vorel
 {
 
@@ -29,7 +31,6 @@ void VorelEditor::paint (juce::Graphics& g)
 
     const auto w = designWidth;
     const auto column = twoStrips ? 588 : 300;
-    const auto stripAreaWidth = twoStrips ? 576 : 288;
 
     g.setColour (EditorPalette::headerBackground);
     g.fillRect (0, 0, w, 56);
@@ -40,23 +41,7 @@ void VorelEditor::paint (juce::Graphics& g)
     g.setFont (makeFont (15.0f, true));
     g.drawText ("OLVAN AUDIO", juce::Rectangle<int> (16, 0, 160, 56), juce::Justification::centredLeft, true);
 
-    const auto revision = getRevisionIndex();
-    const auto& panel = panelImage (twoStrips, revision);
-    if (panel.isValid())
-    {
-        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-        g.drawImage (panel, juce::Rectangle<float> (0.0f, 56.0f, (float) w, 528.0f), juce::RectanglePlacement::stretchToFit,
-                     false);
-    }
-    else
-    {
-        g.setColour (EditorPalette::panelFallback);
-        g.fillRect (0, 56, w, 528);
-        g.setColour (juce::Colour (0xff17191d));
-        g.fillRect (12, 68, stripAreaWidth, 504);
-        g.setColour (juce::Colour (0xff6f7a44));
-        g.fillRect (column, 68, juce::jmax (0, juce::jmax (0, w - 24) - stripAreaWidth), 504);
-    }
+    paintPanel (g);
 
     g.setColour (EditorPalette::text);
     g.setFont (makeFont (17.0f, true));
@@ -79,6 +64,7 @@ void VorelEditor::paint (juce::Graphics& g)
         glyphs.draw (g);
     }
 
+    const auto revision = getRevisionIndex();
     const auto darkPlates = revision == 0 || revision == 4;
     g.setColour ((darkPlates ? juce::Colours::black : juce::Colours::white).withAlpha ((juce::uint8) 128));
     paintStripPlate (0, g);
@@ -93,6 +79,68 @@ void VorelEditor::paint (juce::Graphics& g)
         g.drawText (midSide ? "M" : "L", juce::Rectangle<int> (12, 555, 288, 14), juce::Justification::centred, true);
         g.drawText (midSide ? "S" : "R", juce::Rectangle<int> (300, 555, 288, 14), juce::Justification::centred, true);
     }
+}
+
+// The panel is the largest picture drawn, and resampling it cost more than all the rest of a
+// paint: it is resampled once for the window's scale and then copied. The copy holds the very
+// pixels the scaled draw gives (ScaledPicture), so only a context the copy was not made for (a
+// host that scales the window itself) still draws it scaled. Making the copy costs about what one
+// scaled draw does, plus fresh memory for it, so the first paint of a panel at a size (the editor's
+// first paint, which the host waits for) draws it scaled and the next one makes the copy.
+void VorelEditor::paintPanel (juce::Graphics& g)
+{
+    const auto w = designWidth;
+    const juce::Rectangle<float> area (0.0f, 56.0f, (float) w, 528.0f);
+    const auto& panel = panelImage (twoStrips, getRevisionIndex());
+
+    if (panel.isNull())
+    {
+        const auto column = twoStrips ? 588 : 300;
+        const auto stripAreaWidth = twoStrips ? 576 : 288;
+        g.setColour (EditorPalette::panelFallback);
+        g.fillRect (0, 56, w, 528);
+        g.setColour (juce::Colour (0xff17191d));
+        g.fillRect (12, 68, stripAreaWidth, 504);
+        g.setColour (juce::Colour (0xff6f7a44));
+        g.fillRect (column, 68, juce::jmax (0, juce::jmax (0, w - 24) - stripAreaWidth), 504);
+        return;
+    }
+
+    const auto toWindow = juce::RectanglePlacement (juce::RectanglePlacement::stretchToFit)
+                              .getTransformToFit (panel.getBounds().toFloat(), area)
+                              .followedBy (juce::AffineTransform::scale (appliedScale));
+
+    if (std::abs (g.getInternalContext().getPhysicalPixelScaleFactor() - appliedScale) < 1.0e-4f)
+    {
+        const auto limits = getLocalBounds();
+
+        if (! scaledPanel.isFor (panel, toWindow, limits))
+        {
+            scaledPanel = {};
+
+            if (panelDrawnScaledFrom == panel && panelDrawnScaledWith == toWindow && panelDrawnScaledWithin == limits)
+            {
+                scaledPanel = ScaledPicture::render (panel, toWindow, limits);
+            }
+            else
+            {
+                panelDrawnScaledFrom = panel;
+                panelDrawnScaledWith = toWindow;
+                panelDrawnScaledWithin = limits;
+            }
+        }
+
+        if (scaledPanel.isValid())
+        {
+            const juce::Graphics::ScopedSaveState state (g);
+            g.addTransform (juce::AffineTransform::scale (1.0f / appliedScale));
+            scaledPanel.drawUnscaled (g);
+            return;
+        }
+    }
+
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    g.drawImage (panel, area, juce::RectanglePlacement::stretchToFit, false);
 }
 
 void VorelEditor::paintStripPlate (int index, juce::Graphics& g)

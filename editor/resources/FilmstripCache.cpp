@@ -192,6 +192,64 @@ bool readRows (png_structp png, png_infop info, PngSource& source, int expectedW
     return true;
 }
 
+/** Takes rows of 8-bit B G R A straight into an image's own rows and premultiplies each as the
+    framework's loader does. */
+class PremultipliedRows
+{
+public:
+    explicit PremultipliedRows (juce::Image& target) : bitmap (target, juce::Image::BitmapData::writeOnly) {}
+
+    unsigned char* row() { return bitmap.getLinePointer (next); }
+
+    void rowDone (int y)
+    {
+        auto* pixel = reinterpret_cast<juce::PixelARGB*> (bitmap.getLinePointer (y));
+
+        for (int x = 0; x < bitmap.width; ++x)
+            if (pixel[x].getAlpha() != 0xff)
+                pixel[x].premultiply();
+
+        next = y + 1;
+    }
+
+private:
+    juce::Image::BitmapData bitmap;
+    int next = 0;
+};
+
+// Ours are all 8-bit RGBA, not interlaced: those are read straight into the picture's rows, with
+// the zlib checksum unchecked (they are compiled in). The framework's loader reads into rows of
+// its own, converts every pixel and checks the checksum; for the panel that was two fifths of its
+// decoding. Anything else goes to the framework's loader, as do bytes this reader refuses.
+juce::Image decodeWhole (const Resource& resource)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*> (resource.data);
+    int width = 0, height = 0;
+
+    if (readPngSize (resource, width, height) && bytes[24] == 8 && bytes[25] == 6 && bytes[28] == 0)
+    {
+        juce::Image image (juce::Image::ARGB, width, height, false);
+        auto ok = false;
+        {
+            PremultipliedRows sink (image);
+            PngSource source { bytes, (size_t) resource.numBytes, 0 };
+            auto* png = png_create_read_struct (PNG_LIBPNG_VER_STRING, nullptr, failOnError, ignoreWarning);
+            auto* info = png != nullptr ? png_create_info_struct (png) : nullptr;
+            ok = info != nullptr && readRows (png, info, source, width, height, sink);
+            png_destroy_read_struct (&png, &info, nullptr);
+        }
+
+        if (ok)
+        {
+            ++decodeCount;
+            image.getProperties()->set ("originalImageHadAlpha", true);
+            return image;
+        }
+    }
+
+    return decode (resource.data, resource.numBytes);
+}
+
 juce::Image decodeReduced (const Resource& resource, int width, int height, int halvings)
 {
     const auto factor = 1 << halvings;
@@ -262,8 +320,7 @@ void FilmstripCacheImpl::startDecoding (const juce::StringArray& fileNames)
         workers.emplace_back (
             [this, fileName, done]
             {
-                const auto resource = findResource (fileName);
-                auto image = decode (resource.data, resource.numBytes);
+                auto image = decodeWhole (findResource (fileName));
                 {
                     const std::lock_guard<std::mutex> stored (mutex);
                     images.emplace (fileName, std::move (image));
@@ -324,10 +381,25 @@ juce::Image FilmstripCacheImpl::lookUpLocked (const juce::String& fileName)
     if (auto found = images.find (fileName); found != images.end())
         return found->second;
 
-    const auto resource = findResource (fileName);
-    const auto result = decode (resource.data, resource.numBytes);
+    const auto result = decodeWhole (findResource (fileName));
     images.emplace (fileName, result);
     return result;
+}
+
+juce::Image FilmstripCacheImpl::getMade (const juce::String& key, const std::function<juce::Image()>& make)
+{
+    const auto cache = getSharedFilmstripCache();
+    {
+        const std::lock_guard<std::mutex> lock (cache->mutex);
+        if (auto found = cache->images.find (key); found != cache->images.end())
+            return found->second;
+    }
+
+    auto made = make ? make() : juce::Image();
+
+    // Another thread that made it meanwhile wins: every holder sees the same pixels.
+    const std::lock_guard<std::mutex> lock (cache->mutex);
+    return cache->images.emplace (key, std::move (made)).first->second;
 }
 
 FilmstripCacheImpl::ReducedStrip FilmstripCacheImpl::getStripFor (const juce::String& fileName, int frameCount,

@@ -2,6 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -53,6 +54,12 @@ public:
         frames its knobs and lamps show. Null for a missing picture or an index outside the
         strip. */
     static ReducedStrip getFrameFor (const juce::String& fileName, int frameCount, int frameIndex, float devicePixels);
+
+    /** A picture made from others (a composition, a resampled copy), made by `make` at the first
+        request for its key and shared after that like a decoded one; a null result is stored too.
+        Keys must not be file names. `make` runs without the cache's lock, so it may ask the cache
+        for the pictures it needs. */
+    static juce::Image getMade (const juce::String& key, const std::function<juce::Image()>& make);
 
     /** Starts decoding these pictures at once, each on a thread of its own, so that they are
         ready (or nearly) when the editor first asks for them with getImage, which then waits for

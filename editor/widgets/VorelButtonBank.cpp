@@ -2,6 +2,7 @@
 #include "EditorFonts.h"
 #include "EditorPalette.h"
 #include "FilmstripCache.h"
+#include "ScaledPicture.h"
 
 namespace vorel
 {
@@ -120,6 +121,33 @@ juce::Image VorelButtonBank::darkenedCopy (const juce::Image& source)
     return copy;
 }
 
+// Top slice at the top, the middle slice stretched down to 10 px above the end, the bottom slice
+// there, each drawn over what is already there. The stretch was the largest part of the editor's
+// first paint after the panel (four banks of it through the renderer's general resampling path);
+// ScaledPicture lays down the same pixels for a fraction of that.
+juce::Image VorelButtonBank::composeSlot (const juce::Image& top, const juce::Image& middle, const juce::Image& bottom,
+                                          int rowsHeight)
+{
+    const auto height = slotResolution * rowsHeight + 20;
+    if (top.isNull() || middle.isNull() || bottom.isNull() || height <= 60)
+        return {};
+
+    const auto width = top.getWidth();
+    const auto middleTop = 30, middleBottom = slotResolution * rowsHeight - 10;
+    juce::Image slot (juce::Image::ARGB, width, height, true);
+    juce::Graphics g (slot);
+    g.drawImageAt (top, 0, 0);
+
+    const auto stretch = juce::AffineTransform::scale ((float) width / (float) middle.getWidth(),
+                                                       (float) (middleBottom - middleTop) / (float) middle.getHeight())
+                             .translated (0.0f, (float) middleTop);
+    const auto stretched = ScaledPicture::render (middle.convertedToFormat (juce::Image::ARGB), stretch, slot.getBounds());
+    stretched.drawUnscaled (g);
+
+    g.drawImageAt (bottom, 0, middleBottom);
+    return slot;
+}
+
 void VorelButtonBank::loadImages()
 {
     if (imagesLoaded)
@@ -130,7 +158,8 @@ void VorelButtonBank::loadImages()
     slotTopImage = FilmstripCacheImpl::getImage ("vorel_slot_top.png");
     slotMidImage = FilmstripCacheImpl::getImage ("vorel_slot_mid.png");
     slotBottomImage = FilmstripCacheImpl::getImage ("vorel_slot_bot.png");
-    buttonDownImage = darkenedCopy (FilmstripCacheImpl::getImage ("vorel_btn_down.png"));
+    buttonDownImage = FilmstripCacheImpl::getMade ("pressed button, darkened",
+                                                   [] { return darkenedCopy (FilmstripCacheImpl::getImage ("vorel_btn_down.png")); });
 }
 
 void VorelButtonBank::paint (juce::Graphics& g)
@@ -139,22 +168,13 @@ void VorelButtonBank::paint (juce::Graphics& g)
     loadImages();
     g.setOpacity (1.0f);
 
-    // The slot is composed from three slices once per rows' height, then drawn as one picture.
+    // The slot is composed from three slices once per rows' height, shared by every bank in the
+    // process with rows that high, then drawn as one picture.
     if (geo.rowsHeight != slotBackgroundHeight)
     {
         slotBackgroundHeight = geo.rowsHeight;
-        slotBackground = {};
-        const auto composedHeight = slotResolution * geo.rowsHeight + 20;
-        if (slotTopImage.isValid() && slotMidImage.isValid() && slotBottomImage.isValid() && composedHeight > 60)
-        {
-            const auto width = slotTopImage.getWidth();
-            slotBackground = juce::Image (juce::Image::ARGB, width, composedHeight, true);
-            juce::Graphics sg (slotBackground);
-            sg.drawImageAt (slotTopImage, 0, 0);
-            sg.drawImage (slotMidImage, 0, 30, width, slotResolution * geo.rowsHeight - 40, 0, 0, slotMidImage.getWidth(),
-                          slotMidImage.getHeight());
-            sg.drawImageAt (slotBottomImage, 0, slotResolution * geo.rowsHeight - 10);
-        }
+        slotBackground = FilmstripCacheImpl::getMade ("slot of rows " + juce::String (geo.rowsHeight) + " high", [this, &geo]
+                                                      { return composeSlot (slotTopImage, slotMidImage, slotBottomImage, geo.rowsHeight); });
     }
 
     const juce::Rectangle<int> slotArea (geo.slotX - 2, geo.titleHeight - 2, std::max (0, geo.slotWidth + 4),

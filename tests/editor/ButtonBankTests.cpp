@@ -262,6 +262,70 @@ TEST (ButtonBank, SlotPictureIsComposedAtFiveTimesTheResolution)
     EXPECT_TRUE (test::closeTo (small.getPixelAt (23, 14), juce::Colour (0xff050506), 1));
 }
 
+/** The slot as the renderer composes it: each slice drawn over the last, the middle one stretched
+    by a resampling draw. */
+juce::Image slotDrawnByTheRenderer (const juce::Image& top, const juce::Image& middle, const juce::Image& bottom, int rowsHeight)
+{
+    juce::Image slot (juce::Image::ARGB, top.getWidth(), 5 * rowsHeight + 20, true);
+    juce::Graphics g (slot);
+    g.drawImageAt (top, 0, 0);
+    g.drawImage (middle, 0, 30, top.getWidth(), 5 * rowsHeight - 40, 0, 0, middle.getWidth(), middle.getHeight());
+    g.drawImageAt (bottom, 0, 5 * rowsHeight - 10);
+    return slot;
+}
+
+// Each bank draws the slot of the height its rows have now: after a resize, the slot of the new
+// height, pixel for pixel what the renderer composes from the three slices. Banks with rows of one
+// height share one slot picture.
+TEST (ButtonBank, SlotAfterAResizeIsTheRenderersCompositionForTheNewHeight)
+{
+    const auto cache = getSharedFilmstripCache(); // as an open editor holds it
+    const auto top = FilmstripCacheImpl::getImage ("vorel_slot_top.png");
+    const auto middle = FilmstripCacheImpl::getImage ("vorel_slot_mid.png");
+    const auto bottom = FilmstripCacheImpl::getImage ("vorel_slot_bot.png");
+    RatioButtons ratio;
+
+    for (auto height : { 165, 30, 400, 166, 165 })
+    {
+        SCOPED_TRACE (height);
+        ratio.bank.setBounds (0, 0, 52, height);
+        test::snapshot (ratio.bank);
+        const auto rows = ratio.bank.geometry().rowsHeight;
+        const auto& slot = ratio.bank.getSlotBackground();
+        ASSERT_EQ (slot.getHeight(), 5 * rows + 20);
+        EXPECT_EQ (test::maxDifference (slot, slotDrawnByTheRenderer (top, middle, bottom, rows), slot.getBounds()), 0);
+    }
+
+    RatioButtons other (true);
+    test::snapshot (other.bank);
+    EXPECT_EQ (other.bank.getSlotBackground().getPixelData(), ratio.bank.getSlotBackground().getPixelData());
+    other.bank.setBounds (0, 0, 52, 200);
+    test::snapshot (other.bank);
+    EXPECT_NE (other.bank.getSlotBackground().getPixelData(), ratio.bank.getSlotBackground().getPixelData());
+}
+
+// Slices laid over each other in drawing order: a top slice taller than its 30 rows lies under
+// the middle one, the bottom slice over it; partly transparent pixels show what lies beneath, and
+// a middle slice whose rows differ is resampled as the renderer resamples it.
+TEST (ButtonBank, SlotSlicesOverlapInDrawingOrder)
+{
+    const auto piece = [] (int height, juce::uint32 seed)
+    {
+        juce::Image image (juce::Image::ARGB, 12, height, true);
+        juce::Random random ((juce::int64) seed);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < 12; ++x)
+                image.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt()).withAlpha ((juce::uint8) (40 + 18 * x)));
+        return image;
+    };
+    const auto top = piece (41, 1), middle = piece (6, 2), bottom = piece (37, 3);
+
+    const auto slot = VorelButtonBank::composeSlot (top, middle, bottom, 20);
+    ASSERT_EQ (slot.getBounds(), juce::Rectangle<int> (0, 0, 12, 120));
+    EXPECT_EQ (test::maxDifference (slot, slotDrawnByTheRenderer (top, middle, bottom, 20), slot.getBounds()), 0);
+    EXPECT_TRUE (VorelButtonBank::composeSlot (top, {}, bottom, 20).isNull());
+}
+
 TEST (ButtonBank, ViewedAtTwiceTheSize)
 {
     RatioButtons ratio (false);

@@ -1,5 +1,6 @@
 #include "editor/EditorTestSupport.h"
 
+#include "resources/FilmstripCache.h"
 #include "support/GlyphRun.h"
 #include "support/Snapshot.h"
 #include "widgets/EditorFonts.h"
@@ -253,6 +254,72 @@ TEST_F (EditorPainting, DoubleScaleDrawsTheSamePictureLarger)
     const auto small = snapshot (e);
     const auto rescaled = large.rescaled (small.getWidth(), small.getHeight(), juce::Graphics::highResamplingQuality);
     EXPECT_LT (meanDifference (rescaled, small, small.getBounds()), 12.0);
+}
+
+// The panel is drawn scaled at the first paint of a size, resampled once at the next and copied
+// at every paint after. The copy is made again when the scale, the revision or the channel layout
+// changes, and what every paint paints is what the renderer's scaled draw of the panel paints,
+// pixel for pixel.
+TEST_F (EditorPainting, PanelIsResampledOncePerScaleAndPaintsWhatTheScaledDrawPaints)
+{
+    struct Step
+    {
+        int uiScale, revision, channels;
+        const char* panel;
+        juce::Rectangle<int> copy; // the copy's window pixels
+    };
+
+    const auto paintPanel = [] (VorelEditor& e, const char* reference)
+    {
+        juce::Image image (juce::Image::ARGB, e.getWidth(), e.getHeight(), true);
+        juce::Graphics g (image);
+        g.fillAll (EditorPalette::editorBackground);
+        g.addTransform (juce::AffineTransform::scale (e.getAppliedScale()));
+        if (reference == nullptr)
+        {
+            e.paintPanel (g);
+            return image;
+        }
+        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        g.drawImage (FilmstripCacheImpl::getImage (reference),
+                     juce::Rectangle<float> (0.0f, 56.0f, (float) e.getDesignWidth(), 528.0f),
+                     juce::RectanglePlacement::stretchToFit, false);
+        return image;
+    };
+
+    open (2);
+    const void* previousCopy = nullptr;
+    for (const auto& step : { Step { 100, 4, 2, "vorel_panel_bg_wide_revh.png", { 0, 70, 930, 660 } },
+                              Step { 200, 4, 2, "vorel_panel_bg_wide_revh.png", { 0, 140, 1860, 1320 } },
+                              Step { 200, 0, 2, "vorel_panel_bg_wide_reva.png", { 0, 140, 1860, 1320 } },
+                              Step { 125, 0, 2, "vorel_panel_bg_wide_reva.png", { 0, 87, 1162, 825 } },
+                              Step { 100, 2, 1, "vorel_panel_bg_narrow.png", { 0, 70, 570, 660 } } })
+    {
+        SCOPED_TRACE (juce::String (step.uiScale) + " % " + step.panel);
+        parameters.set ("revision", (float) step.revision);
+        processor().options.uiScale.store (step.uiScale);
+        if (step.channels != (editor->hasTwoStrips() ? 2 : 1))
+            open (step.channels);
+        else
+            editor->applyUiScale();
+
+        const auto reference = paintPanel (*editor, step.panel);
+        const auto first = paintPanel (*editor, nullptr);
+        EXPECT_FALSE (editor->getScaledPanel().isValid()) << "the first paint at a size draws scaled";
+        EXPECT_EQ (maxDifference (first, reference, first.getBounds()), 0);
+
+        const auto second = paintPanel (*editor, nullptr);
+        const auto& copy = editor->getScaledPanel();
+        ASSERT_TRUE (copy.isValid());
+        EXPECT_EQ (copy.image.getBounds() + copy.origin, step.copy);
+        EXPECT_NE (copy.image.getPixelData(), previousCopy) << "made again";
+        EXPECT_EQ (maxDifference (second, reference, second.getBounds()), 0);
+
+        previousCopy = copy.image.getPixelData();
+        const auto third = paintPanel (*editor, nullptr);
+        EXPECT_EQ (editor->getScaledPanel().image.getPixelData(), previousCopy) << "kept while nothing changed";
+        EXPECT_EQ (maxDifference (third, reference, third.getBounds()), 0);
+    }
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 // transparency, the knob frames' pointer angles, the lamps' brightness order, the bezel's window
 // and the faces' printed scale at the needle's angles.
 
+#include "WidgetTestSupport.h"
 #include "resources/FilmstripCache.h"
 #include "support/Snapshot.h"
 
@@ -66,6 +67,20 @@ TEST_P (Pictures, DecodeAtTheirSizeAsRgba)
     EXPECT_EQ (image.getWidth(), GetParam().width);
     EXPECT_EQ (image.getHeight(), GetParam().height);
     EXPECT_TRUE ((bool) image.getProperties()->getWithDefault ("originalImageHadAlpha", false));
+}
+
+// The cache reads our pictures with a reader of its own; it must give the framework's loader's
+// pixels (premultiplied the same way), its format and its flags.
+TEST_P (Pictures, DecodeToTheFrameworkLoadersPixels)
+{
+    const auto bytes = test::resourceFileData (GetParam().fileName);
+    ASSERT_GT (bytes.getSize(), 0u);
+    const auto expected = juce::ImageFileFormat::loadFrom (bytes.getData(), bytes.getSize());
+    const auto image = FilmstripCacheImpl::getImage (GetParam().fileName);
+    ASSERT_TRUE (image.isValid());
+    ASSERT_EQ (image.getFormat(), expected.getFormat());
+    ASSERT_EQ (image.getBounds(), expected.getBounds());
+    EXPECT_EQ (test::maxDifference (image, expected, image.getBounds()), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P (Directory, Pictures, testing::ValuesIn (pictureSizes),
