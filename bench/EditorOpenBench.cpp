@@ -101,12 +101,13 @@ int runEditorOpenOnce (int scalePercent)
 int runEditorOpenBench (const char* self, int repeats, const std::vector<int>& scales)
 {
     std::cout << "First editor of a process: from createEditorIfNeeded to the end of its first paint (wall clock, and the\n"
-                 "processor time of the message thread and of the whole process), the memory it adds (allocator's bytes in use, resident set), and a\n"
+                 "processor time of the message thread and of the whole process), the memory it adds (allocator's bytes in use, "
+                 "resident set), and a\n"
                  "second open and paint in the same process; median of "
               << repeats << " fresh processes\n";
     std::cout << "  " << std::left << std::setw (8) << "scale" << std::right << std::setw (12) << "open ms" << std::setw (14)
-              << "+ paint ms" << std::setw (12) << "CPU ms" << std::setw (14) << "proc CPU ms" << std::setw (12) << "heap MB" << std::setw (12) << "RSS MB"
-              << std::setw (14) << "reopen ms"
+              << "+ paint ms" << std::setw (12) << "CPU ms" << std::setw (14) << "proc CPU ms" << std::setw (12) << "heap MB"
+              << std::setw (12) << "RSS MB" << std::setw (14) << "reopen ms"
               << "\n";
 
     for (const auto scale : scales)
@@ -140,8 +141,8 @@ int runEditorOpenBench (const char* self, int repeats, const std::vector<int>& s
 
         std::cout << "  " << std::left << std::setw (8) << (juce::String (scale) + " %") << std::right << std::fixed
                   << std::setprecision (1) << std::setw (12) << median (open) << std::setw (14) << median (paint)
-                  << std::setw (12) << median (cpu) << std::setw (14) << median (processCpu) << std::setw (12) << median (heap) << std::setw (12) << median (resident)
-                  << std::setw (14) << median (reopen) << "\n";
+                  << std::setw (12) << median (cpu) << std::setw (14) << median (processCpu) << std::setw (12) << median (heap)
+                  << std::setw (12) << median (resident) << std::setw (14) << median (reopen) << "\n";
     }
 
     return 0;

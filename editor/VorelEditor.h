@@ -192,7 +192,7 @@ private:
     PresetBar presetBar;                                 // after content, which holds its dialogs
     std::array<juce::Image, 5> narrowPanels, widePanels; // by revision index, each decoded when first drawn
     std::array<bool, 5> narrowPanelsLoaded {}, widePanelsLoaded {};
-    ScaledPicture scaledPanel; // the panel shown, resampled for the window's scale
+    ScaledPicture scaledPanel;        // the panel shown, resampled for the window's scale
     juce::Image panelDrawnScaledFrom; // what a paint last drew scaled, with what and within what
     juce::AffineTransform panelDrawnScaledWith;
     juce::Rectangle<int> panelDrawnScaledWithin;

@@ -135,7 +135,8 @@ private:
             const auto fx = columns.fraction[(size_t) i];
             // A neighbour of weight 0 is not read: past the last row or column there is none.
             const auto left = (size_t) column * 4, right = fx != 0 ? left + 4 : left;
-            const auto value = average (load (row + left), load (row + right), load (rowBelow + left), load (rowBelow + right), fx, fy);
+            const auto value =
+                average (load (row + left), load (row + right), load (rowBelow + left), load (rowBelow + right), fx, fy);
             std::memcpy (reinterpret_cast<juce::uint8*> (out + i), &value, 4);
         }
     }

@@ -31,9 +31,9 @@ public:
     /** Copies the pixels at `origin` of a context whose user space is the device's pixels. */
     void drawUnscaled (juce::Graphics&) const;
 
-    juce::Image image;         // ARGB, premultiplied; transparent where the picture does not reach
-    juce::Point<int> origin;   // device pixel of the image's top-left corner
-    juce::Image source;        // what it was rendered from, so a change of picture is seen
+    juce::Image image;       // ARGB, premultiplied; transparent where the picture does not reach
+    juce::Point<int> origin; // device pixel of the image's top-left corner
+    juce::Image source;      // what it was rendered from, so a change of picture is seen
     juce::AffineTransform transform;
     juce::Rectangle<int> clipLimits;
 };

@@ -158,8 +158,8 @@ void VorelButtonBank::loadImages()
     slotTopImage = FilmstripCacheImpl::getImage ("vorel_slot_top.png");
     slotMidImage = FilmstripCacheImpl::getImage ("vorel_slot_mid.png");
     slotBottomImage = FilmstripCacheImpl::getImage ("vorel_slot_bot.png");
-    buttonDownImage = FilmstripCacheImpl::getMade ("pressed button, darkened",
-                                                   [] { return darkenedCopy (FilmstripCacheImpl::getImage ("vorel_btn_down.png")); });
+    buttonDownImage = FilmstripCacheImpl::getMade (
+        "pressed button, darkened", [] { return darkenedCopy (FilmstripCacheImpl::getImage ("vorel_btn_down.png")); });
 }
 
 void VorelButtonBank::paint (juce::Graphics& g)
@@ -173,8 +173,9 @@ void VorelButtonBank::paint (juce::Graphics& g)
     if (geo.rowsHeight != slotBackgroundHeight)
     {
         slotBackgroundHeight = geo.rowsHeight;
-        slotBackground = FilmstripCacheImpl::getMade ("slot of rows " + juce::String (geo.rowsHeight) + " high", [this, &geo]
-                                                      { return composeSlot (slotTopImage, slotMidImage, slotBottomImage, geo.rowsHeight); });
+        slotBackground =
+            FilmstripCacheImpl::getMade ("slot of rows " + juce::String (geo.rowsHeight) + " high", [this, &geo]
+                                         { return composeSlot (slotTopImage, slotMidImage, slotBottomImage, geo.rowsHeight); });
     }
 
     const juce::Rectangle<int> slotArea (geo.slotX - 2, geo.titleHeight - 2, std::max (0, geo.slotWidth + 4),

@@ -50,8 +50,7 @@ public:
     /** The slot's background for rows this high, at five times their resolution: the top slice,
         the middle slice stretched, the bottom slice. Null for missing slices or rows too low to
         hold them (the slot is then filled flat). */
-    static juce::Image composeSlot (const juce::Image& top, const juce::Image& middle, const juce::Image& bottom,
-                                    int rowsHeight);
+    static juce::Image composeSlot (const juce::Image& top, const juce::Image& middle, const juce::Image& bottom, int rowsHeight);
 
     juce::Colour textColour;
 

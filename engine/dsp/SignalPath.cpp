@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <emmintrin.h>
+
 namespace vorel
 {
 
@@ -314,15 +316,16 @@ SignalPathResults SignalPath::process (const SignalPathSettings& settings, juce:
 
     results.processed = true;
 
-    for (size_t c = 0; c < 2; ++c)
-    {
-        results.inputPeak[c] = measures.inputPeak[c];
-        results.inputRms[c] = std::sqrt (measures.inputSquares[c] / N);
-        results.outputPeak[c] = measures.outputPeak[c];
-        results.outputRms[c] = std::sqrt (measures.outputSquares[c] / N);
-        results.gainReductionDb[c] = measures.gainReduction[c];
-        results.limitAmountDb[c] = measures.limitAmount[c];
-    }
+    results.inputPeak = measures.inputPeak;
+    results.outputPeak = measures.outputPeak;
+    results.gainReductionDb = measures.gainReduction;
+    results.limitAmountDb = measures.limitAmount;
+
+    // Both channels' root mean squares in one division and one root each (correctly rounded, as
+    // std::sqrt of the quotient): four of each, one after another, were a stall at small blocks.
+    const auto frames = _mm_set1_pd ((double) N);
+    _mm_storeu_pd (results.inputRms.data(), _mm_sqrt_pd (_mm_div_pd (_mm_loadu_pd (measures.inputSquares.data()), frames)));
+    _mm_storeu_pd (results.outputRms.data(), _mm_sqrt_pd (_mm_div_pd (_mm_loadu_pd (measures.outputSquares.data()), frames)));
 
     results.wantedLatency = latencyFor (settings.oversamplingIndex);
     return results;

@@ -3,7 +3,6 @@
 
 #include "VorelProcessor.h"
 
-#include "NoDenormals.h"
 #include "SignalPathSettingsReader.h"
 #include "VectorMath.h"
 
@@ -40,8 +39,9 @@ void VorelProcessor::readOptions (SignalPathSettings& settings) noexcept
 
 void VorelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    NoDenormals noDenormals;
-
+    // The signal path flushes denormals for its own work (one read of the control register a
+    // block, and a write only when the host left the flags off); the little arithmetic here needs
+    // no guard of its own.
     // Before the first preparation nothing is sized for audio: leave the buffer as the host gave it.
     if (! prepared.load (std::memory_order_acquire))
         return;

@@ -89,18 +89,17 @@ TEST_P (ScaledPanels, CopyOfTheOnceResampledPanelIsTheRenderersDrawExactly)
     EXPECT_EQ (differenceFromTheRenderer (panel, transform, window), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P (Scales, ScaledPanels,
-                          testing::Values (PanelCase { "vorel_panel_bg_wide.png", 100 }, PanelCase { "vorel_panel_bg_wide.png", 125 },
-                                           PanelCase { "vorel_panel_bg_wide_reva.png", 150 },
-                                           PanelCase { "vorel_panel_bg_wide.png", 175 }, PanelCase { "vorel_panel_bg_wide.png", 200 },
-                                           PanelCase { "vorel_panel_bg_narrow_revh.png", 100 },
-                                           PanelCase { "vorel_panel_bg_narrow.png", 125 },
-                                           PanelCase { "vorel_panel_bg_narrow_revf.png", 200 }),
-                          [] (const testing::TestParamInfo<PanelCase>& info)
-                          {
-                              return juce::String (info.param.name).upToFirstOccurrenceOf (".", false, false).toStdString() + "_"
-                                     + std::to_string (info.param.uiScale);
-                          });
+INSTANTIATE_TEST_SUITE_P (
+    Scales, ScaledPanels,
+    testing::Values (PanelCase { "vorel_panel_bg_wide.png", 100 }, PanelCase { "vorel_panel_bg_wide.png", 125 },
+                     PanelCase { "vorel_panel_bg_wide_reva.png", 150 }, PanelCase { "vorel_panel_bg_wide.png", 175 },
+                     PanelCase { "vorel_panel_bg_wide.png", 200 }, PanelCase { "vorel_panel_bg_narrow_revh.png", 100 },
+                     PanelCase { "vorel_panel_bg_narrow.png", 125 }, PanelCase { "vorel_panel_bg_narrow_revf.png", 200 }),
+    [] (const testing::TestParamInfo<PanelCase>& info)
+    {
+        return juce::String (info.param.name).upToFirstOccurrenceOf (".", false, false).toStdString() + "_"
+               + std::to_string (info.param.uiScale);
+    });
 
 // Transparent and partly covered pixels, fractional edges on every side, stretched one way and
 // squeezed the other, and the edge rules outside the picture's last sample.
@@ -114,8 +113,8 @@ TEST (ScaledPicture, CopyIsTheRenderersDrawForAnyScaleAndOffset)
                                    juce::AffineTransform::scale (1.0f).translated (4.4f, 1.6f),
                                    juce::AffineTransform::scale (2.1875f).translated (-5.5f, -3.0f) })
     {
-        SCOPED_TRACE (juce::String (transform.mat00) + " " + juce::String (transform.mat11) + " "
-                      + juce::String (transform.mat02) + " " + juce::String (transform.mat12));
+        SCOPED_TRACE (juce::String (transform.mat00) + " " + juce::String (transform.mat11) + " " + juce::String (transform.mat02)
+                      + " " + juce::String (transform.mat12));
         EXPECT_EQ (differenceFromTheRenderer (picture, transform, { 130, 80 }), 0);
     }
 }
