@@ -42,6 +42,7 @@ void VorelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     // The signal path flushes denormals for its own work (one read of the control register a
     // block, and a write only when the host left the flags off); the little arithmetic here needs
     // no guard of its own.
+
     // Before the first preparation nothing is sized for audio: leave the buffer as the host gave it.
     if (! prepared.load (std::memory_order_acquire))
         return;
