@@ -82,9 +82,14 @@ SignalPathSettings readSignalPathSettings (const ChannelSettingsSource& paramete
 }
 
 //==============================================================================
-SignalPathSettings& ChangedSettingsReader::read (const RawValues& raw, const Defaults& defaults,
-                                                 double preparedSampleRate) noexcept
+SignalPathSettings& ChangedSettingsReader::read (const RawValues& raw, const Defaults& defaults, double preparedSampleRate,
+                                                 unsigned editCount) noexcept
 {
+    if (editCount == lastEditCount && preparedSampleRate == lastRate && reading != 0)
+        return settings;
+
+    lastEditCount = editCount;
+
     // Each value is compared with the last block's as it is loaded, by its bits: a NaN a damaged
     // state left behind equals itself here, and -0 differs from 0 as the conversion may. Unrolled:
     // the loop's own counting cost as much as the loads.

@@ -8,6 +8,8 @@
 #include "ChannelSettingsReader.h"
 #include "SignalPathSettings.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 #include <atomic>
 
 namespace vorel
@@ -27,11 +29,26 @@ LookTimes readLookTimes (const ChannelSettingsSource& parameters) noexcept;
 SignalPathSettings readSignalPathSettings (const ChannelSettingsSource& parameters, int oversamplingIndex,
                                            bool detectorOversampled) noexcept;
 
+/** Counts the edits that land in the parameter tree. The tree calls it after it stores a new raw
+    value, whichever route the value took (host, editor, state, preset, undo), so a count that
+    stands still means no raw value moved. Registered on every tree parameter by the processor. */
+class ParameterEditCounter final : public juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    void parameterChanged (const juce::String&, float) override { edits.fetch_add (1, std::memory_order_release); }
+
+    /** Any thread. Loads with acquire: a reader that sees a count sees the values stored before it. */
+    unsigned count() const noexcept { return edits.load (std::memory_order_acquire); }
+
+private:
+    std::atomic<unsigned> edits { 0 };
+};
+
 /** The audio thread's reader of one block's settings: converts the raw values (gains from
     decibels, choices, filter corners) only when one of them, or the prepared rate, moved since the
-    last block, which most blocks of a session find unchanged. A raw value is compared by its
-    bits, so every route a change takes into the tree (host, editor, state, preset, undo) is seen
-    the block after it lands, and the result is the very record a fresh read gives.
+    last block, which most blocks of a session find unchanged. While the tree's edit count stands
+    still the raw values are not even loaded (fifty pointers a block); when it moves they are
+    compared by their bits, so the result is the very record a fresh read gives.
 
     One thread at a time: the one processing audio. */
 class ChangedSettingsReader
@@ -42,10 +59,12 @@ public:
 
     /** This block's settings from the parameters (options and listening at their defaults for the
         caller to fill in, which it may do in place: every field it writes it writes each block). */
-    SignalPathSettings& read (const RawValues& raw, const Defaults& defaults, double preparedSampleRate) noexcept;
+    SignalPathSettings& read (const RawValues& raw, const Defaults& defaults, double preparedSampleRate,
+                              unsigned editCount) noexcept;
 
 private:
     std::array<float, numTreeParameters> lastRaw {};
+    unsigned lastEditCount = 0;
     double lastRate = 0.0; // no block read yet
     unsigned reading = 0;  // numbers each conversion, never 0 once one was made
     SignalPathSettings settings;

@@ -35,6 +35,7 @@ VorelProcessor::VorelProcessor()
         rawValues[i] = valueTreeState.getRawParameterValue (table[i].id);
         defaultValues[i] = table[i].defaultValue;
         jassert (rawValues[i] != nullptr);
+        valueTreeState.addParameterListener (table[i].id, &parameterEdits);
     }
 
     // The VST3 client asks for it on every block; a lookup by name there cost more than reading
@@ -61,6 +62,9 @@ VorelProcessor::VorelProcessor()
 
 VorelProcessor::~VorelProcessor()
 {
+    for (const auto& row : parameterTable())
+        valueTreeState.removeParameterListener (row.id, &parameterEdits);
+
     heldValueReporter.reset();
     // No tick may run into members that are going away. Hosts and the framework's clients destroy
     // the processor on the message thread, where no tick can be in flight.

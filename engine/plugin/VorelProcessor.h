@@ -193,6 +193,7 @@ private:
     // blocks in slices.
     SignalPath signalPath;
     ChangedSettingsReader blockSettings; // the audio thread's
+    ParameterEditCounter parameterEdits; // on every tree parameter while the processor lives
     std::atomic<double> preparedSampleRate { 48000.0 };
     std::atomic<int> maximumBlockSize { 512 };
     std::atomic<bool> prepared { false };

@@ -55,7 +55,8 @@ void VorelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     auto sidechain = channelView (buffer, mainBusChannels, getBusCount (true) > 1 ? getChannelCountOfBus (true, 1) : 0, N);
 
     // The parameters are converted again only when one moved; the options are read every block.
-    auto& settings = blockSettings.read (rawValues, defaultValues, preparedSampleRate.load (std::memory_order_relaxed));
+    auto& settings = blockSettings.read (rawValues, defaultValues, preparedSampleRate.load (std::memory_order_relaxed),
+                                         parameterEdits.count());
     readOptions (settings);
     const auto results = signalPath.process (settings, main, sidechain);
 
