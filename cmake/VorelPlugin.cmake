@@ -28,16 +28,18 @@ set(VOREL_VST3_BUNDLE "${CMAKE_BINARY_DIR}/Vorel_artefacts/$<CONFIG>/VST3/Vorel.
 
 # JUCE 7.0.5's VST3 client trusts the 64-bit size of the private-data trailer it appends to every
 # state: a damaged state from a host's project makes it read outside the block and crash the host
-# before our processor sees a byte. And its buffer mapping copies a bus mapping (and so allocates)
-# on every block of the audio thread. Vorel_VST3 therefore compiles the VST3 client from a copy of
-# Debian's sources with the one-hunk fixes in cmake/patches applied at configure time; every other
-# framework file, and every other client source, is used as Debian ships it.
+# before our processor sees a byte. Its buffer mapping copies a bus mapping (and so allocates) on
+# every block of the audio thread. And every block it scans one flag word per 32 parameters for
+# values to send to the host, though most blocks set none. Vorel_VST3 therefore compiles the VST3
+# client from a copy of Debian's sources with the small fixes in cmake/patches applied at configure
+# time; every other framework file, and every other client source, is used as Debian ships it.
 find_program(VOREL_PATCH_PROGRAM patch REQUIRED)
 
 get_target_property(vorel_client_module_dir juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
 set(vorel_client_source_dir "${vorel_client_module_dir}/juce_audio_plugin_client")
 set(vorel_client_patches "${CMAKE_CURRENT_LIST_DIR}/patches/juce-vst3-private-data-size.patch"
-                         "${CMAKE_CURRENT_LIST_DIR}/patches/juce-vst3-bus-mapping-copy.patch")
+                         "${CMAKE_CURRENT_LIST_DIR}/patches/juce-vst3-bus-mapping-copy.patch"
+                         "${CMAKE_CURRENT_LIST_DIR}/patches/juce-vst3-changed-parameter-scan.patch")
 set(vorel_client_staging "${CMAKE_BINARY_DIR}/juce-vst3-client-staging")
 set(vorel_client_copy "${CMAKE_BINARY_DIR}/juce-vst3-client")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${vorel_client_patches})

@@ -66,25 +66,10 @@ juce::MemoryBlock stateWith (const Settings& s)
     plug-in's IAudioProcessor (JUCE's hosting reads its own copy before activating). */
 int latencyTheHostReads (juce::AudioPluginInstance& plugin)
 {
-    struct Visitor : juce::ExtensionsVisitor
-    {
-        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
-        Steinberg::Vst::IComponent* component = nullptr;
-    };
+    auto* processor = test::hostedAudioProcessor (plugin);
 
-    Visitor visitor;
-    plugin.getExtensions (visitor);
-    auto* component = visitor.component;
-    Steinberg::Vst::IAudioProcessor* processor = nullptr;
-
-    if (component == nullptr
-        || component->queryInterface (Steinberg::Vst::IAudioProcessor::iid, reinterpret_cast<void**> (&processor))
-               != Steinberg::kResultOk
-        || processor == nullptr)
-    {
-        ADD_FAILURE() << "the hosted plug-in has no IAudioProcessor";
+    if (processor == nullptr)
         return -1;
-    }
 
     const auto latency = (int) processor->getLatencySamples();
     processor->release();

@@ -62,6 +62,23 @@ static Steinberg::Vst::IComponent* hostedComponent (juce::AudioPluginInstance& p
     return visitor.component;
 }
 
+Steinberg::Vst::IAudioProcessor* hostedAudioProcessor (juce::AudioPluginInstance& plugin)
+{
+    auto* component = hostedComponent (plugin);
+    Steinberg::Vst::IAudioProcessor* processor = nullptr;
+
+    if (component == nullptr
+        || component->queryInterface (Steinberg::Vst::IAudioProcessor::iid, reinterpret_cast<void**> (&processor))
+               != Steinberg::kResultOk
+        || processor == nullptr)
+    {
+        ADD_FAILURE() << "the hosted plug-in has no IAudioProcessor";
+        return nullptr;
+    }
+
+    return processor;
+}
+
 HostedEditController::HostedEditController (juce::AudioPluginInstance& plugin)
 {
     auto* component = hostedComponent (plugin);

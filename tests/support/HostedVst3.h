@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 #include <pluginterfaces/vst/ivstmessage.h>
 
@@ -15,6 +16,10 @@ juce::MemoryBlock componentState (juce::AudioPluginInstance& plugin);
 /** Restores a raw component state the way JUCE's host restores a project: through its
     setStateInformation, with the bytes in the component slot of its own state. */
 void restoreComponentState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& state);
+
+/** The hosted plug-in's own IAudioProcessor, for calls a host makes that JUCE's hosting hides;
+    the caller releases it. Null, with a failure added, when there is none. */
+Steinberg::Vst::IAudioProcessor* hostedAudioProcessor (juce::AudioPluginInstance& plugin);
 
 /** An edit controller of the hosted plug-in, made as a host makes one: from the bundle's factory
     with the class ID the component names, initialised and connected to the hosted component.
