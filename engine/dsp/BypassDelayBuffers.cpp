@@ -65,12 +65,12 @@ void BypassDelayBuffers::captureInput (const juce::AudioBuffer<float>& main, int
     }
 }
 
-void BypassDelayBuffers::apply (juce::AudioBuffer<float>& main, int mainChannels, int numSamples, bool bypassed) noexcept
+bool BypassDelayBuffers::apply (juce::AudioBuffer<float>& main, int mainChannels, int numSamples, bool bypassed) noexcept
 {
     if (inputInRing)
     {
         inputInRing = false;
-        return;
+        return false;
     }
 
     const auto G = ringLength;
@@ -118,7 +118,7 @@ void BypassDelayBuffers::apply (juce::AudioBuffer<float>& main, int mainChannels
             writeIndex = (writeIndex + 1) % G;
         }
 
-        return;
+        return true;
     }
 
     // Steady: the ring takes the input copy and, while bypassed, the output reads the ring one
@@ -147,6 +147,8 @@ void BypassDelayBuffers::apply (juce::AudioBuffer<float>& main, int mainChannels
         writeIndex = (writeIndex + run) % G;
         done += run;
     }
+
+    return true;
 }
 
 } // namespace vorel

@@ -25,8 +25,9 @@ public:
         straight into the ring and apply has nothing left to do; otherwise it is copied for apply. */
     void captureInput (const juce::AudioBuffer<float>& main, int mainChannels, int numSamples, bool bypassed) noexcept;
 
-    /** Crossfades the processed main channels with the delayed input. */
-    void apply (juce::AudioBuffer<float>& main, int mainChannels, int numSamples, bool bypassed) noexcept;
+    /** Crossfades the processed main channels with the delayed input. False when it left them as
+        they were (the input went into the ring at capture), so what was checked of them holds. */
+    bool apply (juce::AudioBuffer<float>& main, int mainChannels, int numSamples, bool bypassed) noexcept;
 
     /** The last reported latency: the delay the bypass path aims for. */
     std::atomic<int> latencyCopy { 0 };

@@ -334,15 +334,16 @@ SignalPathResults SignalPath::process (const SignalPathSettings& settings, juce:
 void SignalPath::processSlice (const Routing& routing, juce::AudioBuffer<float>& main, juce::AudioBuffer<float>& sidechain,
                                Measures& measures) noexcept
 {
-    takeInput (routing, main, sidechain);
+    std::array<PeakAndSquares, 2> inputMeasured;
+    takeInput (routing, main, sidechain, inputMeasured);
 
     const auto N = routing.numSamples, K = routing.channels;
     auto* const* audio = main.getArrayOfWritePointers();
     auto* const* dry = dryBuffer.getArrayOfWritePointers();
     const auto* const* sidechainIn = sidechain.getArrayOfReadPointers();
 
-    trimAndEncodeInput (routing, audio);
-    meterInput (routing, audio, measures);
+    const auto changedByTrim = trimAndEncodeInput (routing, audio);
+    meterInput (routing, audio, inputMeasured, changedByTrim, measures);
 
     // The detector and the gain at the base rate, a stretch at a time; when the detector runs
     // oversampled, only its input is kept here and the audio takes the channel gains alone.
@@ -410,6 +411,8 @@ void SignalPath::processSlice (const Routing& routing, juce::AudioBuffer<float>&
         }
     }
 
+    auto outputFinite = false;
+
     if (routing.listen)
     {
         meterListenOutput (routing, main, measures);
@@ -439,29 +442,45 @@ void SignalPath::processSlice (const Routing& routing, juce::AudioBuffer<float>&
                 scrub (dry, K, N);
         }
 
-        finishOutput (routing, audio, dry, measures);
+        outputFinite = finishOutput (routing, audio, dry, measures);
     }
     else
     {
         saturate (routing, audio, N);
-        finishOutput (routing, audio, dry, measures);
+        outputFinite = finishOutput (routing, audio, dry, measures);
     }
 
     if (measures.capture != nullptr)
         measures.capture->writeIndex.store (measures.captureIndex, std::memory_order_relaxed);
 
-    bypassBuffers.apply (main, routing.mainChannels, N, routing.bypassed);
+    const auto bypassWrote = bypassBuffers.apply (main, routing.mainChannels, N, routing.bypassed);
 
-    // An overflow anywhere in the path must neither leave it nor stay in a memory for good.
-    if (scrub (audio, routing.mainChannels, N))
+    // An overflow anywhere in the path must neither leave it nor stay in a memory for good. The
+    // output meter's pass already proved every channel finite, unless the bypass wrote after it.
+    if ((bypassWrote || ! outputFinite || K != routing.mainChannels) && scrub (audio, routing.mainChannels, N))
         recoverFromNonFinite();
 }
 
 //==============================================================================
-void SignalPath::takeInput (const Routing& routing, juce::AudioBuffer<float>& main, juce::AudioBuffer<float>& sidechain) noexcept
+void SignalPath::takeInput (const Routing& routing, juce::AudioBuffer<float>& main, juce::AudioBuffer<float>& sidechain,
+                            std::array<PeakAndSquares, 2>& measured) noexcept
 {
     const auto N = routing.numSamples;
-    scrub (main.getArrayOfWritePointers(), routing.channels, N);
+    auto* const* audio = main.getArrayOfWritePointers();
+
+    // The input meter's pass finds what needs scrubbing as well: summed in double, where no float
+    // squared overflows, the squares are finite exactly when every sample is.
+    for (int c = 0; c < routing.channels; ++c)
+    {
+        measured[(size_t) c] = peakAndSquares (audio[c], N);
+
+        if (! std::isfinite (measured[(size_t) c].squares))
+        {
+            scrubNonFinite (audio[c], N);
+            measured[(size_t) c] = peakAndSquares (audio[c], N);
+        }
+    }
+
     scrub (sidechain.getArrayOfWritePointers(), sidechain.getNumChannels(), N);
     bypassBuffers.captureInput (main, routing.mainChannels, N, routing.bypassed);
 }
@@ -634,7 +653,7 @@ void SignalPath::setTargetsAndCoefficients (const Routing& routing, const Signal
         setCoefficients (models[1], settings.setB);
 }
 
-void SignalPath::trimAndEncodeInput (const Routing& routing, float* const* audio) noexcept
+bool SignalPath::trimAndEncodeInput (const Routing& routing, float* const* audio) noexcept
 {
     const auto N = routing.numSamples, K = routing.channels;
     auto trimmed = true;
@@ -676,18 +695,23 @@ void SignalPath::trimAndEncodeInput (const Routing& routing, float* const* audio
     // enter the delay lines or the filters. Without either the audio is as takeInput left it.
     if (trimmed || routing.midSide)
         scrub (audio, K, N);
+
+    return trimmed || routing.midSide;
 }
 
-void SignalPath::meterInput (const Routing& routing, const float* const* audio, Measures& measures) noexcept
+void SignalPath::meterInput (const Routing& routing, const float* const* audio, std::array<PeakAndSquares, 2>& measured,
+                             bool remeasure, Measures& measures) noexcept
 {
-    // The dry signal is taken later, as the look lines hand the audio on: delayed as the audio.
-    const auto N = routing.numSamples;
-
-    for (int c = 0; c < routing.channels; ++c)
+    // The meters read the input after the trim and the encoding; without them, what takeInput
+    // measured. The dry signal is taken later, as the look lines hand the audio on: delayed as
+    // the audio.
+    for (size_t c = 0; c < (size_t) routing.channels; ++c)
     {
-        const auto measured = peakAndSquares (audio[c], N);
-        measures.inputPeak[(size_t) c] = std::max (measures.inputPeak[(size_t) c], measured.peak);
-        measures.inputSquares[(size_t) c] += measured.squares;
+        if (remeasure)
+            measured[c] = peakAndSquares (audio[c], routing.numSamples);
+
+        measures.inputPeak[c] = std::max (measures.inputPeak[c], measured[c].peak);
+        measures.inputSquares[c] += measured[c].squares;
     }
 }
 
@@ -908,7 +932,7 @@ void SignalPath::saturate (const Routing& routing, float* const* audio, int numS
         models[(size_t) c].saturator.processBlock (audio[c], numSamples);
 }
 
-void SignalPath::finishOutput (const Routing& routing, float* const* audio, const float* const* dry, Measures& measures) noexcept
+bool SignalPath::finishOutput (const Routing& routing, float* const* audio, const float* const* dry, Measures& measures) noexcept
 {
     // The DC blocker, the mix with the aligned dry signal, the output level (trim times the
     // oversampling fade) with the decoding, and the output meters.
@@ -956,12 +980,19 @@ void SignalPath::finishOutput (const Routing& routing, float* const* audio, cons
         }
     }
 
+    // True when every output sample is finite: squares summed in double overflow only from a
+    // sample that is not.
+    auto finite = true;
+
     for (int c = 0; c < K; ++c)
     {
         const auto measured = peakAndSquares (audio[c], N);
         measures.outputPeak[(size_t) c] = std::max (measures.outputPeak[(size_t) c], measured.peak);
         measures.outputSquares[(size_t) c] += measured.squares;
+        finite = finite && std::isfinite (measured.squares);
     }
+
+    return finite;
 }
 
 void SignalPath::meterListenOutput (const Routing& routing, const juce::AudioBuffer<float>& main,

@@ -6,6 +6,7 @@
 #include "Oversamplers.h"
 #include "OversamplingSwitch.h"
 #include "SignalPathSettings.h"
+#include "VectorMath.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -160,9 +161,11 @@ private:
     void setTargetsAndCoefficients (const Routing&, const SignalPathSettings&) noexcept;
 
     // The stages of a slice, in the order processSlice runs them.
-    void takeInput (const Routing&, juce::AudioBuffer<float>& main, juce::AudioBuffer<float>& sidechain) noexcept;
-    void trimAndEncodeInput (const Routing&, float* const* audio) noexcept;
-    void meterInput (const Routing&, const float* const* audio, Measures&) noexcept;
+    void takeInput (const Routing&, juce::AudioBuffer<float>& main, juce::AudioBuffer<float>& sidechain,
+                    std::array<PeakAndSquares, 2>& measured) noexcept;
+    bool trimAndEncodeInput (const Routing&, float* const* audio) noexcept;
+    void meterInput (const Routing&, const float* const* audio, std::array<PeakAndSquares, 2>& measured, bool remeasure,
+                     Measures&) noexcept;
     Delayed readLookLines (const Routing&, const float* const* audio, const float* const* sidechain, int start,
                            int length) noexcept;
     bool smoothChannelGains (const Routing&, int length) noexcept;
@@ -171,7 +174,7 @@ private:
     void gainsOfReduction (const Routing&, int length) noexcept;
     void detectOversampled (const Routing&, Measures&, float* const* upsampled, int upSamples) noexcept;
     void saturate (const Routing&, float* const* audio, int numSamples) noexcept;
-    void finishOutput (const Routing&, float* const* audio, const float* const* dry, Measures&) noexcept;
+    bool finishOutput (const Routing&, float* const* audio, const float* const* dry, Measures&) noexcept;
     void meterListenOutput (const Routing&, const juce::AudioBuffer<float>& main, Measures&) const noexcept;
 
     void processSlice (const Routing&, juce::AudioBuffer<float>& main, juce::AudioBuffer<float>& sidechain, Measures&) noexcept;

@@ -732,6 +732,13 @@ TEST (RobustnessInput, NonFiniteSamplesAreScrubbedAndTheNextBlockIsClean)
     rig.processor.processBlock (bad, midi);
     EXPECT_TRUE (test::allFiniteAndNormal (bad));
 
+    // The input meters read the scrubbed block: silence, not a non-finite level.
+    for (const auto& slot : rig.processor.meters.channels)
+    {
+        EXPECT_NEAR (slot.inputPeakDb.load(), -180.0f, 1e-3f);
+        EXPECT_NEAR (slot.inputRmsDb.load(), -180.0f, 1e-3f);
+    }
+
     auto next = test::sine (2, 256, 48000.0, 500.0, -6.0);
     rig.processor.processBlock (next, midi);
     EXPECT_TRUE (test::allFiniteAndNormal (next));
