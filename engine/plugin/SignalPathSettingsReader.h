@@ -31,7 +31,9 @@ SignalPathSettings readSignalPathSettings (const ChannelSettingsSource& paramete
 
 /** Counts the edits that land in the parameter tree. The tree calls it after it stores a new raw
     value, whichever route the value took (host, editor, state, preset, undo), so a count that
-    stands still means no raw value moved. Registered on every tree parameter by the processor. */
+    stands still means no raw value moved. Registered on every tree parameter by the processor.
+    A value stored straight into a raw atomic, around the parameter, is not counted: the audio
+    path would not hear it, so every write goes through the parameter. */
 class ParameterEditCounter final : public juce::AudioProcessorValueTreeState::Listener
 {
 public:
