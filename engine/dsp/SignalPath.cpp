@@ -51,6 +51,20 @@ bool scrub (float* const* channels, int numChannels, int numSamples) noexcept
     return any;
 }
 
+/** A channel's peak and squares once every non-finite sample in it is scrubbed. Summed in double,
+    where no float squared overflows, the squares are finite exactly when every sample is: the
+    measuring pass finds what needs scrubbing, and a second runs only when something did. */
+PeakAndSquares measureScrubbed (float* samples, int numSamples) noexcept
+{
+    const auto measured = peakAndSquares (samples, numSamples);
+
+    if (std::isfinite (measured.squares))
+        return measured;
+
+    scrubNonFinite (samples, numSamples);
+    return peakAndSquares (samples, numSamples);
+}
+
 /** Field by field with ==, so a NaN never counts as unchanged: the setters it feeds would take
     it afresh every block, and so does the signal path. */
 bool sameSettings (const ChannelSettings& a, const ChannelSettings& b) noexcept
@@ -342,8 +356,8 @@ void SignalPath::processSlice (const Routing& routing, juce::AudioBuffer<float>&
     auto* const* dry = dryBuffer.getArrayOfWritePointers();
     const auto* const* sidechainIn = sidechain.getArrayOfReadPointers();
 
-    const auto changedByTrim = trimAndEncodeInput (routing, audio);
-    meterInput (routing, audio, inputMeasured, changedByTrim, measures);
+    trimAndEncodeInput (routing, audio, inputMeasured);
+    meterInput (routing, inputMeasured, measures);
 
     // The detector and the gain at the base rate, a stretch at a time; when the detector runs
     // oversampled, only its input is kept here and the audio takes the channel gains alone.
@@ -468,18 +482,8 @@ void SignalPath::takeInput (const Routing& routing, juce::AudioBuffer<float>& ma
     const auto N = routing.numSamples;
     auto* const* audio = main.getArrayOfWritePointers();
 
-    // The input meter's pass finds what needs scrubbing as well: summed in double, where no float
-    // squared overflows, the squares are finite exactly when every sample is.
     for (int c = 0; c < routing.channels; ++c)
-    {
-        measured[(size_t) c] = peakAndSquares (audio[c], N);
-
-        if (! std::isfinite (measured[(size_t) c].squares))
-        {
-            scrubNonFinite (audio[c], N);
-            measured[(size_t) c] = peakAndSquares (audio[c], N);
-        }
-    }
+        measured[(size_t) c] = measureScrubbed (audio[c], N);
 
     scrub (sidechain.getArrayOfWritePointers(), sidechain.getNumChannels(), N);
     bypassBuffers.captureInput (main, routing.mainChannels, N, routing.bypassed);
@@ -653,7 +657,8 @@ void SignalPath::setTargetsAndCoefficients (const Routing& routing, const Signal
         setCoefficients (models[1], settings.setB);
 }
 
-bool SignalPath::trimAndEncodeInput (const Routing& routing, float* const* audio) noexcept
+void SignalPath::trimAndEncodeInput (const Routing& routing, float* const* audio,
+                                     std::array<PeakAndSquares, 2>& measured) noexcept
 {
     const auto N = routing.numSamples, K = routing.channels;
     auto trimmed = true;
@@ -692,24 +697,18 @@ bool SignalPath::trimAndEncodeInput (const Routing& routing, float* const* audio
     }
 
     // The trim and the encoding can overflow a finite input (FLT_MAX x 2): nothing infinite may
-    // enter the delay lines or the filters. Without either the audio is as takeInput left it.
+    // enter the delay lines or the filters, and the meters read what the path goes on with.
+    // Without either the audio, and its measure, are as takeInput left them.
     if (trimmed || routing.midSide)
-        scrub (audio, K, N);
-
-    return trimmed || routing.midSide;
+        for (int c = 0; c < K; ++c)
+            measured[(size_t) c] = measureScrubbed (audio[c], N);
 }
 
-void SignalPath::meterInput (const Routing& routing, const float* const* audio, std::array<PeakAndSquares, 2>& measured,
-                             bool remeasure, Measures& measures) noexcept
+void SignalPath::meterInput (const Routing& routing, const std::array<PeakAndSquares, 2>& measured, Measures& measures) noexcept
 {
-    // The meters read the input after the trim and the encoding; without them, what takeInput
-    // measured. The dry signal is taken later, as the look lines hand the audio on: delayed as
-    // the audio.
+    // The dry signal is taken later, as the look lines hand the audio on: delayed as the audio.
     for (size_t c = 0; c < (size_t) routing.channels; ++c)
     {
-        if (remeasure)
-            measured[c] = peakAndSquares (audio[c], routing.numSamples);
-
         measures.inputPeak[c] = std::max (measures.inputPeak[c], measured[c].peak);
         measures.inputSquares[c] += measured[c].squares;
     }

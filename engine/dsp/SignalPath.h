@@ -163,9 +163,8 @@ private:
     // The stages of a slice, in the order processSlice runs them.
     void takeInput (const Routing&, juce::AudioBuffer<float>& main, juce::AudioBuffer<float>& sidechain,
                     std::array<PeakAndSquares, 2>& measured) noexcept;
-    bool trimAndEncodeInput (const Routing&, float* const* audio) noexcept;
-    void meterInput (const Routing&, const float* const* audio, std::array<PeakAndSquares, 2>& measured, bool remeasure,
-                     Measures&) noexcept;
+    void trimAndEncodeInput (const Routing&, float* const* audio, std::array<PeakAndSquares, 2>& measured) noexcept;
+    void meterInput (const Routing&, const std::array<PeakAndSquares, 2>& measured, Measures&) noexcept;
     Delayed readLookLines (const Routing&, const float* const* audio, const float* const* sidechain, int start,
                            int length) noexcept;
     bool smoothChannelGains (const Routing&, int length) noexcept;
