@@ -1,8 +1,6 @@
 #include "SignalPathSettingsReader.h"
 
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <limits>
 
 namespace vorel
@@ -10,13 +8,6 @@ namespace vorel
 
 namespace
 {
-std::uint32_t bitsOf (float value) noexcept
-{
-    std::uint32_t bits;
-    std::memcpy (&bits, &value, sizeof (bits));
-    return bits;
-}
-
 constexpr std::array<double, 6> lookAheadMs { 0.0, 0.0, 0.0, 5.0, 10.0, 20.0 };
 constexpr std::array<double, 6> lookBehindMs { 0.0, 5.0, 10.0, 0.0, 0.0, 0.0 };
 
@@ -88,29 +79,18 @@ SignalPathSettings& ChangedSettingsReader::read (const RawValues& raw, const Def
     if (editCount == lastEditCount && preparedSampleRate == lastRate && reading != 0)
         return settings;
 
+    // Each value is loaded once, so the record is converted from one consistent snapshot.
     lastEditCount = editCount;
+    lastRate = preparedSampleRate;
 
-    // Each value is compared with the last block's as it is loaded, by its bits: a NaN a damaged
-    // state left behind equals itself here, and -0 differs from 0 as the conversion may. Unrolled:
-    // the loop's own counting cost as much as the loads.
-    std::uint32_t differing = 0;
+    std::array<float, numTreeParameters> loaded;
 
-#pragma GCC unroll 50
-    for (size_t i = 0; i < lastRaw.size(); ++i)
-        differing |= bitsOf (raw[i]->load (std::memory_order_relaxed)) ^ bitsOf (lastRaw[i]);
+    for (size_t i = 0; i < loaded.size(); ++i)
+        loaded[i] = raw[i]->load (std::memory_order_relaxed);
 
-    if (differing != 0 || preparedSampleRate != lastRate)
-    {
-        for (size_t i = 0; i < lastRaw.size(); ++i)
-            lastRaw[i] = raw[i]->load (std::memory_order_relaxed);
-
-        lastRate = preparedSampleRate;
-        settings = readSignalPathSettings (RawSnapshot (lastRaw, defaults, preparedSampleRate), 0, false);
-        reading = reading == std::numeric_limits<unsigned>::max() ? 1u : reading + 1u;
-    }
-
+    settings = readSignalPathSettings (RawSnapshot (loaded, defaults, preparedSampleRate), 0, false);
+    reading = reading == std::numeric_limits<unsigned>::max() ? 1u : reading + 1u;
     settings.reading = reading;
-
     return settings;
 }
 

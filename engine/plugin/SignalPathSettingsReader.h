@@ -47,10 +47,9 @@ private:
 };
 
 /** The audio thread's reader of one block's settings: converts the raw values (gains from
-    decibels, choices, filter corners) only when one of them, or the prepared rate, moved since the
-    last block, which most blocks of a session find unchanged. While the tree's edit count stands
-    still the raw values are not even loaded (fifty pointers a block); when it moves they are
-    compared by their bits, so the result is the very record a fresh read gives.
+    decibels, choices, filter corners) only when the tree's edit count or the prepared rate moved
+    since the last block, which most blocks of a session find unchanged. Until then the raw values
+    are not even loaded (fifty pointers a block); the record is the very one a fresh read gives.
 
     One thread at a time: the one processing audio. */
 class ChangedSettingsReader
@@ -65,7 +64,6 @@ public:
                               unsigned editCount) noexcept;
 
 private:
-    std::array<float, numTreeParameters> lastRaw {};
     unsigned lastEditCount = 0;
     double lastRate = 0.0; // no block read yet
     unsigned reading = 0;  // numbers each conversion, never 0 once one was made
