@@ -9,7 +9,6 @@
 
 #include <cmath>
 #include <complex>
-#include <regex>
 
 #include <unistd.h>
 
@@ -58,8 +57,17 @@ public:
 private:
     RenderFiles()
     {
-        root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vorel-render-tests", "");
-        root.createDirectory();
+        // A folder of its own for each process: tests run as parallel processes, and one that
+        // shared another's folder would see its files go when that process ends.
+        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                           .getChildFile ("vorel-render-tests-XXXXXX")
+                           .getFullPathName()
+                           .toStdString();
+
+        if (mkdtemp (pattern.data()) == nullptr)
+            ADD_FAILURE() << "cannot make a folder for the test files";
+
+        root = juce::File (pattern);
 
         root.getChildFile ("notes.wav").replaceWithText ("not audio at all\n");
         root.getChildFile ("empty.wav").create();
@@ -118,6 +126,20 @@ std::vector<std::string> expand (const std::vector<std::string>& arguments)
     }
 
     return expanded;
+}
+
+/** The number after a label in the tool's report ("latency: 3 samples"), or nullopt. */
+std::optional<double> printedNumber (const std::string& out, const std::string& label)
+{
+    const auto at = out.find (label);
+
+    if (at == std::string::npos)
+        return std::nullopt;
+
+    const auto* start = out.c_str() + at + label.size();
+    char* end = nullptr;
+    const auto value = std::strtod (start, &end);
+    return end != start ? std::optional<double> (value) : std::nullopt;
 }
 
 std::vector<std::string> withQuickRender (std::vector<std::string> arguments)
@@ -365,9 +387,9 @@ TEST_P (RenderToolLatency, PrintedLatencyIsTheOutputsDelay)
     const auto run = runTool (tool, arguments);
     ASSERT_TRUE (run.exited && run.exitCode == 0) << run.err;
 
-    std::smatch match;
-    ASSERT_TRUE (std::regex_search (run.out, match, std::regex ("latency: (-?[0-9]+) samples"))) << run.out;
-    const auto printed = std::stoi (match[1]);
+    const auto latency = printedNumber (run.out, "latency: ");
+    ASSERT_TRUE (latency) << run.out;
+    const auto printed = (int) *latency;
 
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (output.createInputStream().release(), true));
