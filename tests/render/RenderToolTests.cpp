@@ -9,7 +9,9 @@
 
 #include <cmath>
 #include <complex>
+#include <set>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vorel::test
@@ -43,15 +45,54 @@ public:
 
     static void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, int bits)
     {
+        juce::WavAudioFormat wav;
+        writeAs (wav, file, audio, sampleRate, bits);
+    }
+
+    static void writeAs (juce::AudioFormat& format, const juce::File& file, const juce::AudioBuffer<float>& audio,
+                         double sampleRate, int bits, int quality = 0)
+    {
         file.deleteFile();
         auto stream = file.createOutputStream();
         ASSERT_NE (stream, nullptr);
-        juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), bits, {}, 0));
+            format.createWriterFor (stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), bits, {}, quality));
         ASSERT_NE (writer, nullptr);
         stream.release();
         ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
+    }
+
+    /** A sine in both channels, at the given peak, to the file's last sample. */
+    static juce::AudioBuffer<float> sine (int channels, int length, float peak)
+    {
+        juce::AudioBuffer<float> audio (channels, length);
+
+        for (int c = 0; c < channels; ++c)
+            for (int n = 0; n < length; ++n)
+                audio.setSample (c, n, peak * (float) std::sin (0.0575 * n + c));
+
+        return audio;
+    }
+
+    /** A RIFF WAVE header and data chunk the framework's writer cannot make. */
+    static void writeRawWav (const juce::File& file, int formatTag, int channels, int bits, int blockAlign,
+                             const juce::MemoryBlock& data)
+    {
+        juce::MemoryOutputStream out;
+        out.write ("RIFF", 4);
+        out.writeInt ((int) (36 + data.getSize()));
+        out.write ("WAVEfmt ", 8);
+        out.writeInt (16);
+        out.writeShort ((short) formatTag);
+        out.writeShort ((short) channels);
+        out.writeInt (48000);
+        out.writeInt (48000 * blockAlign);
+        out.writeShort ((short) blockAlign);
+        out.writeShort ((short) bits);
+        out.write ("data", 4);
+        out.writeInt ((int) data.getSize());
+        out << data;
+        file.replaceWithData (out.getData(), out.getDataSize());
     }
 
 private:
@@ -101,13 +142,86 @@ private:
         writeWav (root.getChildFile ("no-frames.wav"), juce::AudioBuffer<float> (2, 0), 48000.0, 16);
         writeImpulse (root.getChildFile ("slow-rate.wav"), 1000.0, 1000, 10);
 
+        writeWav (root.getChildFile ("eight-channels.wav"), sine (8, 4800, 0.5f), 48000.0, 16);
+        writeWav (root.getChildFile ("hot-float.wav"), sine (2, 9600, 1.62f), 48000.0, 32); // +4.2 dBFS
+        writeWav (root.getChildFile ("sine.wav"), sine (2, 9600, 0.5f), 48000.0, 16);
+
+        auto withNaN = sine (2, 4800, 0.5f);
+        withNaN.setSample (1, 1000, std::numeric_limits<float>::quiet_NaN());
+        writeWav (root.getChildFile ("nan.wav"), withNaN, 48000.0, 32);
+
+        // 64-bit float, which the framework's reader refuses, and 12-bit samples in 16-bit
+        // frames, which it reads as silence.
+        juce::MemoryOutputStream doubles, twelveBits;
+
+        for (int n = 0; n < 9600; ++n)
+        {
+            for (int c = 0; c < 2; ++c)
+            {
+                const auto value = 0.5 * std::sin (0.0575 * n + c);
+                juce::int64 bits;
+                std::memcpy (&bits, &value, sizeof (bits));
+                doubles.writeInt64 (bits);
+                twelveBits.writeShort ((short) (std::lround (value * 2047.0) * 16));
+            }
+        }
+
+        writeRawWav (root.getChildFile ("doubles.wav"), 3, 2, 64, 16, doubles.getMemoryBlock());
+        writeRawWav (root.getChildFile ("twelve-bits.wav"), 1, 2, 12, 4, twelveBits.getMemoryBlock());
+
+        juce::FlacAudioFormat flac;
+        juce::OggVorbisAudioFormat ogg;
+        juce::AiffAudioFormat aiff;
+        writeAs (flac, root.getChildFile ("sine.flac"), sine (2, 9600, 0.5f), 48000.0, 16);
+        writeAs (ogg, root.getChildFile ("sine.ogg"), sine (2, 9600, 0.5f), 48000.0, 16, 5);
+        writeAs (aiff, root.getChildFile ("sine.aiff"), sine (1, 9600, 0.5f), 48000.0, 24);
+
+        // A whole FLAC stream of 4800 frames whose header claims 100 million, and one cut off
+        // part of the way through its frames.
+        juce::MemoryBlock stream;
+        const auto flacFile = root.getChildFile ("claims-more.flac");
+        writeAs (flac, flacFile, sine (2, 4800, 0.5f), 48000.0, 16);
+        flacFile.loadFileAsData (stream);
+        auto* info = static_cast<juce::uint8*> (stream.getData()) + 18; // rate, channels, bits, length
+        const auto packed = (juce::ByteOrder::bigEndianInt64 (info) & ~((juce::uint64 { 1 } << 36) - 1)) | 100000000u;
+
+        for (int i = 0; i < 8; ++i)
+            info[i] = (juce::uint8) (packed >> (56 - 8 * i));
+
+        flacFile.replaceWithData (stream.getData(), stream.getSize());
+
+        auto noise = sine (2, 48000, 0.0f);
+        juce::Random random (7);
+
+        for (int c = 0; c < 2; ++c)
+            for (int n = 0; n < noise.getNumSamples(); ++n)
+                noise.setSample (c, n, random.nextFloat() - 0.5f);
+
+        const auto cutFile = root.getChildFile ("cut.flac");
+        writeAs (flac, cutFile, noise, 48000.0, 16);
+        juce::MemoryBlock whole;
+        cutFile.loadFileAsData (whole);
+        cutFile.replaceWithData (whole.getData(), whole.getSize() * 4 / 10);
+
+        root.getChildFile ("folder.wav").createDirectory();
+        mkfifo (root.getChildFile ("silent-pipe").getFullPathName().toRawUTF8(), 0600);
+        mkfifo (root.getChildFile ("pipe.wav").getFullPathName().toRawUTF8(), 0600);
+
+        const auto lockedFolder = root.getChildFile ("locked-folder");
+        lockedFolder.createDirectory();
+        chmod (lockedFolder.getFullPathName().toRawUTF8(), 0555);
+
         const auto locked = root.getChildFile ("locked.wav");
         writeImpulse (locked, 48000.0, 4800, 100);
         locked.setReadOnly (true);
         chmod (locked.getFullPathName().toRawUTF8(), 0);
     }
 
-    ~RenderFiles() { root.deleteRecursively(); }
+    ~RenderFiles()
+    {
+        chmod (root.getChildFile ("locked-folder").getFullPathName().toRawUTF8(), 0755);
+        root.deleteRecursively();
+    }
 
     juce::File root;
 };
@@ -126,6 +240,19 @@ std::vector<std::string> expand (const std::vector<std::string>& arguments)
     }
 
     return expanded;
+}
+
+/** The entries of the test folder, folders marked with a slash: a refused run adds none (no
+    partial output, no temporary file) and removes none. */
+std::set<std::string> entriesOfTestFolder()
+{
+    std::set<std::string> names;
+
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (RenderFiles::folder(), false, "*", juce::File::findFilesAndDirectories))
+        names.insert ((entry.getFile().getFileName() + (entry.isDirectory() ? "/" : "")).toStdString());
+
+    return names;
 }
 
 /** The number after a label in the tool's report ("latency: 3 samples"), or nullopt. */
@@ -177,7 +304,8 @@ TEST_P (RenderToolBadInput, EndsWithOneLineAndAFailingStatus)
     if (bad.needsPermissions && geteuid() == 0)
         GTEST_SKIP() << "root reads a file without read permission";
 
-    const auto run = runTool (tool, expand (bad.arguments));
+    const auto before = entriesOfTestFolder();
+    const auto run = runTool (tool, expand (bad.arguments), 60);
 
     ASSERT_TRUE (run.exited) << "ended by signal " << run.signal << "; stderr: " << run.err;
     EXPECT_EQ (run.exitCode, bad.exitCode) << run.err;
@@ -186,6 +314,7 @@ TEST_P (RenderToolBadInput, EndsWithOneLineAndAFailingStatus)
     ASSERT_EQ (lines.size(), 1u) << run.err;
     EXPECT_EQ (lines[0].rfind ("vorel_render: ", 0), 0u) << lines[0];
     EXPECT_NE (lines[0].find (bad.reason), std::string::npos) << lines[0];
+    EXPECT_EQ (entriesOfTestFolder(), before) << "a refused run changed the folder";
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -193,6 +322,8 @@ INSTANTIATE_TEST_SUITE_P (
     ::testing::Values (
         BadInput { "UnknownArgument", { "--bogus" }, 2, "unknown argument \"--bogus\"" },
         BadInput { "OptionWithoutValue", { "--in" }, 2, "--in needs a value" },
+        BadInput { "OptionInPlaceOfValue", { "--in", "--out", "@/out.wav" }, 2, "--in needs a value" },
+        BadInput { "OutputNotWav", { "--seconds", "0.05", "--out", "@/out.flac" }, 2, "--out writes a WAV file" },
         BadInput { "RateNotANumber", { "--rate", "fast" }, 2, "--rate takes a number from 8000 to 384000" },
         BadInput { "RateTooLow", { "--rate", "1000" }, 2, "--rate takes a number" },
         BadInput { "RateTooHigh", { "--rate", "1e9" }, 2, "--rate takes a number" },
@@ -221,7 +352,29 @@ INSTANTIATE_TEST_SUITE_P (
         BadInput { "InputRateOutOfRange", { "--in", "@/slow-rate.wav" }, 1, "is at 1000 Hz" },
         BadInput { "MissingPlugin", { "--plugin", "@/none.vst3" }, 1, "no plug-in at" },
         BadInput { "FolderWithoutPlugin", { "--plugin", "@" }, 1, "no VST3 plug-in found" },
-        BadInput { "UnwritableOutput", { "--seconds", "0.05", "--out", "@/notes.wav/out.wav" }, 1, "cannot write" }),
+        BadInput { "InputWithMoreThanTwoChannels",
+                   { "--in", "@/eight-channels.wav" },
+                   1,
+                   "has 8 channels; this tool takes mono or stereo" },
+        BadInput { "InputOfTwelveBitSamples", { "--in", "@/twelve-bits.wav" }, 1, "holds 12-bit samples" },
+        BadInput { "InputWithNaN",
+                   { "--in", "@/nan.wav" },
+                   1,
+                   "holds 1 samples that are not numbers (NaN or infinity), the first at frame 1000" },
+        BadInput { "FlacClaimsMoreThanItHolds", { "--in", "@/claims-more.flac" }, 1, "claims 100000000 frames but holds 4800" },
+        BadInput { "FlacEndsEarly", { "--in", "@/cut.flac" }, 1, "claims 48000 frames but holds" },
+        BadInput { "NamedPipeThatNobodyWrites", { "--in", "@/silent-pipe" }, 1, "nothing came through" },
+        BadInput {
+            "OutputInFileNotFolder", { "--seconds", "0.05", "--out", "@/notes.wav/out.wav" }, 1, "notes.wav is not a folder" },
+        BadInput { "OutputInMissingFolder", { "--seconds", "0.05", "--out", "@/missing/out.wav" }, 1, "missing does not exist" },
+        BadInput { "OutputIsAFolder", { "--seconds", "0.05", "--out", "@/folder.wav" }, 1, "folder.wav: it is a folder" },
+        BadInput {
+            "OutputIsAPipe", { "--seconds", "0.05", "--out", "@/pipe.wav" }, 1, "pipe.wav: it is a device, pipe or socket" },
+        BadInput { "OutputFolderDeniesWriting",
+                   { "--seconds", "0.05", "--out", "@/locked-folder/out.wav" },
+                   1,
+                   "Permission denied",
+                   true }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P (
@@ -417,6 +570,190 @@ INSTANTIATE_TEST_SUITE_P (Settings, RenderToolLatency,
                                              LatencyCase { "Ahead5msAt44k1", 44100.0, 512, "Ahead 5 ms" },
                                              LatencyCase { "Ahead10msAt96kSmallBlocks", 96000.0, 64, "Ahead 10 ms" },
                                              LatencyCase { "Behind10ms", 48000.0, 512, "Behind 10 ms" }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+// Each kind of file the tool reads, rendered bypassed: the bypassed plug-in passes its input on,
+// delayed by its latency, so the output is the input, its last samples included, at a depth that
+// holds it.
+struct ReadCase
+{
+    const char* name;
+    const char* file;
+    int outputBits;     // 32: float, which keeps what lies above full scale
+    double inputPeakDb; // of the sine in the file
+    double toleranceDb; // Vorbis is lossy
+};
+
+void PrintTo (const ReadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class RenderToolReads : public ::testing::TestWithParam<ReadCase>
+{
+};
+
+std::unique_ptr<juce::AudioFormatReader> openWav (const juce::File& file)
+{
+    juce::WavAudioFormat wav;
+    return std::unique_ptr<juce::AudioFormatReader> (wav.createReaderFor (file.createInputStream().release(), true));
+}
+
+float peakOf (juce::AudioFormatReader& reader, juce::int64 start, int length)
+{
+    juce::AudioBuffer<float> audio (2, length);
+    reader.read (&audio, 0, length, start, true, true);
+    return juce::jmax (audio.getMagnitude (0, 0, length), audio.getMagnitude (1, 0, length));
+}
+
+TEST_P (RenderToolReads, RendersTheWholeFileAtADepthThatHoldsIt)
+{
+    const auto& c = GetParam();
+    const auto output = RenderFiles::folder().getChildFile (juce::String ("read-") + c.name + ".wav");
+    const auto run = runTool (tool, expand ({ "--in", std::string ("@/") + c.file, "--out",
+                                              output.getFullPathName().toStdString(), "--param", "Bypass=On" }));
+
+    ASSERT_TRUE (run.exited && run.exitCode == 0) << run.err;
+    EXPECT_TRUE (run.err.empty()) << run.err;
+    EXPECT_EQ (run.out.find ("were clipped"), std::string::npos) << run.out;
+
+    const auto latency = printedNumber (run.out, "latency: ");
+    const auto inputPeak = printedNumber (run.out, "Input : peak ");
+    ASSERT_TRUE (latency && inputPeak) << run.out;
+    EXPECT_NEAR (*inputPeak, c.inputPeakDb, c.toleranceDb) << run.out;
+
+    const auto reader = openWav (output);
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ ((int) reader->bitsPerSample, c.outputBits);
+    EXPECT_EQ (reader->usesFloatingPointData, c.outputBits == 32);
+
+    // 9600 frames in, and the latency's worth after them; the sine runs to the input's last
+    // sample, so the tail carries it.
+    const auto tail = (int) *latency;
+    ASSERT_EQ (reader->lengthInSamples, 9600 + tail);
+    const auto expectedPeak = (float) juce::Decibels::decibelsToGain (c.inputPeakDb);
+    EXPECT_NEAR (peakOf (*reader, 0, (int) reader->lengthInSamples), expectedPeak, 0.06f * expectedPeak);
+    EXPECT_GT (peakOf (*reader, reader->lengthInSamples - 64, 64), 0.5f * expectedPeak) << "the input's end is missing";
+}
+
+INSTANTIATE_TEST_SUITE_P (Files, RenderToolReads,
+                          ::testing::Values (ReadCase { "FloatAboveFullScale", "hot-float.wav", 32, 4.19, 0.05 },
+                                             ReadCase { "Float64", "doubles.wav", 32, -6.02, 0.05 },
+                                             ReadCase { "Pcm16", "sine.wav", 24, -6.02, 0.05 },
+                                             ReadCase { "Flac", "sine.flac", 24, -6.02, 0.05 },
+                                             ReadCase { "OggVorbis", "sine.ogg", 32, -6.02, 0.5 },
+                                             ReadCase { "MonoAiff", "sine.aiff", 24, -6.02, 0.05 }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (RenderToolOutput, SaysWhenAFixedPointFileClips)
+{
+    // 42 dB of gain after the compressor drives a -6 dBFS input far beyond full scale.
+    const auto output = RenderFiles::folder().getChildFile ("loud.wav");
+    const auto run = runTool (tool, expand ({ "--in", "@/sine.wav", "--out", output.getFullPathName().toStdString(), "--param",
+                                              "Output=24", "--param", "Output Trim=18" }));
+
+    ASSERT_TRUE (run.exited && run.exitCode == 0) << run.err;
+    const auto outputPeak = printedNumber (run.out, "Output: peak ");
+    ASSERT_TRUE (outputPeak) << run.out;
+    ASSERT_GT (*outputPeak, 1.0) << run.out;
+    EXPECT_NE (run.out.find ("(24-bit; "), std::string::npos) << run.out;
+    EXPECT_NE (run.out.find ("samples above 0 dBFS were clipped to full scale)"), std::string::npos) << run.out;
+
+    const auto reader = openWav (output);
+    ASSERT_NE (reader, nullptr);
+    EXPECT_NEAR (peakOf (*reader, 0, (int) reader->lengthInSamples), 1.0f, 1.0e-3f);
+}
+
+//==============================================================================
+// Audio that comes through a pipe: the shell's process substitution (/dev/fd/N) and a named pipe
+// that a program writes into.
+TEST (RenderToolPipes, ReadsAWavThatComesThroughAPipe)
+{
+    const auto input = RenderFiles::folder().getChildFile ("sine.wav").getFullPathName().toStdString();
+    const auto namedPipe = RenderFiles::folder().getChildFile ("feed-pipe");
+    ASSERT_EQ (mkfifo (namedPipe.getFullPathName().toRawUTF8(), 0600), 0);
+
+    for (const auto* script : { R"("$0" --in <(cat "$1") --out "$2")", R"(cat "$1" > "$3" & "$0" --in "$3" --out "$2")" })
+    {
+        SCOPED_TRACE (script);
+        const auto output = RenderFiles::folder().getChildFile ("piped.wav");
+        output.deleteFile();
+        const auto run = runTool ("/bin/bash", { "-c", script, tool, input, output.getFullPathName().toStdString(),
+                                                 namedPipe.getFullPathName().toStdString() });
+
+        ASSERT_TRUE (run.exited && run.exitCode == 0) << run.err;
+        const auto latency = printedNumber (run.out, "latency: ");
+        ASSERT_TRUE (latency) << run.out;
+        const auto reader = openWav (output);
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->lengthInSamples, 9600 + (juce::int64) *latency);
+    }
+}
+
+//==============================================================================
+// A disk that fills up or is read-only, made for the run: a small memory disk mounted in a mount
+// namespace of the tool's own, so nothing outside sees it. Where that cannot be made the test is
+// skipped.
+struct DiskCase
+{
+    const char* name;
+    const char* mountOptions;
+    bool remountReadOnly;
+    const char* reason;
+};
+
+void PrintTo (const DiskCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class RenderToolDisk : public ::testing::TestWithParam<DiskCase>
+{
+};
+
+TEST_P (RenderToolDisk, FailureSaysWhyAndLeavesTheOldFileWhole)
+{
+    const auto& c = GetParam();
+
+    if (access ("/usr/bin/unshare", X_OK) != 0)
+        GTEST_SKIP() << "no unshare";
+
+    const auto mountPoint = RenderFiles::folder().getChildFile (juce::String ("disk-") + c.name);
+    ASSERT_TRUE (mountPoint.createDirectory());
+
+    // Mounts, puts an old file there, runs the tool, then tells what the disk holds.
+    const auto* script = R"sh(mount -t tmpfs -o "$1" vorel-test "$2" || exit 77
+printf old > "$2/out.wav"
+if [ "$3" = ro ]; then mount -o remount,ro "$2" || exit 77; fi
+disk=$2
+shift 3
+"$@"
+status=$?
+echo "left: $(ls -A "$disk" | tr '\n' ' ')"
+echo "old: $(cat "$disk/out.wav")"
+exit $status)sh";
+
+    const auto disk = mountPoint.getFullPathName().toStdString();
+    const auto run =
+        runTool ("/usr/bin/unshare", { "--mount", "--map-root-user", "/bin/sh", "-c", script, "sh", c.mountOptions, disk,
+                                       c.remountReadOnly ? "ro" : "rw", tool, "--seconds", "1", "--out", disk + "/out.wav" });
+
+    if (run.exited && run.exitCode == 77)
+        GTEST_SKIP() << "cannot mount a memory disk here: " << run.err;
+
+    ASSERT_TRUE (run.exited) << run.err;
+    EXPECT_EQ (run.exitCode, 1) << run.err;
+    const auto lines = run.errorLines();
+    ASSERT_EQ (lines.size(), 1u) << run.err;
+    EXPECT_NE (lines[0].find ("cannot write " + disk + "/out.wav: " + c.reason), std::string::npos) << lines[0];
+    EXPECT_NE (run.out.find ("\nleft: out.wav \n"), std::string::npos) << run.out;
+    EXPECT_NE (run.out.find ("\nold: old\n"), std::string::npos) << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P (Failures, RenderToolDisk,
+                          ::testing::Values (DiskCase { "Full", "size=64k", false, "No space left on device" },
+                                             DiskCase { "ReadOnly", "size=64k", true, "Read-only file system" }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
 } // namespace

@@ -1,12 +1,14 @@
 // vorel_render: loads Vorel.vst3 through JUCE's VST3 hosting, as a host does, and runs audio
 // through it block by block. Input is an audio file or a generated music-like signal; the output
-// is written as a WAV file, and what happened is printed. `vorel_render --help` tells the options.
+// is written as a WAV file (32-bit float when the input is float, else 24-bit), with the plug-in's
+// latency of tail after the input's end, and what happened is printed. `vorel_render --help` tells the options.
 //
 // Every mistake in the input ends the run with one line on stderr and a non-zero status: 2 for
 // the command line, 1 for files and the plug-in.
 
 #include "render/HostedComponent.h"
 #include "render/InputFile.h"
+#include "render/OutputFile.h"
 #include "render/ParameterList.h"
 #include "render/RenderOptions.h"
 #include "render/TestSignal.h"
@@ -14,6 +16,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <chrono>
+#include <cmath>
 #include <iostream>
 #include <new>
 
@@ -48,6 +51,17 @@ void printLevels (const char* what, const juce::AudioBuffer<float>& buffer)
 
     std::cout << what << ": peak " << juce::Decibels::gainToDecibels (peak, -120.0f) << " dBFS, RMS "
               << juce::Decibels::gainToDecibels (rms, -120.0f) << " dBFS\n";
+}
+
+juce::int64 countNonNumbers (const juce::AudioBuffer<float>& buffer)
+{
+    juce::int64 count = 0;
+
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            count += std::isfinite (buffer.getSample (c, i)) ? 0 : 1;
+
+    return count;
 }
 
 std::optional<juce::String> applySettings (ParameterList& parameters, const juce::StringArray& settings)
@@ -87,6 +101,10 @@ int run (const RenderOptions& options)
 
     if (options.action == RenderOptions::Action::render)
     {
+        // Before anything is read or rendered: a long render should not end in a refusal.
+        if (auto refused = refuseOutputPath (options.output))
+            return fail (*refused);
+
         if (options.input != juce::File())
         {
             if (auto failure = readInputFile (options.input, input))
@@ -142,20 +160,23 @@ int run (const RenderOptions& options)
     std::cout << "Parameters: " << plugin->getParameters().size() << ", latency: " << latency << " samples at " << sampleRate
               << " Hz, block " << options.blockSize << "\n";
 
+    // The input runs on by the latency in silence, so its end reaches the output.
     const auto numSamples = input.audio.getNumSamples();
-    juce::AudioBuffer<float> output (2, numSamples);
+    const auto tail = juce::jmax (0, latency);
+    juce::AudioBuffer<float> output (2, numSamples + tail);
     juce::AudioBuffer<float> block (juce::jmax (2, plugin->getTotalNumInputChannels()), options.blockSize);
     juce::MidiBuffer midi;
     double processSeconds = 0.0;
 
-    for (int start = 0; start < numSamples; start += options.blockSize)
+    for (int start = 0; start < output.getNumSamples(); start += options.blockSize)
     {
-        const auto length = juce::jmin (options.blockSize, numSamples - start);
+        const auto length = juce::jmin (options.blockSize, output.getNumSamples() - start);
+        const auto fromInput = juce::jlimit (0, length, numSamples - start);
         block.setSize (block.getNumChannels(), length, false, false, true);
         block.clear();
 
-        for (int c = 0; c < 2; ++c)
-            block.copyFrom (c, 0, input.audio, c, start, length);
+        for (int c = 0; c < 2 && fromInput > 0; ++c)
+            block.copyFrom (c, 0, input.audio, c, start, fromInput);
 
         const auto t0 = std::chrono::steady_clock::now();
         plugin->processBlock (block, midi);
@@ -167,15 +188,27 @@ int run (const RenderOptions& options)
 
     plugin->releaseResources();
 
-    if (! writeWavFile (options.output, output, sampleRate, 24))
-        return fail ("cannot write " + options.output.getFullPathName());
+    if (auto nonNumbers = countNonNumbers (output); nonNumbers > 0)
+        return fail ("the plug-in put out " + juce::String (nonNumbers) + " samples that are not numbers (NaN or infinity)");
+
+    WrittenOutput written;
+
+    if (auto failure = writeOutputFile (options.output, output, sampleRate, input.isFloat, written))
+        return fail (*failure);
 
     const auto audioSeconds = numSamples / sampleRate;
-    std::cout << "Rendered " << audioSeconds << " s of stereo audio in " << processSeconds * 1000.0 << " ms of processing ("
-              << (processSeconds > 0.0 ? audioSeconds / processSeconds : 0.0) << "x realtime)\n";
+    std::cout << "Rendered " << audioSeconds << " s of stereo audio and a tail of " << tail << " samples in "
+              << processSeconds * 1000.0 << " ms of processing (" << (processSeconds > 0.0 ? audioSeconds / processSeconds : 0.0)
+              << "x realtime)\n";
     printLevels ("Input ", input.audio);
     printLevels ("Output", output);
-    std::cout << "Wrote " << options.output.getFullPathName() << "\n";
+    std::cout << "Wrote " << options.output.getFullPathName() << " (" << written.bitsPerSample
+              << (written.bitsPerSample == 32 ? "-bit float" : "-bit");
+
+    if (written.clippedSamples > 0)
+        std::cout << "; " << written.clippedSamples << " samples above 0 dBFS were clipped to full scale";
+
+    std::cout << ")\n";
     return 0;
 }
 

@@ -32,9 +32,10 @@ juce::String renderUsage()
            "writes the result as a WAV file and prints levels, latency and speed.\n"
            "\n"
            "  --plugin PATH.vst3   the bundle to load (default: the one built beside this tool)\n"
-           "  --in FILE            audio to process: WAV, AIFF, FLAC or Ogg Vorbis, mono or stereo\n"
-           "                       (default: a generated music-like stereo signal)\n"
-           "  --out FILE.wav       where to write the result (default: vorel_render_out.wav)\n"
+           "  --in FILE            audio to process: WAV, AIFF, FLAC or Ogg Vorbis, mono or stereo,\n"
+           "                       from a file or a pipe (default: a generated music-like stereo signal)\n"
+           "  --out FILE.wav       where to write the result (default: vorel_render_out.wav): 32-bit\n"
+           "                       float when the input is float, else 24-bit\n"
            "  --seconds S          length of the generated signal, above 0 and at most 3600 (default 10)\n"
            "  --rate HZ            sample rate of the generated signal, 8000 to 384000 (default 48000)\n"
            "  --block N            samples per block, 1 to 65536 (default 512)\n"
@@ -47,8 +48,9 @@ juce::String renderUsage()
            "\n"
            "--seconds and --rate describe the generated signal; with --in the file's own length and\n"
            "rate are used. The printed latency is the delay of the output against the input, in\n"
-           "samples. Exit status: 0 when the audio was written, 1 when the plug-in or a file failed,\n"
-           "2 for a mistake on the command line.\n";
+           "samples; the output runs on by that many samples after the input ends. Exit status: 0\n"
+           "when the audio was written, 1 when the plug-in or a file failed, 2 for a mistake on the\n"
+           "command line.\n";
 }
 
 namespace
@@ -90,11 +92,13 @@ std::optional<juce::String> parseRenderOptions (const juce::StringArray& argumen
         }
 
         static const juce::StringArray withValue { "--plugin", "--in", "--out", "--seconds", "--rate", "--block", "--param" };
+        static const juce::StringArray alone { "--help", "-h", "--list-params" };
 
         if (! withValue.contains (argument))
             return "unknown argument \"" + argument + "\" (see --help)";
 
-        if (i + 1 >= arguments.size())
+        // "--in --out x.wav": the value was forgotten, and the next option is not a file name.
+        if (i + 1 >= arguments.size() || withValue.contains (arguments[i + 1]) || alone.contains (arguments[i + 1]))
             return argument + " needs a value (see --help)";
 
         const auto value = arguments[++i];
@@ -108,7 +112,12 @@ std::optional<juce::String> parseRenderOptions (const juce::StringArray& argumen
         else if (argument == "--in")
             options.input = here.getChildFile (value);
         else if (argument == "--out")
+        {
             options.output = here.getChildFile (value);
+
+            if (! options.output.getFileExtension().equalsIgnoreCase (".wav"))
+                error = "--out writes a WAV file: give it a name that ends in .wav, not \"" + value + "\"";
+        }
         else if (argument == "--param")
             options.parameterSettings.add (value);
         else if (argument == "--seconds")
