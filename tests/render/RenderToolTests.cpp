@@ -389,6 +389,13 @@ INSTANTIATE_TEST_SUITE_P (
         BadInput { "NumberNotANumber", withQuickRender ({ "--param", "Input=loud" }), 2,
                    "\"Input\" takes a number from -24 to 24" },
         BadInput { "NumberWithTrailingText", withQuickRender ({ "--param", "Input=12 dBx" }), 2, "\"Input\" takes a number" },
+        BadInput { "DecibelsForHertz", withQuickRender ({ "--param", "SC HPF=100 dB" }), 2,
+                   "\"SC HPF\" takes a number from 20 to 250 Hz (the unit Hz may follow the number, no other)" },
+        BadInput { "HertzForDecibels", withQuickRender ({ "--param", "Input=6 Hz" }), 2,
+                   "\"Input\" takes a number from -24 to 24 dB" },
+        BadInput { "PercentForDecibels", withQuickRender ({ "--param", "InputB=6 %" }), 2, "\"InputB\" takes a number" },
+        BadInput { "UnitForAKnobPosition", withQuickRender ({ "--param", "GR Limit=10 dB" }), 2,
+                   "(a bare number: it has no unit)" },
         BadInput { "NumberAboveRange", withQuickRender ({ "--param", "Input=24.1" }), 2, "\"Input\" takes a number" },
         BadInput { "NumberBelowRange", withQuickRender ({ "--param", "SC HPF=19" }), 2,
                    "\"SC HPF\" takes a number from 20 to 250" },
@@ -442,7 +449,8 @@ INSTANTIATE_TEST_SUITE_P (ParameterTexts, RenderToolValueText,
                                              GoodText { "SwitchOne", "Bypass=1", "Bypass = On" },
                                              GoodText { "SwitchTrue", "Summed S/C=TRUE", "Summed S/C = On" },
                                              GoodText { "SwitchOff", "Bypass=off", "Bypass = Off" },
-                                             GoodText { "KnobNumberShownInDecibels", "GR Limit=10 dB", "GR Limit = 18 dB" },
+                                             GoodText { "KnobNumberShownInDecibels", "GR Limit=10", "GR Limit = 18 dB" },
+                                             GoodText { "HertzOfSetB", "SC HPFB=100 Hz", "SC HPFB = 100" },
                                              GoodText { "KnobAtItsEnd", "GR Limit=100", "GR Limit = AMP" },
                                              GoodText { "WordOfANumber", "GR Limit=Off", "GR Limit = Off" }),
                           [] (const auto& info) { return std::string (info.param.name); });
@@ -468,9 +476,9 @@ TEST (RenderToolListParameters, ListsEveryParameterWithItsTexts)
     ASSERT_TRUE (run.exited);
     EXPECT_EQ (run.exitCode, 0) << run.err;
 
-    for (const auto* line : { "  Input: a number from -24 to 24 [0.0]", "  Ratio: one of: 4 | 8 | 12 | 20 | All [4]",
+    for (const auto* line : { "  Input: a number from -24 to 24 dB [0.0]", "  Ratio: one of: 4 | 8 | 12 | 20 | All [4]",
                               "  GR Limit: a number from 0 to 100, or Off [Off]", "  SC EQ 1 Q: a number from 0.1 to 24 [0.7]",
-                              "  SC EQ 4 FreqB: a number from 2000 to 18000 [6000]",
+                              "  SC EQ 4 FreqB: a number from 2000 to 18000 Hz [6000]", "  Mix: a number from 0 to 100 % [100.0]",
                               "  Revision: one of: Rev A | Rev AE | LN | Rev F | Rev H [Rev H]",
                               "  Look: one of: Off | Behind 5 ms | Behind 10 ms | Ahead 5 ms | Ahead 10 ms | Ahead 20 ms [Off]",
                               "  Bypass: On or Off", "  Comp GR: read-only" })

@@ -12,6 +12,39 @@ juce::String parameterIdOf (juce::AudioProcessorParameter& parameter)
     auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (&parameter);
     return withId != nullptr ? withId->getParameterID() : juce::String();
 }
+
+/** The unit of a parameter's numbers. The plug-in attaches no unit text to its parameters (the
+    unit is what the value means), so the tool knows them by name; the second channel set's
+    names end in "B". A name it does not know takes a bare number. */
+juce::String unitOf (juce::AudioProcessorParameter& parameter)
+{
+    if (auto label = parameter.getLabel().trim(); label.isNotEmpty())
+        return label;
+
+    const auto unitOfName = [] (const juce::String& name) -> juce::String
+    {
+        if (name == "Input" || name == "Output" || name == "Input Trim" || name == "Output Trim")
+            return "dB";
+
+        if (name == "Mix")
+            return "%";
+
+        if (name == "SC HPF")
+            return "Hz";
+
+        if (name.startsWith ("SC EQ ") && name.endsWith (" Freq"))
+            return "Hz";
+
+        if (name.startsWith ("SC EQ ") && name.endsWith (" Gain"))
+            return "dB";
+
+        return {};
+    };
+
+    const auto name = parameter.getName (1024);
+    const auto unit = unitOfName (name);
+    return unit.isNotEmpty() || ! name.endsWith ("B") ? unit : unitOfName (name.dropLastCharacters (1));
+}
 } // namespace
 
 ParameterList::ParameterList (juce::AudioPluginInstance& plugin, const juce::StringArray& readOnlyIds)
@@ -34,8 +67,8 @@ ParameterTextRule* ParameterList::find (const juce::String& name)
 
 void ParameterList::print (std::ostream& out)
 {
-    out << "Parameters, set as --param \"NAME=TEXT\" (a unit dB, Hz or % may follow a number; the value\n"
-           "now in brackets):\n";
+    out << "Parameters, set as --param \"NAME=TEXT\" (a number's unit, where it has one, may follow it;\n"
+           "the value now in brackets):\n";
 
     for (auto* parameter : order)
         out << "  " << parameter->getName (1024) << ": " << ruleFor (*parameter).describeAccepted() << " ["
@@ -48,7 +81,7 @@ ParameterTextRule& ParameterList::ruleFor (juce::AudioProcessorParameter& parame
     auto& rule = rules[&parameter];
 
     if (rule == nullptr)
-        rule = std::make_unique<ParameterTextRule> (parameter, readOnly[&parameter]);
+        rule = std::make_unique<ParameterTextRule> (parameter, readOnly[&parameter], unitOf (parameter));
 
     return *rule;
 }

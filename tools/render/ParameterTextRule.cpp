@@ -14,32 +14,27 @@ constexpr int maximumListedSteps = 64;
 
 const juce::StringArray onWords { "on", "yes", "true", "1" };
 const juce::StringArray offWords { "off", "no", "false", "0" };
-const juce::StringArray units { "dB", "Hz", "%" };
 
 juce::String formatLimit (double value)
 {
     return juce::String::formatted ("%.10g", value);
 }
 
-/** The number of a "number, optional unit" text, or nullopt when the text is anything else. */
-std::optional<double> numberOf (const juce::String& text)
+/** The number of a "number, optionally the parameter's unit" text, or nullopt when the text is
+    anything else (another unit among them: "100 dB" is no frequency). */
+std::optional<double> numberOf (const juce::String& text, const juce::String& unit)
 {
     auto number = text.trim();
 
-    for (const auto& unit : units)
-    {
-        if (number.endsWithIgnoreCase (unit))
-        {
-            number = number.dropLastCharacters (unit.length()).trimEnd();
-            break;
-        }
-    }
+    if (unit.isNotEmpty() && number.endsWithIgnoreCase (unit))
+        number = number.dropLastCharacters (unit.length()).trimEnd();
 
     return parseWholeNumber (number);
 }
 } // namespace
 
-ParameterTextRule::ParameterTextRule (juce::AudioProcessorParameter& p, bool isReadOnly) : parameter (p)
+ParameterTextRule::ParameterTextRule (juce::AudioProcessorParameter& p, bool isReadOnly, const juce::String& numberUnit)
+    : parameter (p), unit (numberUnit)
 {
     const auto steps = parameter.getNumSteps();
 
@@ -65,7 +60,7 @@ ParameterTextRule::ParameterTextRule (juce::AudioProcessorParameter& p, bool isR
         {
             const auto shown = parameter.getText (end, 1024);
 
-            if (! numberOf (shown) && parameter.getText (parameter.getValueForText (shown), 1024) == shown)
+            if (! numberOf (shown, unit) && parameter.getText (parameter.getValueForText (shown), 1024) == shown)
                 stepTexts.add (shown);
         }
     }
@@ -105,7 +100,7 @@ std::optional<juce::String> ParameterTextRule::apply (const juce::String& rawTex
                 break;
             }
 
-            const auto number = numberOf (text);
+            const auto number = numberOf (text, unit);
             const auto tolerance = minimum && maximum ? 1.0e-6 * (*maximum - *minimum) : 0.0;
 
             if (! number || (minimum && *number < *minimum - tolerance) || (maximum && *number > *maximum + tolerance))
@@ -140,13 +135,16 @@ juce::String ParameterTextRule::describeAccepted() const
     }
 
     const auto range = minimum && maximum ? " from " + formatLimit (*minimum) + " to " + formatLimit (*maximum) : juce::String();
+    const auto inUnit = unit.isNotEmpty() ? " " + unit : juce::String();
     const auto words = stepTexts.isEmpty() ? juce::String() : ", or " + stepTexts.joinIntoString (" | ");
-    return "a number" + range + words;
+    return "a number" + range + inUnit + words;
 }
 
 std::optional<juce::String> ParameterTextRule::refuse (const juce::String& text) const
 {
-    const auto unitNote = kind == Kind::number ? " (a unit dB, Hz or % may follow the number)" : "";
+    const auto unitNote = kind != Kind::number ? juce::String()
+                          : unit.isEmpty()     ? juce::String (" (a bare number: it has no unit)")
+                                               : " (the unit " + unit + " may follow the number, no other)";
     return "\"" + parameter.getName (1024) + "\" takes " + describeAccepted() + unitNote + ", not \"" + text + "\"";
 }
 

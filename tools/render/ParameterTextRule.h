@@ -15,8 +15,9 @@ namespace vorel::tools
     it means one value without doubt, by the parameter's kind:
     - a choice: exactly one of the texts the parameter shows at its steps;
     - a switch (two steps shown as "Off" and "On"): on, off, yes, no, true, false, 1 or 0;
-    - a number: a whole number, a unit dB, Hz or % may follow, within the range the parameter's
-      own text-to-value function maps onto its travel (a number beyond it would be clamped), or a
+    - a number: a whole number, which the parameter's own unit may follow (no other unit: the
+      plug-in's function reads "100 dB" as 100 Hz), within the range the parameter's own
+      text-to-value function maps onto its travel (a number beyond it would be clamped), or a
       word the parameter shows at an end of its travel that reads back as itself ("Off");
     - a read-only parameter (a meter) takes none.
     The text accepted is then set through the parameter's own text-to-value function, so a valid
@@ -32,7 +33,8 @@ public:
         readOnly
     };
 
-    ParameterTextRule (juce::AudioProcessorParameter& parameter, bool isReadOnly);
+    /** numberUnit: the unit a number for the parameter is in ("dB"), empty when it has none. */
+    ParameterTextRule (juce::AudioProcessorParameter& parameter, bool isReadOnly, const juce::String& numberUnit);
 
     Kind getKind() const noexcept { return kind; }
 
@@ -51,6 +53,7 @@ private:
     void findNumberRange();
 
     juce::AudioProcessorParameter& parameter;
+    juce::String unit;
     Kind kind = Kind::number;
     juce::StringArray stepTexts;            // choices and switches: the text at each step; numbers: words they show
     std::optional<double> minimum, maximum; // numbers: the range the text-to-value function maps
