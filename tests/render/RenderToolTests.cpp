@@ -724,8 +724,10 @@ TEST_P (RenderToolDisk, FailureSaysWhyAndLeavesTheOldFileWhole)
 {
     const auto& c = GetParam();
 
-    if (access ("/usr/bin/unshare", X_OK) != 0)
-        GTEST_SKIP() << "no unshare";
+    // Without user or mount namespaces (a container that denies them) there is no disk to make.
+    if (const auto probe = runTool ("/usr/bin/unshare", { "--mount", "--map-root-user", "/bin/true" });
+        ! probe.exited || probe.exitCode != 0)
+        GTEST_SKIP() << "cannot make a mount namespace here: " << probe.err;
 
     const auto mountPoint = RenderFiles::folder().getChildFile (juce::String ("disk-") + c.name);
     ASSERT_TRUE (mountPoint.createDirectory());
