@@ -757,8 +757,9 @@ exit $status)sh";
     const auto lines = run.errorLines();
     ASSERT_EQ (lines.size(), 1u) << run.err;
     EXPECT_NE (lines[0].find ("cannot write " + disk + "/out.wav: " + c.reason), std::string::npos) << lines[0];
-    EXPECT_NE (run.out.find ("\nleft: out.wav \n"), std::string::npos) << run.out;
-    EXPECT_NE (run.out.find ("\nold: old\n"), std::string::npos) << run.out;
+    const auto lastLines = "\n" + run.out; // the tool may be refused before it prints a line
+    EXPECT_NE (lastLines.find ("\nleft: out.wav \n"), std::string::npos) << run.out;
+    EXPECT_NE (lastLines.find ("\nold: old\n"), std::string::npos) << run.out;
 }
 
 INSTANTIATE_TEST_SUITE_P (Failures, RenderToolDisk,

@@ -116,18 +116,24 @@ std::optional<juce::String> refuseOutputPath (const juce::File& file)
         // A rename would put a file in place of the device or pipe.
         if (! S_ISREG (info.st_mode))
             return "cannot write " + path + ": it is a device, pipe or socket, not a file";
-
-        return std::nullopt;
+    }
+    else if (errno != ENOENT)
+    {
+        return "cannot write " + path + ": " + describeWriteError (errno, folder);
+    }
+    else if (::stat (folder.getFullPathName().toRawUTF8(), &info) != 0)
+    {
+        return "cannot write " + path + ": " + describeWriteError (errno, folder);
+    }
+    else if (! S_ISDIR (info.st_mode))
+    {
+        return "cannot write " + path + ": " + describeWriteError (ENOTDIR, folder);
     }
 
-    if (errno != ENOENT)
+    // The file is made in the folder and renamed there: a folder that takes no new name (no
+    // permission, a read-only disk) is found out now, not after the render.
+    if (::access (folder.getFullPathName().toRawUTF8(), W_OK | X_OK) != 0)
         return "cannot write " + path + ": " + describeWriteError (errno, folder);
-
-    if (::stat (folder.getFullPathName().toRawUTF8(), &info) != 0)
-        return "cannot write " + path + ": " + describeWriteError (errno, folder);
-
-    if (! S_ISDIR (info.st_mode))
-        return "cannot write " + path + ": " + describeWriteError (ENOTDIR, folder);
 
     return std::nullopt;
 }

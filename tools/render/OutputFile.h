@@ -9,7 +9,8 @@ namespace vorel::tools
 {
 
 /** Why the rendered audio could not go to this path, asked before anything is rendered: the path
-    is a folder, a device or pipe, or lies in a folder that does not exist. Nullopt when it may. */
+    is a folder, a device or pipe, or lies in a folder that does not exist or takes no new file (no
+    permission, a read-only disk). Nullopt when it may. */
 std::optional<juce::String> refuseOutputPath (const juce::File& file);
 
 /** What writing the output did. */
