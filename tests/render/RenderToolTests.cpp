@@ -680,9 +680,11 @@ TEST (RenderToolPipes, ReadsAWavThatComesThroughAPipe)
 {
     const auto input = RenderFiles::folder().getChildFile ("sine.wav").getFullPathName().toStdString();
     const auto namedPipe = RenderFiles::folder().getChildFile ("feed-pipe");
+    namedPipe.deleteFile();
     ASSERT_EQ (mkfifo (namedPipe.getFullPathName().toRawUTF8(), 0600), 0);
 
-    for (const auto* script : { R"("$0" --in <(cat "$1") --out "$2")", R"(cat "$1" > "$3" & "$0" --in "$3" --out "$2")" })
+    for (const auto* script : { R"("$0" --in <(cat "$1") --out "$2")",
+                                R"(cat "$1" > "$3" & "$0" --in "$3" --out "$2"; status=$?; kill $! 2>/dev/null; exit $status)" })
     {
         SCOPED_TRACE (script);
         const auto output = RenderFiles::folder().getChildFile ("piped.wav");
