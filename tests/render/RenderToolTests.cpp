@@ -203,6 +203,21 @@ private:
         cutFile.loadFileAsData (whole);
         cutFile.replaceWithData (whole.getData(), whole.getSize() * 4 / 10);
 
+        // An Ogg Vorbis file cut off part of the way through, and one cut at a page boundary
+        // (a whole page that does not close the stream).
+        const auto longOgg = root.getChildFile ("long.ogg");
+        writeAs (ogg, longOgg, noise, 48000.0, 16, 5);
+        juce::MemoryBlock wholeOgg;
+        longOgg.loadFileAsData (wholeOgg);
+        root.getChildFile ("cut.ogg").replaceWithData (wholeOgg.getData(), wholeOgg.getSize() * 6 / 10);
+        const auto* oggBytes = static_cast<const char*> (wholeOgg.getData());
+        auto lastPage = (int) wholeOgg.getSize() - 4;
+
+        while (lastPage > 0 && std::memcmp (oggBytes + lastPage, "OggS", 4) != 0)
+            --lastPage;
+
+        root.getChildFile ("cut-at-page.ogg").replaceWithData (oggBytes, (size_t) lastPage);
+
         root.getChildFile ("folder.wav").createDirectory();
         mkfifo (root.getChildFile ("silent-pipe").getFullPathName().toRawUTF8(), 0600);
         mkfifo (root.getChildFile ("pipe.wav").getFullPathName().toRawUTF8(), 0600);
@@ -363,6 +378,8 @@ INSTANTIATE_TEST_SUITE_P (
                    "holds 1 samples that are not numbers (NaN or infinity), the first at frame 1000" },
         BadInput { "FlacClaimsMoreThanItHolds", { "--in", "@/claims-more.flac" }, 1, "claims 100000000 frames but holds 4800" },
         BadInput { "FlacEndsEarly", { "--in", "@/cut.flac" }, 1, "claims 48000 frames but holds" },
+        BadInput { "OggEndsWithinAPage", { "--in", "@/cut.ogg" }, 1, "(a damaged or unfinished file)" },
+        BadInput { "OggEndsAtAPage", { "--in", "@/cut-at-page.ogg" }, 1, "(a damaged or unfinished file)" },
         BadInput { "NamedPipeThatNobodyWrites", { "--in", "@/silent-pipe" }, 1, "nothing came through" },
         BadInput {
             "OutputInFileNotFolder", { "--seconds", "0.05", "--out", "@/notes.wav/out.wav" }, 1, "notes.wav is not a folder" },

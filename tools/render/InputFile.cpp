@@ -359,6 +359,44 @@ std::optional<juce::String> readFlac (juce::InputStream& in, const juce::String&
 }
 
 //==============================================================================
+/** True when the file ends with a whole Ogg page that closes its stream. A file cut short ends
+    within a page, or after a page that is not the last; the decoder reads such a file as a
+    shorter one, since its length comes from the last whole page. */
+bool endsWithLastOggPage (juce::InputStream& in)
+{
+    constexpr int headerSize = 27, largestPage = headerSize + 255 + 255 * 255;
+    const auto total = in.getTotalLength();
+    const auto start = juce::jmax<juce::int64> (0, total - largestPage);
+    juce::MemoryBlock tail;
+    in.setPosition (start);
+    in.readIntoMemoryBlock (tail, total - start);
+    in.setPosition (0);
+
+    const auto* bytes = static_cast<const juce::uint8*> (tail.getData());
+    const auto size = (int) tail.getSize();
+
+    for (int at = size - headerSize; at >= 0; --at)
+    {
+        if (std::memcmp (bytes + at, "OggS", 4) != 0 || bytes[at + 4] != 0)
+            continue;
+
+        const auto segments = (int) bytes[at + 26];
+
+        if (at + headerSize + segments > size)
+            continue;
+
+        int pageSize = headerSize + segments;
+
+        for (int i = 0; i < segments; ++i)
+            pageSize += bytes[at + headerSize + i];
+
+        if (at + pageSize == size)
+            return (bytes[at + 5] & 0x04) != 0; // the end-of-stream flag
+    }
+
+    return false;
+}
+
 std::optional<juce::String> readOggVorbis (juce::InputStream& in, const juce::String& path, InputAudio& result)
 {
     ov_callbacks callbacks {};
@@ -430,6 +468,9 @@ std::optional<juce::String> readOggVorbis (juce::InputStream& in, const juce::St
 
     if (claimed >= 0 && held != claimed)
         return endsEarly (path, claimed, held);
+
+    if (! endsWithLastOggPage (in))
+        return path + " ends before its Ogg stream does (a damaged or unfinished file)";
 
     if (held == 0)
         return path + " holds no audio";
