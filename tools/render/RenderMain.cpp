@@ -1,7 +1,8 @@
 // vorel_render: loads Vorel.vst3 through JUCE's VST3 hosting, as a host does, and runs audio
 // through it block by block. Input is an audio file or a generated music-like signal; the output
-// is written as a WAV file (32-bit float when the input is float, else 24-bit), with the plug-in's
-// latency of tail after the input's end, and what happened is printed. `vorel_render --help` tells the options.
+// is written as a WAV file (32-bit float when the input is float, else 24-bit), running on by the
+// plug-in's latency after the input's end, and what happened is printed. `vorel_render --help`
+// tells the options.
 //
 // Every mistake in the input ends the run with one line on stderr and a non-zero status: 2 for
 // the command line, 1 for files and the plug-in.
