@@ -493,8 +493,8 @@ void SignalPath::readRouting (Routing& routing, const SignalPathSettings& settin
                               const juce::AudioBuffer<float>& sidechain) const noexcept
 {
     const auto K = routing.channels;
-    routing.midSide = K >= 2 && settings.stereoMode == 2;
-    routing.dual = K >= 2 && (settings.stereoMode == 1 || settings.stereoMode == 2);
+    routing.midSide = K >= 2 && settings.stereoMode == StereoMode::midSide;
+    routing.dual = K >= 2 && usesBothSets (settings.stereoMode);
     routing.summed = settings.summedSidechain;
     routing.externalChannels = sidechain.getNumChannels();
     routing.external = routing.externalChannels > 0 && settings.externalSidechain;

@@ -2,6 +2,7 @@
 
 #include "ChannelSettings.h"
 #include "EngineShared.h"
+#include "StereoMode.h"
 
 #include <array>
 
@@ -14,7 +15,7 @@ namespace vorel
 struct SignalPathSettings
 {
     ChannelSettings setA, setB;
-    int stereoMode = 0;             // 0 linked stereo, 1 dual mono, 2 mid-side
+    StereoMode stereoMode = StereoMode::linked;
     bool summedSidechain = false;   // the detector hears (L + R) / 2, not the louder side
     bool externalSidechain = false; // the detector hears the sidechain bus, when there is one
     bool bypass = false;

@@ -57,7 +57,7 @@ SignalPathSettings readSignalPathSettings (const ChannelSettingsSource& paramete
     SignalPathSettings settings;
     settings.setA = readChannelSettings (parameters, "");
     settings.setB = readChannelSettings (parameters, setBSuffix);
-    settings.stereoMode = choiceIndex (raw (globalIndex::stereoMode), stereoModeChoices.size(), 0);
+    settings.stereoMode = stereoModeOf (raw (globalIndex::stereoMode));
     settings.summedSidechain = switchIsOn (raw (globalIndex::sumSc));
     settings.externalSidechain = choiceIndex (raw (globalIndex::scSource), scSourceChoices.size(), 0) == 1;
     settings.bypass = switchIsOn (raw (globalIndex::bypass));

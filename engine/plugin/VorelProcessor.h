@@ -81,7 +81,7 @@ public:
     //==============================================================================
     // Parameter readers. They read the tree's atomic raw values through pointers resolved once at
     // construction, so they neither allocate nor lock.
-    int getStereoMode() const noexcept override;
+    StereoMode getStereoMode() const noexcept override;
     bool usesSecondChannelSet() const noexcept override;
     float getChannelParameter (juce::StringRef stem, juce::StringRef suffix) const noexcept;
 
