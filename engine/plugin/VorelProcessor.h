@@ -6,10 +6,12 @@
 #endif
 
 #include "AaxClientExtensions.h"
+#include "ChangedSettingsReader.h"
 #include "ChannelSettingsReader.h"
 #include "EditorSources.h"
 #include "EngineShared.h"
 #include "HostParameters.h"
+#include "ParameterEditCounter.h"
 #include "Parameters.h"
 #include "SignalPath.h"
 #include "SignalPathSettingsReader.h"

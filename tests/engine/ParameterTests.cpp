@@ -1,4 +1,5 @@
 #include "Parameters.h"
+#include "ParameterValues.h"
 #include "SignalPathSettingsReader.h"
 #include "VorelProcessor.h"
 
