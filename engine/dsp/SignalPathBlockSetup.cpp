@@ -1,0 +1,197 @@
+// What happens once a block, before its first slice: the routing the settings choose, the mode
+// changes (set B's detector, the look times, the oversampling switch, the detector's rate and
+// which filters run) and the targets and coefficients every stage then runs with.
+
+#include "SignalPath.h"
+
+#include <cmath>
+
+namespace vorel
+{
+
+namespace
+{
+/** Field by field with ==, so a NaN never counts as unchanged: the setters it feeds would take
+    it afresh every block, and so does the signal path. */
+bool sameSettings (const ChannelSettings& a, const ChannelSettings& b) noexcept
+{
+    static_assert (sizeof (ChannelSettings) == 21 * sizeof (double) + 2 * sizeof (int),
+                   "a new channel setting must be compared here too");
+
+    return a.inputGain == b.inputGain && a.outputGain == b.outputGain && a.mix == b.mix && a.scHpfFrequency == b.scHpfFrequency
+           && a.grLimit == b.grLimit && a.attack == b.attack && a.release == b.release && a.drive == b.drive
+           && a.eqFrequency == b.eqFrequency && a.eqGainDb == b.eqGainDb && a.eqQ == b.eqQ && a.ratio == b.ratio
+           && a.revision == b.revision && a.bias == b.bias;
+}
+} // namespace
+
+void SignalPath::readRouting (Routing& routing, const SignalPathSettings& settings,
+                              const juce::AudioBuffer<float>& sidechain) const noexcept
+{
+    const auto K = routing.channels;
+    routing.midSide = K >= 2 && settings.stereoMode == StereoMode::midSide;
+    routing.dual = K >= 2 && usesBothSets (settings.stereoMode);
+    routing.summed = settings.summedSidechain;
+    routing.externalChannels = sidechain.getNumChannels();
+    routing.external = routing.externalChannels > 0 && settings.externalSidechain;
+    routing.listen = settings.listen;
+    routing.bypassed = settings.bypass;
+}
+
+void SignalPath::applyModeChanges (Routing& routing, const SignalPathSettings& settings, int blockLength,
+                                   SignalPathResults& results) noexcept
+{
+    auto& modelB = models[1];
+
+    // Set B's detector starts from rest when the channels split.
+    if (routing.dual && ! lastBlockDual)
+    {
+        modelB.resetBallistics();
+        modelB.highPass.reset();
+        modelB.oversampledHighPass.reset();
+        modelB.equaliser.reset();
+        modelB.oversampledEqualiser.reset();
+    }
+
+    lastBlockDual = routing.dual;
+
+    // A new look-ahead moves the latency, and the bypass delay follows it at once.
+    if (setLookTimes (settings.lookAheadSamples, settings.lookBehindSamples))
+    {
+        setBypassDelay (latencyFor (settings.oversamplingIndex));
+        results.latencyChanged = true;
+    }
+
+    lookLines.setBlockDelays (lookLines.aheadSamples.load (std::memory_order_relaxed),
+                              lookLines.behindSamples.load (std::memory_order_relaxed));
+
+    // Oversampling switch: changes fade out at the end of a block, switch at the next, fade back in.
+    const auto fs = sampleRate;
+
+    if (! routing.listen)
+    {
+        if (oversamplingSwitch.control (settings.oversamplingIndex, settings.detectorOversampled ? 1 : 0, blockLength,
+                                        1.0f / (float) OversamplingSwitch::fadeLength (fs)))
+        {
+            mainOversamplers.reset (oversamplingSwitch.currentIndex);
+            detectorOversamplers.reset (oversamplingSwitch.currentIndex);
+        }
+    }
+
+    const auto osIndex = routing.oversamplingIndex = oversamplingSwitch.currentIndex;
+    const auto detectorOversampled = routing.detectorOversampled =
+        ! routing.listen && oversamplingSwitch.currentDetectorOs != 0 && osIndex > 0 && mainOversamplers.get (osIndex) != nullptr;
+    const auto detectorRate = detectorOversampled ? (1 << osIndex) * fs : fs;
+
+    if (detectorRate != lastDetectorRate || std::isnan (detectorRate) || std::isnan (lastDetectorRate))
+    {
+        for (auto& model : models)
+            model.setDetectorRate (detectorRate);
+
+        lastDetectorRate = detectorRate;
+    }
+
+    // The oversampled filters start from silence at a new rate, and whichever set of filters takes
+    // over from the other starts from silence too.
+    if (detectorOversampled && detectorRate != lastOversampledDetectorRate)
+    {
+        for (auto& model : models)
+        {
+            model.oversampledEqualiser.setSampleRate (detectorRate);
+            model.oversampledEqualiser.reset();
+            model.oversampledHighPass.reset();
+        }
+
+        lastOversampledDetectorRate = detectorRate;
+    }
+
+    if (detectorOversampled != lastDetectorOversampled)
+    {
+        for (auto& model : models)
+        {
+            if (detectorOversampled)
+            {
+                model.oversampledHighPass.reset();
+                model.oversampledEqualiser.reset();
+            }
+            else
+            {
+                model.highPass.reset();
+                model.equaliser.reset();
+            }
+        }
+
+        lastDetectorOversampled = detectorOversampled;
+    }
+}
+
+void SignalPath::setTargetsAndCoefficients (const Routing& routing, const SignalPathSettings& settings) noexcept
+{
+    const auto& setA = settings.setA;
+    const auto& setForB = routing.dual ? settings.setB : setA;
+
+    // Every setter below leaves things as they are when handed what it last took, so a block that
+    // reads what the last one applied has nothing to set: the usual case, and at small blocks a
+    // cost worth skipping.
+    auto& last = appliedTargets;
+
+    const auto sameReading = settings.reading != 0 && settings.reading == last.reading;
+
+    if (last.valid && last.dual == routing.dual && last.detectorOversampled == routing.detectorOversampled
+        && last.oversampledDetectorRate == lastOversampledDetectorRate
+        && (sameReading
+            || (last.inputTrim == settings.inputTrim && last.outputTrim == settings.outputTrim && sameSettings (last.setA, setA)
+                && (! routing.dual || sameSettings (last.setB, settings.setB)))))
+        return;
+
+    last.valid = true;
+    last.reading = settings.reading;
+    last.curves = { ChannelModel::curveConstantsOf (setA), ChannelModel::curveConstantsOf (settings.setB) };
+    last.dual = routing.dual;
+    last.detectorOversampled = routing.detectorOversampled;
+    last.oversampledDetectorRate = lastOversampledDetectorRate;
+    last.inputTrim = settings.inputTrim;
+    last.outputTrim = settings.outputTrim;
+    last.setA = setA;
+    last.setB = settings.setB;
+
+    for (auto [model, set] : { std::pair { &models[0], &setA }, std::pair { &models[1], &setForB } })
+    {
+        model->inputGainSmoother.setTargetValue ((float) set->inputGain);
+        model->outputGainSmoother.setTargetValue ((float) set->outputGain);
+        model->mixSmoother.setTargetValue ((float) set->mix);
+    }
+
+    inputTrimSmoother.setTargetValue (settings.inputTrim);
+    outputTrimSmoother.setTargetValue (settings.outputTrim);
+
+    const auto fs = sampleRate;
+    const auto setCoefficients = [&] (ChannelModel& model, const ChannelSettings& set)
+    {
+        model.highPass.setCutoff (fs, set.scHpfFrequency);
+        model.equaliser.update (set.eqFrequency, set.eqGainDb, set.eqQ);
+        model.setAttackRelease (set.attack, set.release);
+
+        if (routing.detectorOversampled)
+        {
+            model.oversampledHighPass.setCutoff (lastOversampledDetectorRate, set.scHpfFrequency);
+            model.oversampledEqualiser.update (set.eqFrequency, set.eqGainDb, set.eqQ);
+        }
+    };
+
+    setCoefficients (models[0], setA);
+
+    // Drive and bias glide over 20 ms of the rate the saturator runs at (the oversampled one when a
+    // factor is active), as the gains glide, so automating them or the revision adds no zipper.
+    const auto osIndex = routing.oversamplingIndex;
+    const auto saturatorRate = mainOversamplers.get (osIndex) != nullptr ? (1 << osIndex) * fs : fs;
+    const auto saturatorRamp = (int) (0.02 * saturatorRate);
+
+    for (auto& model : models)
+        model.saturator.setTargetDriveAndBias (setA.drive, setA.bias, saturatorRamp);
+
+    if (routing.dual)
+        setCoefficients (models[1], settings.setB);
+}
+
+} // namespace vorel
