@@ -74,7 +74,6 @@ void SignalPath::prepare (double fs, int blockSize, int mainChannels, const Sign
 
     lastDetectorRate = fs;
     lastOversampledDetectorRate = 0.0;
-    appliedTargets.valid = false;
     lastDetectorOversampled = false;
 
     oversamplingSwitch.reset (settings.oversamplingIndex, settings.detectorOversampled ? 1 : 0);

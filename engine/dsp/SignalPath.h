@@ -159,19 +159,6 @@ private:
         int numSamples = 0;
     };
 
-    /** What setTargetsAndCoefficients last applied, with what it depends on besides the settings;
-        the sample rate is the prepared one, and preparing clears valid. */
-    struct AppliedTargets
-    {
-        ChannelSettings setA, setB;
-        float inputTrim = 1.0f, outputTrim = 1.0f;
-        bool dual = false, detectorOversampled = false;
-        double oversampledDetectorRate = 0.0;
-        unsigned reading = 0;
-        bool valid = false;
-        std::array<CurveConstants, 2> curves; // of set A and set B
-    };
-
     // Once a block, before its first slice: the block's settings turned into the state the stages
     // run with (SignalPathBlockSetup.cpp).
     void readRouting (Routing&, const SignalPathSettings&, const juce::AudioBuffer<float>& sidechain) const noexcept;
@@ -234,7 +221,7 @@ private:
     double lastDetectorRate = 0.0;
     double lastOversampledDetectorRate = 0.0;
     bool lastDetectorOversampled = false;
-    AppliedTargets appliedTargets;
+    std::array<CurveConstants, 2> curves; // the static curves of set A and set B this block
 };
 
 } // namespace vorel

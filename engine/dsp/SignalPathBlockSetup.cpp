@@ -9,22 +9,6 @@
 namespace vorel
 {
 
-namespace
-{
-/** Field by field with ==, so a NaN never counts as unchanged: the setters it feeds would take
-    it afresh every block, and so does the signal path. */
-bool sameSettings (const ChannelSettings& a, const ChannelSettings& b) noexcept
-{
-    static_assert (sizeof (ChannelSettings) == 21 * sizeof (double) + 2 * sizeof (int),
-                   "a new channel setting must be compared here too");
-
-    return a.inputGain == b.inputGain && a.outputGain == b.outputGain && a.mix == b.mix && a.scHpfFrequency == b.scHpfFrequency
-           && a.grLimit == b.grLimit && a.attack == b.attack && a.release == b.release && a.drive == b.drive
-           && a.eqFrequency == b.eqFrequency && a.eqGainDb == b.eqGainDb && a.eqQ == b.eqQ && a.ratio == b.ratio
-           && a.revision == b.revision && a.bias == b.bias;
-}
-} // namespace
-
 void SignalPath::readRouting (Routing& routing, const SignalPathSettings& settings,
                               const juce::AudioBuffer<float>& sidechain) const noexcept
 {
@@ -130,30 +114,9 @@ void SignalPath::setTargetsAndCoefficients (const Routing& routing, const Signal
     const auto& setA = settings.setA;
     const auto& setForB = routing.dual ? settings.setB : setA;
 
-    // Every setter below leaves things as they are when handed what it last took, so a block that
-    // reads what the last one applied has nothing to set: the usual case, and at small blocks a
-    // cost worth skipping.
-    auto& last = appliedTargets;
-
-    const auto sameReading = settings.reading != 0 && settings.reading == last.reading;
-
-    if (last.valid && last.dual == routing.dual && last.detectorOversampled == routing.detectorOversampled
-        && last.oversampledDetectorRate == lastOversampledDetectorRate
-        && (sameReading
-            || (last.inputTrim == settings.inputTrim && last.outputTrim == settings.outputTrim && sameSettings (last.setA, setA)
-                && (! routing.dual || sameSettings (last.setB, settings.setB)))))
-        return;
-
-    last.valid = true;
-    last.reading = settings.reading;
-    last.curves = { ChannelModel::curveConstantsOf (setA), ChannelModel::curveConstantsOf (settings.setB) };
-    last.dual = routing.dual;
-    last.detectorOversampled = routing.detectorOversampled;
-    last.oversampledDetectorRate = lastOversampledDetectorRate;
-    last.inputTrim = settings.inputTrim;
-    last.outputTrim = settings.outputTrim;
-    last.setA = setA;
-    last.setB = settings.setB;
+    // Every setter below leaves things as they are when handed what it last took, so a block
+    // that reads what the last one applied changes nothing here.
+    curves = { ChannelModel::curveConstantsOf (setA), ChannelModel::curveConstantsOf (settings.setB) };
 
     for (auto [model, set] : { std::pair { &models[0], &setA }, std::pair { &models[1], &setForB } })
     {

@@ -25,11 +25,6 @@ struct SignalPathSettings
     bool detectorOversampled = false;       // the detector runs at the oversampled rate too
     bool listen = false;                    // the output plays the filtered detector signal
     DetectorCaptureRing* capture = nullptr; // receives the filtered detector while not null
-
-    /** Which reading of the parameters the fields above the options come from: a reader that
-        converts only when a value moved numbers each conversion, so the same nonzero number twice
-        means the same values and the signal path need not compare them. 0: unknown, compared. */
-    unsigned reading = 0;
 };
 
 /** What one block measured, in plain units (the meters convert), and whether the latency the

@@ -255,7 +255,7 @@ void SignalPath::detect (const Routing& routing, int length, bool oversampledFil
                 a.magnitude[(size_t) i] = std::abs (a.filtered[(size_t) i]);
 
             ChannelModel::staticGainReduction (a.magnitude.data(), a.target.data(), a.limitAmount.data(), length,
-                                               appliedTargets.curves[(size_t) c]);
+                                               curves[(size_t) c]);
             model.followBallistics (a.target.data(), a.reduction.data(), length);
         }
 
@@ -284,8 +284,7 @@ void SignalPath::detect (const Routing& routing, int length, bool oversampledFil
             a0.magnitude[(size_t) i] = std::max (std::abs (a0.filtered[(size_t) i]), std::abs (a1.filtered[(size_t) i]));
     }
 
-    ChannelModel::staticGainReduction (a0.magnitude.data(), a0.target.data(), a0.limitAmount.data(), length,
-                                       appliedTargets.curves[0]);
+    ChannelModel::staticGainReduction (a0.magnitude.data(), a0.target.data(), a0.limitAmount.data(), length, curves[0]);
     modelA.followBallistics (a0.target.data(), a0.reduction.data(), length);
 }
 

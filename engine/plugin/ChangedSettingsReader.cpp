@@ -2,8 +2,6 @@
 
 #include "SignalPathSettingsReader.h"
 
-#include <limits>
-
 namespace vorel
 {
 
@@ -37,7 +35,7 @@ private:
 SignalPathSettings& ChangedSettingsReader::read (const RawValues& raw, const Defaults& defaults, double preparedSampleRate,
                                                  unsigned editCount) noexcept
 {
-    if (editCount == lastEditCount && preparedSampleRate == lastRate && reading != 0)
+    if (editCount == lastEditCount && preparedSampleRate == lastRate && converted)
         return settings;
 
     // Each value is loaded once, so the record is converted from one consistent snapshot.
@@ -50,8 +48,7 @@ SignalPathSettings& ChangedSettingsReader::read (const RawValues& raw, const Def
         loaded[i] = raw[i]->load (std::memory_order_relaxed);
 
     settings = readSignalPathSettings (RawSnapshot (loaded, defaults, preparedSampleRate), 0, false);
-    reading = reading == std::numeric_limits<unsigned>::max() ? 1u : reading + 1u;
-    settings.reading = reading;
+    converted = true;
     return settings;
 }
 

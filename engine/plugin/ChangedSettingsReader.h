@@ -34,7 +34,7 @@ public:
 private:
     unsigned lastEditCount = 0;
     double lastRate = 0.0; // no block read yet
-    unsigned reading = 0;  // numbers each conversion, never 0 once one was made
+    bool converted = false;
     SignalPathSettings settings;
 };
 
