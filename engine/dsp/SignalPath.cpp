@@ -20,12 +20,6 @@ juce::AudioBuffer<float> sliceOf (juce::AudioBuffer<float>& buffer, int start, i
 {
     return { buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length };
 }
-
-void resetSmoother (juce::SmoothedValue<float>& smoother, double sampleRate, float value)
-{
-    smoother.reset ((int) std::floor (sampleRate * 0.05));
-    smoother.setCurrentAndTargetValue (value);
-}
 } // namespace
 
 SignalPath::SignalPath() = default;
@@ -40,24 +34,10 @@ void SignalPath::prepare (double fs, int blockSize, int mainChannels, const Sign
     for (auto& model : models)
     {
         model.prepare (fs);
-
-        for (auto* smoother : { &model.inputGainSmoother, &model.outputGainSmoother, &model.mixSmoother })
-            resetSmoother (*smoother, fs, 1.0f);
+        model.setSaturation (settings.setA.drive, settings.setA.bias); // drive is global: set A carries it
     }
 
-    resetSmoother (inputTrimSmoother, fs, 1.0f);
-    resetSmoother (outputTrimSmoother, fs, 1.0f);
-
-    for (auto [model, set] : { std::pair { &models[0], &settings.setA }, std::pair { &models[1], &settings.setB } })
-    {
-        model->inputGainSmoother.setCurrentAndTargetValue ((float) set->inputGain);
-        model->outputGainSmoother.setCurrentAndTargetValue ((float) set->outputGain);
-        model->mixSmoother.setCurrentAndTargetValue ((float) set->mix);
-        model->saturator.setDriveAndBias (settings.setA.drive, settings.setA.bias); // drive is global: set A carries it
-    }
-
-    inputTrimSmoother.setCurrentAndTargetValue (settings.inputTrim);
-    outputTrimSmoother.setCurrentAndTargetValue (settings.outputTrim);
+    smoothers.prepare (fs, settings.setA, settings.setB, settings.inputTrim, settings.outputTrim);
 
     // Every factor stays prepared, so the oversampling switch never allocates on the audio thread.
     for (int index = 1; index < numOversamplingIndices; ++index)

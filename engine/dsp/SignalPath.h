@@ -2,6 +2,7 @@
 
 #include "BypassDelayBuffers.h"
 #include "ChannelModel.h"
+#include "GainSmoothers.h"
 #include "LookDelayLines.h"
 #include "Oversamplers.h"
 #include "OversamplingSwitch.h"
@@ -204,7 +205,7 @@ private:
     void recoverFromNonFinite() noexcept;
 
     std::array<ChannelModel, 2> models; // A: linked, mono, left or mid; B: right or side
-    juce::SmoothedValue<float> inputTrimSmoother { 1.0f }, outputTrimSmoother { 1.0f };
+    GainSmoothers smoothers;
     BypassDelayBuffers bypassBuffers;
     LookDelayLines lookLines;
     OversamplerSet mainOversamplers;     // wet and dry lanes together

@@ -3,7 +3,7 @@
 // The array stages of one channel that the signal path's stages run, and the helpers they share.
 // Each product is rounded to float once, in the order written: the golden renders hold these bits.
 
-#include "DcBlocker.h"
+#include "ChannelModel.h"
 #include "FiniteCheck.h"
 #include "VectorMath.h"
 
@@ -122,21 +122,21 @@ void convert (const From* from, To* to, int length) noexcept
 /** wet = (1 - mix) x dry + DC-blocked wet x mix, for one or two channels. Each channel's blocker
     is a recurrence of its own: both run in one loop, so one computes while the other waits. */
 template <typename Mix0, typename Mix1>
-void blockDcAndMix (DcBlocker& dc0, DcBlocker& dc1, float* wet0, float* wet1, const float* dry0, const float* dry1, Mix0 mix0,
-                    Mix1 mix1, int length) noexcept
+void blockDcAndMix (ChannelModel& model0, ChannelModel& model1, float* wet0, float* wet1, const float* dry0, const float* dry1,
+                    Mix0 mix0, Mix1 mix1, int length) noexcept
 {
     if (wet1 == nullptr)
     {
         for (int i = 0; i < length; ++i)
-            wet0[i] = (1.0f - mix0[i]) * dry0[i] + (float) dc0.processSample ((double) wet0[i]) * mix0[i];
+            wet0[i] = (1.0f - mix0[i]) * dry0[i] + (float) model0.blockDc ((double) wet0[i]) * mix0[i];
 
         return;
     }
 
     for (int i = 0; i < length; ++i)
     {
-        const auto y0 = (float) dc0.processSample ((double) wet0[i]);
-        const auto y1 = (float) dc1.processSample ((double) wet1[i]);
+        const auto y0 = (float) model0.blockDc ((double) wet0[i]);
+        const auto y1 = (float) model1.blockDc ((double) wet1[i]);
         wet0[i] = (1.0f - mix0[i]) * dry0[i] + y0 * mix0[i];
         wet1[i] = (1.0f - mix1[i]) * dry1[i] + y1 * mix1[i];
     }

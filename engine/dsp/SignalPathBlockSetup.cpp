@@ -30,11 +30,7 @@ void SignalPath::applyModeChanges (Routing& routing, const SignalPathSettings& s
     // Set B's detector starts from rest when the channels split.
     if (routing.dual && ! lastBlockDual)
     {
-        modelB.resetBallistics();
-        modelB.highPass.reset();
-        modelB.oversampledHighPass.reset();
-        modelB.equaliser.reset();
-        modelB.oversampledEqualiser.reset();
+        modelB.restartDetector();
     }
 
     lastBlockDual = routing.dual;
@@ -80,11 +76,7 @@ void SignalPath::applyModeChanges (Routing& routing, const SignalPathSettings& s
     if (detectorOversampled && detectorRate != lastOversampledDetectorRate)
     {
         for (auto& model : models)
-        {
-            model.oversampledEqualiser.setSampleRate (detectorRate);
-            model.oversampledEqualiser.reset();
-            model.oversampledHighPass.reset();
-        }
+            model.setOversampledFilterRate (detectorRate);
 
         lastOversampledDetectorRate = detectorRate;
     }
@@ -92,18 +84,7 @@ void SignalPath::applyModeChanges (Routing& routing, const SignalPathSettings& s
     if (detectorOversampled != lastDetectorOversampled)
     {
         for (auto& model : models)
-        {
-            if (detectorOversampled)
-            {
-                model.oversampledHighPass.reset();
-                model.oversampledEqualiser.reset();
-            }
-            else
-            {
-                model.highPass.reset();
-                model.equaliser.reset();
-            }
-        }
+            model.restartFilters (detectorOversampled);
 
         lastDetectorOversampled = detectorOversampled;
     }
@@ -118,28 +99,16 @@ void SignalPath::setTargetsAndCoefficients (const Routing& routing, const Signal
     // that reads what the last one applied changes nothing here.
     curves = { ChannelModel::curveConstantsOf (setA), ChannelModel::curveConstantsOf (settings.setB) };
 
-    for (auto [model, set] : { std::pair { &models[0], &setA }, std::pair { &models[1], &setForB } })
-    {
-        model->inputGainSmoother.setTargetValue ((float) set->inputGain);
-        model->outputGainSmoother.setTargetValue ((float) set->outputGain);
-        model->mixSmoother.setTargetValue ((float) set->mix);
-    }
-
-    inputTrimSmoother.setTargetValue (settings.inputTrim);
-    outputTrimSmoother.setTargetValue (settings.outputTrim);
+    smoothers.setTargets (setA, setForB, settings.inputTrim, settings.outputTrim);
 
     const auto fs = sampleRate;
     const auto setCoefficients = [&] (ChannelModel& model, const ChannelSettings& set)
     {
-        model.highPass.setCutoff (fs, set.scHpfFrequency);
-        model.equaliser.update (set.eqFrequency, set.eqGainDb, set.eqQ);
+        model.setDetectorFilters (set, fs);
         model.setAttackRelease (set.attack, set.release);
 
         if (routing.detectorOversampled)
-        {
-            model.oversampledHighPass.setCutoff (lastOversampledDetectorRate, set.scHpfFrequency);
-            model.oversampledEqualiser.update (set.eqFrequency, set.eqGainDb, set.eqQ);
-        }
+            model.setOversampledDetectorFilters (set, lastOversampledDetectorRate);
     };
 
     setCoefficients (models[0], setA);
@@ -151,7 +120,7 @@ void SignalPath::setTargetsAndCoefficients (const Routing& routing, const Signal
     const auto saturatorRamp = (int) (0.02 * saturatorRate);
 
     for (auto& model : models)
-        model.saturator.setTargetDriveAndBias (setA.drive, setA.bias, saturatorRamp);
+        model.glideSaturation (setA.drive, setA.bias, saturatorRamp);
 
     if (routing.dual)
         setCoefficients (models[1], settings.setB);

@@ -34,17 +34,17 @@ void SignalPath::trimAndEncodeInput (const Routing& routing, const Slice& slice,
     const auto N = slice.numSamples, K = routing.channels;
     auto trimmed = true;
 
-    if (inputTrimSmoother.isSmoothing())
+    if (smoothers.inputTrim.isSmoothing())
     {
         for (int n = 0; n < N; ++n)
         {
-            const auto t = inputTrimSmoother.getNextValue();
+            const auto t = smoothers.inputTrim.getNextValue();
 
             for (int c = 0; c < K; ++c)
                 audio[c][n] *= t;
         }
     }
-    else if (const auto t = inputTrimSmoother.getTargetValue(); t != 1.0f)
+    else if (const auto t = smoothers.inputTrim.getTargetValue(); t != 1.0f)
     {
         for (int c = 0; c < K; ++c)
             juce::FloatVectorOperations::multiply (audio[c], t, N);
@@ -133,27 +133,27 @@ SignalPath::StretchGains SignalPath::smoothChannelGains (const Routing& routing,
 
     for (size_t c = 0; c < 2; ++c)
     {
-        const auto& model = models[c];
+        const auto& set = smoothers.sets[c];
         const auto used = c == 0 || routing.dual;
 
         if (used)
-            held = held && ! model.inputGainSmoother.isSmoothing() && ! model.outputGainSmoother.isSmoothing();
+            held = held && ! set.inputGain.isSmoothing() && ! set.outputGain.isSmoothing();
 
-        inputTargets[c] = (double) model.inputGainSmoother.getTargetValue();
-        outputTargets[c] = (double) model.outputGainSmoother.getTargetValue();
+        inputTargets[c] = (double) set.inputGain.getTargetValue();
+        outputTargets[c] = (double) set.outputGain.getTargetValue();
     }
 
     for (size_t c = 0; c < 2; ++c)
     {
-        auto& model = models[c];
+        auto& set = smoothers.sets[c];
         auto& a = arrays[c];
         const auto used = c == 0 || routing.dual;
 
-        if ((used && ! held) || model.inputGainSmoother.isSmoothing())
-            stages::fillSmoothed (model.inputGainSmoother, a.inputGain.data(), length);
+        if ((used && ! held) || set.inputGain.isSmoothing())
+            stages::fillSmoothed (set.inputGain, a.inputGain.data(), length);
 
-        if ((used && ! held) || model.outputGainSmoother.isSmoothing())
-            stages::fillSmoothed (model.outputGainSmoother, a.outputGain.data(), length);
+        if ((used && ! held) || set.outputGain.isSmoothing())
+            stages::fillSmoothed (set.outputGain, a.outputGain.data(), length);
     }
 
     const size_t second = routing.dual ? 1 : 0;
@@ -406,7 +406,7 @@ void SignalPath::detectOversampled (const Routing& routing, const Slice& slice, 
 void SignalPath::saturate (const Routing& routing, float* const* audio, int numSamples) noexcept
 {
     for (int c = 0; c < routing.channels; ++c)
-        models[(size_t) c].saturator.processBlock (audio[c], numSamples);
+        models[(size_t) c].saturate (audio[c], numSamples);
 }
 
 bool SignalPath::finishOutput (const Routing& routing, const Slice& slice, float* const* audio, Measures& measures) noexcept
@@ -415,21 +415,21 @@ bool SignalPath::finishOutput (const Routing& routing, const Slice& slice, float
     // oversampling fade) with the decoding, and the output meters.
     const auto N = slice.numSamples, K = routing.channels;
     const auto* const* dry = dryBuffer.getArrayOfReadPointers();
-    auto& dcA = models[0].dcBlocker;
-    auto& dcB = models[1].dcBlocker;
-    auto& mixSmootherB = models[routing.dual ? 1u : 0u].mixSmoother;
+    auto& modelA = models[0];
+    auto& modelB = models[1];
+    auto& mixA = smoothers.sets[0].mix;
+    auto& mixB = smoothers.sets[routing.dual ? 1u : 0u].mix;
     float* wet1 = K > 1 ? audio[1] : nullptr;
     const float* dry1 = K > 1 ? dry[1] : nullptr;
 
-    const auto settled = oversamplingSwitch.isSettled() && ! outputTrimSmoother.isSmoothing()
-                         && ! models[0].mixSmoother.isSmoothing() && ! models[1].mixSmoother.isSmoothing();
+    const auto settled = oversamplingSwitch.isSettled() && ! smoothers.outputTrim.isSmoothing()
+                         && ! smoothers.sets[0].mix.isSmoothing() && ! smoothers.sets[1].mix.isSmoothing();
 
     if (settled)
     {
-        const auto level = outputTrimSmoother.getTargetValue();
-        stages::blockDcAndMix (dcA, dcB, audio[0], wet1, dry[0], dry1,
-                               stages::Constant<float> { models[0].mixSmoother.getTargetValue() },
-                               stages::Constant<float> { mixSmootherB.getTargetValue() }, N);
+        const auto level = smoothers.outputTrim.getTargetValue();
+        stages::blockDcAndMix (modelA, modelB, audio[0], wet1, dry[0], dry1, stages::Constant<float> { mixA.getTargetValue() },
+                               stages::Constant<float> { mixB.getTargetValue() }, N);
 
         if (routing.midSide || level != 1.0f)
             stages::applyOutputLevel (audio[0], wet1, routing.midSide, stages::Constant<float> { level }, N);
@@ -444,14 +444,14 @@ bool SignalPath::finishOutput (const Routing& routing, const Slice& slice, float
 
             // Both channels' mix smoothers move, whichever of them the block uses.
             for (size_t c = 0; c < 2; ++c)
-                stages::fillSmoothed (models[c].mixSmoother, arrays[c].mix.data(), length);
+                stages::fillSmoothed (smoothers.sets[c].mix, arrays[c].mix.data(), length);
 
-            stages::fillSmoothed (outputTrimSmoother, outputLevel.data(), length);
+            stages::fillSmoothed (smoothers.outputTrim, outputLevel.data(), length);
 
             for (int i = 0; i < length; ++i)
                 outputLevel[(size_t) i] *= oversamplingSwitch.nextGain (fadeStep);
 
-            stages::blockDcAndMix (dcA, dcB, audio[0] + start, wet1 != nullptr ? wet1 + start : nullptr, dry[0] + start,
+            stages::blockDcAndMix (modelA, modelB, audio[0] + start, wet1 != nullptr ? wet1 + start : nullptr, dry[0] + start,
                                    dry1 != nullptr ? dry1 + start : nullptr, stages::PerSample<float> { arrays[0].mix.data() },
                                    stages::PerSample<float> { arrays[routing.dual ? 1u : 0u].mix.data() }, length);
             stages::applyOutputLevel (audio[0] + start, wet1 != nullptr ? wet1 + start : nullptr, routing.midSide,
