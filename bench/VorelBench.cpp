@@ -34,6 +34,7 @@
 #include "Oversamplers.h"
 #include "Saturator.h"
 #include "SignalPath.h"
+#include "ParameterValues.h"
 #include "SignalPathSettingsReader.h"
 #include "VectorKernels.h"
 #include "VectorMath.h"

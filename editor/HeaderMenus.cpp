@@ -30,10 +30,14 @@ HeaderMenus::~HeaderMenus() = default;
 
 int HeaderMenus::getChannelMode() const
 {
-    const auto index = roundedRaw (processor, globalIndex::stereoMode);
-    if (index > 0)
-        return index == 1 ? 2 : 3;
-    return processor.getRawParameter (globalIndex::sumSc) > 0.5f ? 1 : 0;
+    switch (processor.getStereoMode())
+    {
+        case StereoMode::dualMono: return 2;
+        case StereoMode::midSide: return 3;
+        case StereoMode::linked: break;
+    }
+
+    return switchIsOn (processor.getRawParameter (globalIndex::sumSc)) ? 1 : 0;
 }
 
 juce::String HeaderMenus::channelModeName (int mode)
@@ -96,14 +100,14 @@ void HeaderMenus::onChannelModeChosen (int id)
     if (id < 1 || id > 4 || id == getChannelMode() + 1)
         return;
 
-    const auto newStereoMode = id == 3 ? 1 : id == 4 ? 2 : 0;
+    const auto newStereoMode = id == 3 ? StereoMode::dualMono : id == 4 ? StereoMode::midSide : StereoMode::linked;
 
     // Going from linked to unlinked or back: set B starts from set A's values.
-    if ((processor.getStereoMode() == 0) != (newStereoMode == 0) && onLinkingChanged != nullptr)
+    if (usesBothSets (processor.getStereoMode()) != usesBothSets (newStereoMode) && onLinkingChanged != nullptr)
         onLinkingChanged();
 
     setChoiceParameter ("sumSc", id == 2 ? 1 : 0, true);
-    setChoiceParameter ("stereoMode", newStereoMode, true);
+    setChoiceParameter ("stereoMode", (int) newStereoMode, true);
     if (onChannelModeChanged != nullptr)
         onChannelModeChanged();
 }

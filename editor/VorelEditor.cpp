@@ -144,12 +144,6 @@ float VorelEditor::scaleForUiScale (int uiScalePercent) noexcept
     return (float) juce::jlimit (100, 200, uiScalePercent) * 1.25f / 100.0f;
 }
 
-int VorelEditor::stereoModeIndex() const
-{
-    const auto raw = processor.getRawParameter (globalIndex::stereoMode);
-    return juce::jlimit (0, 2, (int) (raw + 0.5f));
-}
-
 int VorelEditor::getRevisionIndex() const
 {
     return revisionParameter != nullptr ? juce::jlimit (0, 4, revisionParameter->getIndex()) : 4;
@@ -158,8 +152,8 @@ int VorelEditor::getRevisionIndex() const
 void VorelEditor::updateChannelLayout (bool force)
 {
     const auto n = processor.meters.numMainChannels.load();
-    const auto m = stereoModeIndex();
-    const auto summed = m == 0 && processor.getRawParameter (globalIndex::sumSc) > 0.5f;
+    const auto m = processor.getStereoMode();
+    const auto summed = m == StereoMode::linked && processor.getRawParameter (globalIndex::sumSc) > 0.5f;
 
     if (! force && m == lastStereoMode && n == lastChannelCount && summed == lastSummedSidechain)
         return;

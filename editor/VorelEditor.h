@@ -16,6 +16,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <optional>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -206,7 +207,7 @@ private:
     int designWidth = designWidthOneStrip;
     bool twoStrips = false;
     bool modeButtonShown = false;
-    int lastStereoMode = -1;
+    std::optional<StereoMode> lastStereoMode;
     int lastChannelCount = -1;
     bool lastSummedSidechain = false;
 
@@ -222,7 +223,6 @@ private:
     const juce::Image& panelImage (bool wide, int revision);
     void createRailLamps();
     void mirrorToPartner (const juce::String& parameterID);
-    int stereoModeIndex() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorelEditor)
 };

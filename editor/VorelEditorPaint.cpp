@@ -73,7 +73,7 @@ void VorelEditor::paint (juce::Graphics& g)
 
     if (twoStrips)
     {
-        const auto midSide = stereoModeIndex() == 2;
+        const auto midSide = processor.getStereoMode() == StereoMode::midSide;
         g.setColour (EditorPalette::text);
         g.setFont (makeFont (12.0f, true));
         g.drawText (midSide ? "M" : "L", juce::Rectangle<int> (12, 555, 288, 14), juce::Justification::centred, true);

@@ -15,11 +15,6 @@ juce::String roundedText (double value)
     return juce::String ((juce::int64) std::nearbyint (value));
 }
 
-double grLimitInDb (float value)
-{
-    return 20.0 - (double) juce::jlimit (0.0f, 100.0f, value) / 100.0 * 20.0;
-}
-
 std::function<int()> choiceGetter (vorel::ChoiceParameter* parameter, int fallback)
 {
     return [parameter, fallback] { return parameter != nullptr ? parameter->getIndex() : fallback; };
@@ -178,7 +173,7 @@ juce::String VorelEditor::grLimitValueText (float value)
     if (value <= 0.5f)
         return "OFF";
 
-    const auto limit = grLimitInDb (value);
+    const auto limit = grLimitCeilingDb ((double) value);
     if (limit < 0.5)
         return "AMP";
     return roundedText (limit) + " dB";
@@ -203,7 +198,7 @@ double VorelEditor::saturationToDisplay (float value)
 }
 double VorelEditor::grLimitToDisplay (float value)
 {
-    return grLimitInDb (value);
+    return grLimitCeilingDb ((double) value);
 }
 float VorelEditor::driveFromDisplay (double display)
 {

@@ -82,7 +82,7 @@ void VorelDisplay::paintChannelTabs (juce::Graphics& g)
     if (! processor.usesSecondChannelSet())
         return;
 
-    const auto midSide = processor.getStereoMode() == 2;
+    const auto midSide = processor.getStereoMode() == StereoMode::midSide;
     g.setFont (makeFont (8.0f, true));
 
     for (int i = 0; i < 2; ++i)

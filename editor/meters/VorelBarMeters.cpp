@@ -90,7 +90,7 @@ void VorelBarMeters::readLayout()
 {
     twoChannels = processor.getMeterBlock().numMainChannels.load (std::memory_order_relaxed) > 1;
     separateSets = twoChannels && processor.usesSecondChannelSet();
-    midSide = processor.getStereoMode() == 2;
+    midSide = processor.getStereoMode() == StereoMode::midSide;
 }
 
 void VorelBarMeters::timerCallback()

@@ -206,6 +206,37 @@ void ChannelModel::followBallistics (const double* target, double* gainReduction
     gainReduction = reduction;
 }
 
+void ChannelModel::setDetectorFilters (const ChannelSettings& settings, double baseRate) noexcept
+{
+    highPass.setCutoff (baseRate, settings.scHpfFrequency);
+    equaliser.update (settings.eqFrequency, settings.eqGainDb, settings.eqQ);
+}
+
+void ChannelModel::setOversampledDetectorFilters (const ChannelSettings& settings, double oversampledRate) noexcept
+{
+    oversampledHighPass.setCutoff (oversampledRate, settings.scHpfFrequency);
+    oversampledEqualiser.update (settings.eqFrequency, settings.eqGainDb, settings.eqQ);
+}
+
+void ChannelModel::setOversampledFilterRate (double rate) noexcept
+{
+    oversampledEqualiser.setSampleRate (rate);
+    restartFilters (true);
+}
+
+void ChannelModel::restartFilters (bool oversampled) noexcept
+{
+    (oversampled ? oversampledHighPass : highPass).reset();
+    (oversampled ? oversampledEqualiser : equaliser).reset();
+}
+
+void ChannelModel::restartDetector() noexcept
+{
+    resetBallistics();
+    restartFilters (false);
+    restartFilters (true);
+}
+
 bool ChannelModel::isFinite() const noexcept
 {
     return std::isfinite (follower1) && std::isfinite (follower2) && std::isfinite (gainReduction) && highPass.isFinite()

@@ -12,20 +12,19 @@
 namespace vorel
 {
 
-/** One channel's compressor: sidechain filters, static curve, GR limit and program-dependent
-    ballistics, plus the output-stage pieces (saturator, DC blocker, gain and mix smoothers) that
-    the signal path runs for this channel.
+/** One channel's compressor: sidechain filters at the base and the oversampled rate, static curve,
+    GR limit and program-dependent ballistics, plus the saturator and DC blocker the signal path
+    runs on this channel's audio.
 
-    Only the signal path's prepare and process touch it. The filters and smoothers are members the
-    signal path drives directly; the ballistics stay private so their state only moves through the
-    detector stages. */
+    Only the signal path's prepare and process touch it, through the operations below; its parts
+    are read-only from outside, so their state only moves the way the model moves it. */
 class ChannelModel
 {
 public:
     ChannelModel() = default;
 
-    /** Detector at the new rate, fresh filter memories, ballistics at rest. Coefficients, enabled
-        and active flags, and the smoothers are left as they are. */
+    /** Detector at the new rate, fresh filter memories, ballistics at rest. Coefficients and the
+        enabled and active flags are left as they are. */
     void prepare (double sampleRate) noexcept;
 
     /** Stores both knobs (held to 0..1) and recomputes the time constants. */
@@ -37,6 +36,38 @@ public:
 
     /** Coefficients from the knobs at the current detector rate. At most once per block. */
     void updateTimeConstants() noexcept;
+
+    /** The sidechain filters' corners and bands from a channel set, for the base-rate filters or
+        for the oversampled ones (while the detector runs oversampled) at the rate given. Unchanged
+        values leave the filters as they are. */
+    void setDetectorFilters (const ChannelSettings& settings, double baseRate) noexcept;
+    void setOversampledDetectorFilters (const ChannelSettings& settings, double oversampledRate) noexcept;
+
+    /** The rate the oversampled filters run at; they start from silence at it. */
+    void setOversampledFilterRate (double rate) noexcept;
+
+    /** Clears the memories of one set of filters (the oversampled or the base-rate one), as when
+        it takes over from the other. */
+    void restartFilters (bool oversampled) noexcept;
+
+    /** The detector from rest: both sets of filters and the ballistics, as when the channel
+        starts to be used. */
+    void restartDetector() noexcept;
+
+    //==============================================================================
+    // The output stage's pieces of this channel.
+
+    /** Drive and bias at once (preparation), or gliding there over rampSamples (every block). */
+    void setSaturation (double drive, double bias) noexcept { saturator.setDriveAndBias (drive, bias); }
+    void glideSaturation (double drive, double bias, int rampSamples) noexcept
+    {
+        saturator.setTargetDriveAndBias (drive, bias, rampSamples);
+    }
+
+    void saturate (float* audio, int numSamples) noexcept { saturator.processBlock (audio, numSamples); }
+
+    /** One sample through the DC blocker. */
+    double blockDc (double x) noexcept { return dcBlocker.processSample (x); }
 
     //==============================================================================
     // The detector's stages over a run of samples; the signal path calls them in this order.
@@ -71,7 +102,7 @@ public:
         an infinity or NaN, which it would otherwise keep for good. */
     bool isFinite() const noexcept;
 
-    /** Clears every memory (filters, followers, DC blocker); coefficients, knobs and smoothers stay. */
+    /** Clears every memory (filters, followers, DC blocker); coefficients and knobs stay. */
     void resetState() noexcept;
 
     double getDetectorRate() const noexcept { return detectorRate; }
@@ -85,16 +116,13 @@ public:
     double getFollower1() const noexcept { return follower1; }
     double getFollower2() const noexcept { return follower2; }
 
-    //==============================================================================
-    Saturator saturator;
-    SidechainHighPass highPass;
-    SidechainEq equaliser;
-    DcBlocker dcBlocker;
-    juce::SmoothedValue<float> inputGainSmoother { 1.0f };
-    juce::SmoothedValue<float> outputGainSmoother { 1.0f };
-    juce::SmoothedValue<float> mixSmoother { 1.0f };
-    SidechainHighPass oversampledHighPass;
-    SidechainEq oversampledEqualiser;
+    const Saturator& getSaturator() const noexcept { return saturator; }
+    const SidechainHighPass& getHighPass (bool oversampled) const noexcept
+    {
+        return oversampled ? oversampledHighPass : highPass;
+    }
+    const SidechainEq& getEqualiser (bool oversampled) const noexcept { return oversampled ? oversampledEqualiser : equaliser; }
+    const DcBlocker& getDcBlocker() const noexcept { return dcBlocker; }
 
 private:
     void prepareLinkedFilters (bool oversampled) noexcept;
@@ -111,6 +139,11 @@ private:
     double follower2 = 0.0;
     bool linkedFiltersRunning = false; // whether channel 1's filter memory follows the signal
     bool timeConstantsCurrent = false; // the coefficients follow the knobs and the detector rate
+
+    Saturator saturator;
+    SidechainHighPass highPass, oversampledHighPass;
+    SidechainEq equaliser, oversampledEqualiser;
+    DcBlocker dcBlocker;
 };
 
 } // namespace vorel

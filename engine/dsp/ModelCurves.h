@@ -76,10 +76,18 @@ struct GrLimitCeiling
 
 constexpr double grLimitKneeDb = 4.0;
 
+/** The ceiling the GR LIMIT knob (0..100) sets, in dB of gain reduction: 20 just after "Off",
+    down to 0 at full travel. The one formula: the engine, the parameter's text and the editor's
+    readout all call it. */
+inline double grLimitCeilingDb (double grLimit) noexcept
+{
+    return 20.0 - std::clamp (grLimit, 0.0, 100.0) / 100.0 * 20.0;
+}
+
 inline GrLimitCeiling grLimitCeiling (double grLimit) noexcept
 {
     // Full travel brings the ceiling to 0 dB with a flat slope: the knob then only amplifies.
-    const auto ceiling = 20.0 - std::clamp (grLimit, 0.0, 100.0) / 100.0 * 20.0;
+    const auto ceiling = grLimitCeilingDb (grLimit);
     return { ceiling, 0.08 * std::clamp (ceiling * 0.5, 0.0, 1.0) };
 }
 

@@ -2,6 +2,7 @@
 
 #include "BypassDelayBuffers.h"
 #include "ChannelModel.h"
+#include "GainSmoothers.h"
 #include "LookDelayLines.h"
 #include "Oversamplers.h"
 #include "OversamplingSwitch.h"
@@ -79,11 +80,10 @@ public:
     const ChannelModel& getChannelModel (int index) const noexcept { return models[(size_t) (index & 1)]; }
 
 private:
-    /** The compressor's one or two channels: both models run a channel each, or model A serves
-        both from one detector. */
+    /** How the compressor runs its one or two channels this block: both models run a channel
+        each, or model A serves both from one detector. Set once a block, before its first slice. */
     struct Routing
     {
-        int numSamples = 0;
         int mainChannels = 0;
         int channels = 0;         // the one or two channels the compressor runs
         bool midSide = false;     // mid on channel 0, side on channel 1
@@ -95,7 +95,14 @@ private:
         bool bypassed = false;
         int oversamplingIndex = 0; // in force this block
         bool detectorOversampled = false;
-        bool lastSlice = true; // the slice that ends the block
+    };
+
+    /** The part of a block one pass of the stages covers: the whole block, or one slice of a block
+        longer than the buffers. */
+    struct Slice
+    {
+        int numSamples = 0;
+        bool last = true; // the slice that ends the block
     };
 
     /** What a block measures over all its slices, and where the display's capture ring stands. */
@@ -136,51 +143,69 @@ private:
         std::array<const float*, 2> detector, audio;
     };
 
-    /** A channel's input and output gains while they hold for a stretch. */
-    struct HeldGains
+    /** The input and output gains channel 0 and channel 1 take over a stretch (outside dual
+        operation both take set A's): while none of them moves, the values they hold, else the
+        arrays of their smoothers' values. */
+    struct StretchGains
     {
-        double input = 1.0, output = 1.0;
+        bool held = true;
+        std::array<double, 2> input { 1.0, 1.0 }, output { 1.0, 1.0 };
+        std::array<const double*, 2> inputs {}, outputs {};
     };
 
-    /** What setTargetsAndCoefficients last applied, with what it depends on besides the settings;
-        the sample rate is the prepared one, and preparing clears valid. */
-    struct AppliedTargets
+    /** The oversampled audio of a slice, in the main oversampler's wet lanes. */
+    struct Upsampled
     {
-        ChannelSettings setA, setB;
-        float inputTrim = 1.0f, outputTrim = 1.0f;
-        bool dual = false, detectorOversampled = false;
-        double oversampledDetectorRate = 0.0;
-        unsigned reading = 0;
-        bool valid = false;
-        std::array<CurveConstants, 2> curves; // of set A and set B
+        std::array<float*, 2> channels {};
+        int numSamples = 0;
     };
 
-    // What happens once a block, before its first slice.
+    // Once a block, before its first slice: the block's settings turned into the state the stages
+    // run with (SignalPathBlockSetup.cpp).
     void readRouting (Routing&, const SignalPathSettings&, const juce::AudioBuffer<float>& sidechain) const noexcept;
-    void applyModeChanges (Routing&, const SignalPathSettings&, SignalPathResults&) noexcept;
+    void applyModeChanges (Routing&, const SignalPathSettings&, int blockLength, SignalPathResults&) noexcept;
     void setTargetsAndCoefficients (const Routing&, const SignalPathSettings&) noexcept;
 
-    // The stages of a slice, in the order processSlice runs them.
-    void takeInput (const Routing&, juce::AudioBuffer<float>& main, juce::AudioBuffer<float>& sidechain,
+    // A slice's three flows (SignalPathFlows.cpp): the detector at the base rate, the detector at
+    // the oversampled rate, and listening to the filtered detector. Each returns whether its
+    // output was measured finite.
+    void processSlice (const Routing&, const Slice&, juce::AudioBuffer<float>& main, juce::AudioBuffer<float>& sidechain,
+                       Measures&) noexcept;
+    bool compressAtBaseRate (const Routing&, const Slice&, float* const* audio, const float* const* sidechain,
+                             Measures&) noexcept;
+    bool compressWithOversampledDetector (const Routing&, const Slice&, float* const* audio, const float* const* sidechain,
+                                          Measures&) noexcept;
+    bool listenToDetector (const Routing&, const Slice&, juce::AudioBuffer<float>& main, const float* const* sidechain,
+                           Measures&) noexcept;
+
+    // The stages the flows are lists of (SignalPathStages.cpp), in the order they run.
+    void takeInput (const Routing&, const Slice&, juce::AudioBuffer<float>& main, juce::AudioBuffer<float>& sidechain,
                     std::array<PeakAndSquares, 2>& measured) noexcept;
-    void trimAndEncodeInput (const Routing&, float* const* audio, std::array<PeakAndSquares, 2>& measured) noexcept;
+    void trimAndEncodeInput (const Routing&, const Slice&, float* const* audio, std::array<PeakAndSquares, 2>& measured) noexcept;
     void meterInput (const Routing&, const std::array<PeakAndSquares, 2>& measured, Measures&) noexcept;
     Delayed readLookLines (const Routing&, const float* const* audio, const float* const* sidechain, int start,
                            int length) noexcept;
-    bool smoothChannelGains (const Routing&, int length) noexcept;
+    StretchGains smoothChannelGains (const Routing&, int length) noexcept;
+    void gainDetectorInputs (const Delayed&, const StretchGains&, int length) noexcept;
     void detect (const Routing&, int length, bool oversampledFilters) noexcept;
     void captureAndMeasure (const Routing&, Measures&, int start, int length, int captureEvery) noexcept;
     void gainsOfReduction (const Routing&, int length) noexcept;
-    void detectOversampled (const Routing&, Measures&, float* const* upsampled, int upSamples) noexcept;
+    void applyGainsAndReduction (const Routing&, const Delayed&, const StretchGains&, float* const* audio, int start,
+                                 int length) noexcept;
+    void keepDetectorInput (int start, int length) noexcept;
+    void applyChannelGains (const Routing&, const Delayed&, const StretchGains&, float* const* audio, int start,
+                            int length) noexcept;
+    void playFilteredDetector (const Routing&, float* const* audio, int start, int length) noexcept;
+    Upsampled upsample (HalfBandOversampler&, const Routing&, const Slice&, float* const* audio) noexcept;
+    void detectOversampled (const Routing&, const Slice&, Measures&, const Upsampled&) noexcept;
     void saturate (const Routing&, float* const* audio, int numSamples) noexcept;
-    bool finishOutput (const Routing&, float* const* audio, const float* const* dry, Measures&) noexcept;
-    void meterListenOutput (const Routing&, const juce::AudioBuffer<float>& main, Measures&) const noexcept;
-
-    void processSlice (const Routing&, juce::AudioBuffer<float>& main, juce::AudioBuffer<float>& sidechain, Measures&) noexcept;
+    void downsample (HalfBandOversampler&, const Routing&, const Slice&, float* const* audio) noexcept;
+    bool finishOutput (const Routing&, const Slice&, float* const* audio, Measures&) noexcept;
+    void meterListenOutput (const Routing&, const Slice&, const juce::AudioBuffer<float>& main, Measures&) const noexcept;
     void recoverFromNonFinite() noexcept;
 
     std::array<ChannelModel, 2> models; // A: linked, mono, left or mid; B: right or side
-    juce::SmoothedValue<float> inputTrimSmoother { 1.0f }, outputTrimSmoother { 1.0f };
+    GainSmoothers smoothers;
     BypassDelayBuffers bypassBuffers;
     LookDelayLines lookLines;
     OversamplerSet mainOversamplers;     // wet and dry lanes together
@@ -189,7 +214,6 @@ private:
     juce::AudioBuffer<float> dryBuffer;      // the trimmed input, delayed as the audio, for the mix
     juce::AudioBuffer<float> detectorBuffer; // the detector input waiting for its oversampler
     std::array<ChannelArrays, 2> arrays;
-    std::array<HeldGains, 2> heldGains;
     ChannelArrays::Array<float> outputLevel; // output trim times the oversampling fade, per sample
     double sampleRate = 48000.0;
     int sliceLength = defaultSliceLength;
@@ -198,7 +222,7 @@ private:
     double lastDetectorRate = 0.0;
     double lastOversampledDetectorRate = 0.0;
     bool lastDetectorOversampled = false;
-    AppliedTargets appliedTargets;
+    std::array<CurveConstants, 2> curves; // the static curves of set A and set B this block
 };
 
 } // namespace vorel

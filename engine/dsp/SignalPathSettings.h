@@ -2,6 +2,7 @@
 
 #include "ChannelSettings.h"
 #include "EngineShared.h"
+#include "StereoMode.h"
 
 #include <array>
 
@@ -14,7 +15,7 @@ namespace vorel
 struct SignalPathSettings
 {
     ChannelSettings setA, setB;
-    int stereoMode = 0;             // 0 linked stereo, 1 dual mono, 2 mid-side
+    StereoMode stereoMode = StereoMode::linked;
     bool summedSidechain = false;   // the detector hears (L + R) / 2, not the louder side
     bool externalSidechain = false; // the detector hears the sidechain bus, when there is one
     bool bypass = false;
@@ -24,11 +25,6 @@ struct SignalPathSettings
     bool detectorOversampled = false;       // the detector runs at the oversampled rate too
     bool listen = false;                    // the output plays the filtered detector signal
     DetectorCaptureRing* capture = nullptr; // receives the filtered detector while not null
-
-    /** Which reading of the parameters the fields above the options come from: a reader that
-        converts only when a value moved numbers each conversion, so the same nonzero number twice
-        means the same values and the signal path need not compare them. 0: unknown, compared. */
-    unsigned reading = 0;
 };
 
 /** What one block measured, in plain units (the meters convert), and whether the latency the

@@ -6,6 +6,7 @@
 #endif
 
 #include "EngineShared.h"
+#include "StereoMode.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -21,7 +22,7 @@ public:
     virtual ~MeterSource() = default;
 
     virtual const MeterBlock& getMeterBlock() const noexcept = 0;
-    virtual int getStereoMode() const noexcept = 0;
+    virtual StereoMode getStereoMode() const noexcept = 0;
     virtual bool usesSecondChannelSet() const noexcept = 0;
 };
 

@@ -254,15 +254,14 @@ bool VorelProcessor::getPluginHasMainInput() const
 }
 
 //==============================================================================
-int VorelProcessor::getStereoMode() const noexcept
+StereoMode VorelProcessor::getStereoMode() const noexcept
 {
-    return choiceIndex (getRawParameter (globalIndex::stereoMode), stereoModeChoices.size(), 0);
+    return stereoModeOf (getRawParameter (globalIndex::stereoMode));
 }
 
 bool VorelProcessor::usesSecondChannelSet() const noexcept
 {
-    const auto mode = getStereoMode();
-    return mode == 1 || mode == 2;
+    return usesBothSets (getStereoMode());
 }
 
 float VorelProcessor::getChannelParameter (juce::StringRef stem, juce::StringRef suffix) const noexcept

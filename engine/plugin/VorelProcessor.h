@@ -6,10 +6,12 @@
 #endif
 
 #include "AaxClientExtensions.h"
+#include "ChangedSettingsReader.h"
 #include "ChannelSettingsReader.h"
 #include "EditorSources.h"
 #include "EngineShared.h"
 #include "HostParameters.h"
+#include "ParameterEditCounter.h"
 #include "Parameters.h"
 #include "SignalPath.h"
 #include "SignalPathSettingsReader.h"
@@ -81,7 +83,7 @@ public:
     //==============================================================================
     // Parameter readers. They read the tree's atomic raw values through pointers resolved once at
     // construction, so they neither allocate nor lock.
-    int getStereoMode() const noexcept override;
+    StereoMode getStereoMode() const noexcept override;
     bool usesSecondChannelSet() const noexcept override;
     float getChannelParameter (juce::StringRef stem, juce::StringRef suffix) const noexcept;
 

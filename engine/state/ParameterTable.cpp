@@ -144,8 +144,7 @@ juce::String grLimitToText (float value, int)
     if (! (value > 0.5f))
         return "Off";
 
-    // The gain-reduction ceiling the knob sets: 20 dB just after "Off", down to 0 dB at full travel.
-    const auto ceiling = grLimitCeiling ((double) value).ceilingDb;
+    const auto ceiling = grLimitCeilingDb ((double) value);
 
     if (ceiling < 0.5)
         return "AMP";

@@ -6,6 +6,7 @@
 #endif
 
 #include "EqBands.h"
+#include "StereoMode.h"
 
 #include <juce_core/juce_core.h>
 
@@ -141,6 +142,12 @@ inline int choiceIndex (float raw, int numChoices, int fallback) noexcept
 inline bool switchIsOn (float raw) noexcept
 {
     return raw > 0.5f; // NaN compares false: off, the switches' default
+}
+
+/** The one reading of `stereoMode`'s raw value, for the audio path and the editor alike. */
+inline StereoMode stereoModeOf (float raw) noexcept
+{
+    return static_cast<StereoMode> (choiceIndex (raw, stereoModeChoices.size(), 0));
 }
 
 } // namespace vorel

@@ -303,11 +303,11 @@ TEST_F (BarMeters, GainReductionReadoutLightsAboveATwentiethOfADecibel)
 struct PlainMeterSource : public MeterSource
 {
     MeterBlock block;
-    int stereoMode = 0;
+    StereoMode stereoMode = StereoMode::linked;
 
     const MeterBlock& getMeterBlock() const noexcept override { return block; }
-    int getStereoMode() const noexcept override { return stereoMode; }
-    bool usesSecondChannelSet() const noexcept override { return stereoMode != 0; }
+    StereoMode getStereoMode() const noexcept override { return stereoMode; }
+    bool usesSecondChannelSet() const noexcept override { return usesBothSets (stereoMode); }
 };
 
 TEST (BarMetersWithoutAProcessor, FollowAPlainMeterSource)
@@ -319,7 +319,7 @@ TEST (BarMetersWithoutAProcessor, FollowAPlainMeterSource)
 
     source.block.channels[0].inputPeakDb.store (-4.0f);
     source.block.channels[1].gainReductionDb.store (5.0f);
-    source.stereoMode = 2;
+    source.stereoMode = StereoMode::midSide;
     meters.timerCallback();
 
     EXPECT_EQ (meters.getInputState (0).heldPeak, -4.0f);

@@ -1,4 +1,5 @@
 #include "ChannelModel.h"
+#include "GainSmoothers.h"
 #include "ModelCurves.h"
 #include "engine/ModelTestSupport.h"
 #include "engine/ReferenceModel.h"
@@ -61,27 +62,60 @@ TEST (ChannelModelState, FreshModelHoldsItsDefaults)
     EXPECT_EQ (model.getReleaseKnob(), 0.5);
     EXPECT_EQ (model.getReleaseBlend(), 1.0);
     EXPECT_EQ (model.getGainReduction(), 0.0);
-    EXPECT_NEAR (model.saturator.getPreGain(), 0.05, 1.0e-7);
-    EXPECT_NEAR (model.saturator.getPostGain(), 20.0, 1.0e-5);
-    EXPECT_FALSE (model.highPass.isEnabled());
-    EXPECT_FALSE (model.equaliser.isBandActive (0));
-    EXPECT_EQ (model.equaliser.getSampleRate(), 48000.0);
-    EXPECT_EQ (model.dcBlocker.R, 0.999);
+    EXPECT_NEAR (model.getSaturator().getPreGain(), 0.05, 1.0e-7);
+    EXPECT_NEAR (model.getSaturator().getPostGain(), 20.0, 1.0e-5);
+    EXPECT_FALSE (model.getHighPass (false).isEnabled());
+    EXPECT_FALSE (model.getEqualiser (false).isBandActive (0));
+    EXPECT_EQ (model.getEqualiser (false).getSampleRate(), 48000.0);
+    EXPECT_EQ (model.getDcBlocker().R, 0.999);
+}
 
-    for (const auto* smoother : { &model.inputGainSmoother, &model.outputGainSmoother, &model.mixSmoother })
+TEST (GainSmoothersState, FreshOnesHoldUnityAndPreparedOnesStartAtTheSettings)
+{
+    GainSmoothers smoothers;
+    const auto all = [&]
+    {
+        return std::array { &smoothers.sets[0].inputGain, &smoothers.sets[0].outputGain, &smoothers.sets[0].mix,
+                            &smoothers.sets[1].inputGain, &smoothers.sets[1].outputGain, &smoothers.sets[1].mix,
+                            &smoothers.inputTrim,         &smoothers.outputTrim };
+    };
+
+    for (const auto* smoother : all())
     {
         EXPECT_EQ (smoother->getCurrentValue(), 1.0f);
         EXPECT_EQ (smoother->getTargetValue(), 1.0f);
         EXPECT_FALSE (smoother->isSmoothing());
     }
+
+    ChannelSettings setA, setB;
+    setA.inputGain = 0.5;
+    setB.mix = 0.25;
+    smoothers.prepare (48000.0, setA, setB, 2.0f, 1.0f);
+
+    // No glide into the first block, and a new target glides over 50 ms.
+    EXPECT_EQ (smoothers.sets[0].inputGain.getCurrentValue(), 0.5f);
+    EXPECT_EQ (smoothers.sets[1].mix.getCurrentValue(), 0.25f);
+    EXPECT_EQ (smoothers.inputTrim.getCurrentValue(), 2.0f);
+
+    for (const auto* smoother : all())
+        EXPECT_FALSE (smoother->isSmoothing());
+
+    smoothers.setTargets (setB, setB, 1.0f, 1.0f);
+    smoothers.sets[0].inputGain.skip (2399);
+    EXPECT_TRUE (smoothers.sets[0].inputGain.isSmoothing());
+    smoothers.sets[0].inputGain.skip (1);
+    EXPECT_EQ (smoothers.sets[0].inputGain.getCurrentValue(), 1.0f);
+    EXPECT_FALSE (smoothers.sets[0].inputGain.isSmoothing());
 }
 
 TEST (ChannelModelState, PrepareRestartsTheStateButKeepsTheSettings)
 {
     ChannelModel model;
-    model.highPass.setCutoff (48000.0, 120.0);
-    model.equaliser.update ({ 80.0, 300.0, 1500.0, 6000.0 }, { 0.0, 6.0, 0.0, 0.0 });
-    model.inputGainSmoother.setCurrentAndTargetValue (0.5f);
+    ChannelSettings filters;
+    filters.scHpfFrequency = 120.0;
+    filters.eqFrequency = { 80.0, 300.0, 1500.0, 6000.0 };
+    filters.eqGainDb = { 0.0, 6.0, 0.0, 0.0 };
+    model.setDetectorFilters (filters, 48000.0);
 
     for (int n = 0; n < 2000; ++n)
         gainReductionOf (model, std::sin (2.0 * pi * 1000.0 * n / 48000.0), makeSettings (2, 3), false);
@@ -94,17 +128,16 @@ TEST (ChannelModelState, PrepareRestartsTheStateButKeepsTheSettings)
     EXPECT_EQ (model.getGainReduction(), 0.0);
     EXPECT_EQ (model.getFollower1(), 0.0);
     EXPECT_EQ (model.getFollower2(), 0.0);
-    EXPECT_EQ (model.equaliser.getSampleRate(), 44100.0);
-    EXPECT_EQ (model.oversampledEqualiser.getSampleRate(), 44100.0);
-    EXPECT_DOUBLE_EQ (model.dcBlocker.R, 1.0 - 2.0 * pi * 8.0 / 44100.0);
-    EXPECT_TRUE (model.highPass.isEnabled());
-    EXPECT_TRUE (model.equaliser.isBandActive (1));
-    EXPECT_EQ (model.inputGainSmoother.getTargetValue(), 0.5f);
+    EXPECT_EQ (model.getEqualiser (false).getSampleRate(), 44100.0);
+    EXPECT_EQ (model.getEqualiser (true).getSampleRate(), 44100.0);
+    EXPECT_DOUBLE_EQ (model.getDcBlocker().R, 1.0 - 2.0 * pi * 8.0 / 44100.0);
+    EXPECT_TRUE (model.getHighPass (false).isEnabled());
+    EXPECT_TRUE (model.getEqualiser (false).isBandActive (1));
 
     // The filters start from silence: the first output is the input through b0 alone.
     const auto x = 0.25;
-    const auto hpOut = model.highPass.getCoefficients().b0 * x;
-    const auto expected = model.equaliser.getBandCoefficients (1).b0 * hpOut;
+    const auto hpOut = model.getHighPass (false).getCoefficients().b0 * x;
+    const auto expected = model.getEqualiser (false).getBandCoefficients (1).b0 * hpOut;
     EXPECT_DOUBLE_EQ (gainReductionOf (model, x, makeSettings (0, 4), false).filtered, expected);
 }
 
@@ -120,7 +153,7 @@ TEST (ChannelModelState, RateThatIsNoRateKeepsTheLastOne)
         // The model still compresses with finite values.
         const auto out = run (model, makeSettings (0, 4), 1.0, 48000);
         EXPECT_NEAR (out.gainReductionDb, promisedReduction (1.0, makeSettings (0, 4)), 1.0e-6) << rate;
-        EXPECT_TRUE (std::isfinite (model.dcBlocker.processSample (0.5))) << rate;
+        EXPECT_TRUE (std::isfinite (model.blockDc (0.5))) << rate;
     }
 }
 
@@ -353,9 +386,13 @@ TEST (DetectorFilters, OversampledFlagSelectsTheOtherFilterSet)
 {
     ChannelModel model;
     model.prepare (48000.0);
-    model.highPass.setCutoff (48000.0, 200.0); // base rate: DC blocked
-    model.oversampledEqualiser.setSampleRate (192000.0);
-    model.oversampledEqualiser.update ({ 80.0, 300.0, 1500.0, 6000.0 }, { 6.0, 0.0, 0.0, 0.0 }); // oversampled: DC +6 dB
+    ChannelSettings baseFilters, oversampledFilters;
+    baseFilters.scHpfFrequency = 200.0; // base rate: DC blocked
+    oversampledFilters.eqFrequency = { 80.0, 300.0, 1500.0, 6000.0 };
+    oversampledFilters.eqGainDb = { 6.0, 0.0, 0.0, 0.0 }; // oversampled: DC +6 dB
+    model.setDetectorFilters (baseFilters, 48000.0);
+    model.setOversampledFilterRate (192000.0);
+    model.setOversampledDetectorFilters (oversampledFilters, 192000.0);
 
     const auto settings = makeSettings (0, 4);
     test::DetectorOutput base {}, oversampled {};
@@ -374,9 +411,11 @@ TEST (DetectorFilters, NonFiniteDetectorInputCountsAsSilence)
 {
     ChannelModel model;
     model.prepare (48000.0);
-    model.highPass.setCutoff (48000.0, 80.0);
-    model.equaliser.update ({ 80.0, 300.0, 1500.0, 6000.0 }, { 0.0, 3.0, 0.0, 0.0 });
-    const auto settings = makeSettings (0, 4);
+    auto settings = makeSettings (0, 4);
+    settings.scHpfFrequency = 80.0;
+    settings.eqFrequency = { 80.0, 300.0, 1500.0, 6000.0 };
+    settings.eqGainDb = { 0.0, 3.0, 0.0, 0.0 };
+    model.setDetectorFilters (settings, 48000.0);
 
     for (const auto bad : { std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
                             std::numeric_limits<double>::quiet_NaN() })
@@ -405,27 +444,30 @@ TEST (ChannelModelRealtime, PerSampleWorkAllocatesNothing)
     settings.eqFrequency = { 80.0, 300.0, 1500.0, 6000.0 };
     settings.eqQ = { 0.7, 2.0, 3.0, 0.7 };
     auto sum = 0.0;
+    GainSmoothers smoothers;
+    smoothers.prepare (48000.0, settings, settings, 1.0f, 1.0f);
 
     test::AllocationCounter counter;
 
     for (int block = 0; block < 20; ++block)
     {
         // What a block does once: coefficients and time constants.
-        model.highPass.setCutoff (48000.0, 90.0 + block);
-        model.equaliser.update (settings.eqFrequency, settings.eqGainDb, settings.eqQ);
-        model.oversampledHighPass.setCutoff (96000.0, 90.0 + block);
-        model.oversampledEqualiser.update (settings.eqFrequency, settings.eqGainDb, settings.eqQ);
+        settings.scHpfFrequency = 90.0 + block;
+        model.setDetectorFilters (settings, 48000.0);
+        model.setOversampledDetectorFilters (settings, 96000.0);
         model.setAttackRelease (0.01 * block, 1.0 - 0.01 * block);
         model.setDetectorRate (block % 2 == 0 ? 48000.0 : 96000.0);
-        model.saturator.setDriveAndBias (0.05 * block, 0.3);
+        model.setSaturation (0.05 * block, 0.3);
+        smoothers.setTargets (settings, settings, 1.0f - 0.01f * (float) block, 1.0f);
 
         for (int n = 0; n < 256; ++n)
         {
             const auto x = std::sin (0.03 * n) * (block % 3);
             const auto out = gainReductionOf (model, x, settings, block % 2 == 1);
-            sum +=
-                model.dcBlocker.processSample (model.saturator.processSample (x * std::pow (10.0, -out.gainReductionDb / 20.0)));
-            sum += model.inputGainSmoother.getNextValue() + model.mixSmoother.getNextValue();
+            auto y = (float) (x * std::pow (10.0, -out.gainReductionDb / 20.0));
+            model.saturate (&y, 1);
+            sum += model.blockDc ((double) y);
+            sum += smoothers.sets[0].inputGain.getNextValue() + smoothers.inputTrim.getNextValue();
         }
     }
 

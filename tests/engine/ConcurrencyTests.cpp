@@ -23,7 +23,7 @@ TEST (ProcessorConcurrent, ParameterChangesWhileAudioRuns)
     test::AudioThreadRig audio (processor, 4, 128, test::silence(),
                                 [&]
                                 {
-                                    const auto mode = processor.getStereoMode();
+                                    const auto mode = (int) processor.getStereoMode();
                                     const auto attack =
                                         processor.getChannelParameter ("attack", processor.usesSecondChannelSet() ? "B" : "");
 

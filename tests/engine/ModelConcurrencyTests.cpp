@@ -44,6 +44,8 @@ TEST (ModelConcurrent, PureFunctionsWhileTheModelRuns)
     model.prepare (48000.0);
     ChannelSettings settings;
     settings.grLimit = 30.0;
+    settings.eqFrequency = { 80.0, 300.0, 1500.0, 6000.0 };
+    settings.eqGainDb = { 2.0, 0.0, -3.0, 1.0 };
     int block = 0;
 
     test::AudioThreadRig audio (
@@ -51,7 +53,7 @@ TEST (ModelConcurrent, PureFunctionsWhileTheModelRuns)
         {
             const auto i = block++;
             model.setAttackRelease ((i % 10) / 10.0, 0.3);
-            model.equaliser.update ({ 80.0, 300.0, 1500.0, 6000.0 }, { 2.0, 0.0, -3.0, 1.0 });
+            model.setDetectorFilters (settings, 48000.0);
 
             for (int n = 0; n < 64; ++n)
                 gainReductionOf (model, std::sin (0.01 * (i * 64 + n)), settings, false);

@@ -1,4 +1,5 @@
 #include "Parameters.h"
+#include "ParameterValues.h"
 #include "SignalPathSettingsReader.h"
 #include "VorelProcessor.h"
 
@@ -254,7 +255,7 @@ TEST (ParameterReaders, StereoModeIndexIsRoundedAndClamped)
     for (const auto& [raw, mode] : cases)
     {
         setRaw (processor, "stereoMode", raw);
-        EXPECT_EQ (processor.getStereoMode(), mode) << "raw " << raw;
+        EXPECT_EQ ((int) processor.getStereoMode(), mode) << "raw " << raw;
         EXPECT_EQ (processor.usesSecondChannelSet(), mode != 0) << "raw " << raw;
     }
 }
@@ -267,7 +268,7 @@ TEST (ParameterReaders, StereoModeFollowsTheParameter)
     for (int mode = 0; mode < 3; ++mode)
     {
         parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) mode));
-        EXPECT_EQ (processor.getStereoMode(), mode);
+        EXPECT_EQ ((int) processor.getStereoMode(), mode);
         EXPECT_EQ (processor.usesSecondChannelSet(), mode != 0);
     }
 }
@@ -294,7 +295,7 @@ TEST (ParameterReaders, NonFiniteRawValuesReadAsDefaults)
     const auto inf = std::numeric_limits<float>::infinity();
 
     setRaw (processor, "stereoMode", nan);
-    EXPECT_EQ (processor.getStereoMode(), 0);
+    EXPECT_EQ (processor.getStereoMode(), StereoMode::linked);
     EXPECT_FALSE (processor.usesSecondChannelSet());
 
     const std::vector<std::tuple<const char*, const char*, float, float>> cases {
@@ -358,7 +359,7 @@ TEST (ParameterValues, HoldWhatTheProcessorsParametersStore)
     EXPECT_EQ (fromValues.setA.eqFrequency, fromProcessor.setA.eqFrequency);
     EXPECT_EQ (fromValues.setA.drive, fromProcessor.setA.drive);
     EXPECT_EQ (fromValues.setB.ratio, 4);
-    EXPECT_EQ (fromValues.stereoMode, 2);
+    EXPECT_EQ (fromValues.stereoMode, StereoMode::midSide);
     EXPECT_EQ (fromValues.inputTrim, fromProcessor.inputTrim);
     EXPECT_TRUE (fromValues.summedSidechain && fromValues.bypass);
     EXPECT_EQ (fromValues.lookAheadSamples, fromProcessor.lookAheadSamples);

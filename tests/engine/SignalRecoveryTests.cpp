@@ -155,12 +155,14 @@ TEST (StageRecovery, StagesReportAndClearNonFiniteMemories)
 {
     ChannelModel model;
     model.prepare (recoveryRate);
-    model.highPass.setCutoff (recoveryRate, 100.0);
+    ChannelSettings filters;
+    filters.scHpfFrequency = 100.0;
+    model.setDetectorFilters (filters, recoveryRate);
     ChannelSettings settings;
     EXPECT_TRUE (model.isFinite());
 
     gainReductionOf (model, 1.0, settings, false);
-    model.dcBlocker.processSample (std::numeric_limits<double>::infinity());
+    model.blockDc (std::numeric_limits<double>::infinity());
     EXPECT_FALSE (model.isFinite());
     model.resetState();
     EXPECT_TRUE (model.isFinite());

@@ -4,6 +4,7 @@
 // and however long its blocks are, and the audio thread allocates nothing for any of it.
 
 #include "SignalPath.h"
+#include "ParameterValues.h"
 #include "SignalPathSettingsReader.h"
 #include "VorelProcessor.h"
 #include "support/AllocationCounter.h"

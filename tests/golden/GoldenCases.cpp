@@ -1,6 +1,7 @@
 #include "GoldenCases.h"
 
 #include "SignalPath.h"
+#include "ParameterValues.h"
 #include "SignalPathSettingsReader.h"
 #include "VorelProcessor.h"
 #include "render/TestSignal.h"

@@ -6,6 +6,7 @@
 // them moved, so a change a route makes that it fails to see would play the old value on.
 
 #include "SignalPath.h"
+#include "ParameterValues.h"
 #include "SignalPathSettingsReader.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>

@@ -291,7 +291,7 @@ TEST_F (PresetBarWindow, TheModeMenuOpensFromItsButtonAndAppliesTheChosenMode)
         press (*menu, downKey);
     press (*menu, returnKey);
     ASSERT_TRUE (pumpUntil ([this] { return editor->getModeButton().getButtonText() == "Dual Mono"; }));
-    EXPECT_EQ (processor.getStereoMode(), 1);
+    EXPECT_EQ (processor.getStereoMode(), StereoMode::dualMono);
 }
 
 TEST_F (PresetBarWindow, TheSettingsMenuOpensFromTheKebab)
