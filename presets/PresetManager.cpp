@@ -184,8 +184,7 @@ bool PresetManager::applyUserPresetText (const PresetEntry& entry)
     if (const auto refusal = readStoredXml (text.toRawUTF8(), text.getNumBytesAsUTF8(), read); refusal != XmlRefusal::none)
         return isUnsafeRefusal (refusal) ? unsafe() : false;
 
-    // A foreign root would be carried into the saved state, which a new instance then refuses
-    // to restore: such a file is refused like one that does not parse.
+    // A foreign root is refused like a file that does not parse.
     const auto verdict = vetStoredState (read);
 
     if (verdict == XmlRefusal::malformed)
@@ -205,9 +204,7 @@ bool PresetManager::applyUserPresetText (const PresetEntry& entry)
     if (verdict != XmlRefusal::none)
         return unsafe();
 
-    // The type is our constant, not read from the live tree, which a host thread may be
-    // replacing right now.
-    auto tree = buildStoredState (read, stateRootType);
+    auto tree = buildStoredState (read);
     applyPresetState (tree);
 
     const juce::ScopedLock lock (processor.getStateLock());

@@ -127,8 +127,10 @@ TEST_F (PresetGolden, CarriedRootAttributesWrapAndGlobalsStayOut)
     setPlainValue (tree, "outputTrim", -1.7f);
     setPlainValue (tree, "scEqFreq4B", 12345.0f);
 
-    // Root properties a restored state brought along: the options never go into a preset, a
-    // foreign attribute does, and makes the root line long enough to wrap.
+    // Root properties in the live tree: the options never go into a preset; any other goes in as
+    // it stands. (Earlier builds carried a restored state's foreign attributes into the tree, and
+    // users keep presets like this one; a restore now leaves them out.) Its length makes the root
+    // line wrap.
     for (const auto& [name, value] : { std::pair<const char*, juce::var> { "osMode", 2 },
                                        { "uiScale", 150 },
                                        { "detOs", 1 },
@@ -330,16 +332,17 @@ const std::vector<DamagedCase> damagedCases {
                            .replace ("</PARAMETERS>", stackBreakingNesting() + "</PARAMETERS>"));
       },
       Outcome::unchanged, "" },
+    // What is not ours is left out unread: an element of another name, whatever it holds.
     { "NotANumberInAnotherElement",
       [] (auto& good) { return utf8 (good.replace ("</PARAMETERS>", "  <X id=\"attack\" value=\"nan\"/>\r\n</PARAMETERS>")); },
-      Outcome::unchanged, unsafeLine },
+      Outcome::applied, "" },
     { "EndlessExponent",
       [] (auto& good) { return utf8 (good.replace ("id=\"attack\" value=\"", "id=\"attack\" value=\"1e99999999999\" x=\"")); },
       Outcome::unchanged, unsafeLine },
     { "EndlessExponentInAnotherElement",
       [] (auto& good)
       { return utf8 (good.replace ("</PARAMETERS>", "  <X id=\"attack\" value=\"-1e99999999999\"/>\r\n</PARAMETERS>")); },
-      Outcome::unchanged, unsafeLine },
+      Outcome::applied, "" },
     { "BeyondFloat",
       [] (auto& good) { return utf8 (good.replace ("id=\"attack\" value=\"", "id=\"attack\" value=\"1e39\" x=\"")); },
       Outcome::unchanged, unsafeLine },
@@ -357,10 +360,18 @@ const std::vector<DamagedCase> damagedCases {
     { "ReferenceToASurrogate",
       [] (auto& good) { return bytesReplacing (good, "olvanProduct=\"Vorel\"", "olvanProduct=\"Vorel\" note=\"&#xD800;\""); },
       Outcome::unchanged, "" },
-    { "NoRoomForWhatTheStateAdds",
+    // Foreign root attributes up to the reader's limit are left out, so the state a host saves
+    // after loading the file has room for the options and the preset name.
+    { "ForeignRootAttributesToTheLimit",
       [] (auto& good)
-      { return bytesReplacing (good, "olvanProduct=\"Vorel\"", "olvanProduct=\"Vorel\"" + rootAttributes (252)); },
-      Outcome::unchanged, unsafeLine },
+      { return bytesReplacing (good, "olvanProduct=\"Vorel\"", "olvanProduct=\"Vorel\"" + rootAttributes (255)); },
+      Outcome::applied, "" },
+    // The framework would make binary data of any size of this, and abort the host on a negative one.
+    { "Base64RootAttribute", [] (auto& good) { return utf8 (good.replace ("<PARAMETERS ", "<PARAMETERS base64:x=\"-1.\" ")); },
+      Outcome::applied, "" },
+    { "Base64AttributeOfAnEntry",
+      [] (auto& good) { return utf8 (good.replace ("<PARAM id=\"grLimit\"", "<PARAM base64:y=\"100000000.\" id=\"grLimit\"")); },
+      Outcome::applied, "" },
     // The framework would read this as another code page and apply what the file does not say.
     { "Latin1Byte", [] (auto& good) { return bytesReplacing (good, "</PARAMETERS>", "<!-- caf\xe9 --></PARAMETERS>"); },
       Outcome::unchanged, unsafeLine },
