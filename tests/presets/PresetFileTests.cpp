@@ -372,6 +372,29 @@ const std::vector<DamagedCase> damagedCases {
     { "Base64AttributeOfAnEntry",
       [] (auto& good) { return utf8 (good.replace ("<PARAM id=\"grLimit\"", "<PARAM base64:y=\"100000000.\" id=\"grLimit\"")); },
       Outcome::applied, "" },
+    // A zero byte ends the framework's strings: the text before it must not load as the file.
+    { "ZeroByteThenJunk",
+      [] (auto& good)
+      { return bytesReplacing (good, "</PARAMETERS>\r\n", "</PARAMETERS>\r\n" + std::string (1, '\0') + "<junk"); },
+      Outcome::unchanged, "" },
+    { "Utf16ZeroUnitThenJunk",
+      [] (auto& good)
+      {
+          // Big-endian this time; the zero is a code unit of its own, which no string can hold.
+          juce::MemoryBlock block ("\xfe\xff", 2);
+          const auto append = [&block] (juce::juce_wchar c)
+          {
+              const auto unit = juce::ByteOrder::swapIfLittleEndian ((juce::uint16) c);
+              block.append (&unit, 2);
+          };
+          for (auto c : good)
+              append (c);
+          append (0);
+          for (auto c : juce::String ("<junk"))
+              append (c);
+          return block;
+      },
+      Outcome::unchanged, "" },
     // The framework would read this as another code page and apply what the file does not say.
     { "Latin1Byte", [] (auto& good) { return bytesReplacing (good, "</PARAMETERS>", "<!-- caf\xe9 --></PARAMETERS>"); },
       Outcome::unchanged, unsafeLine },
@@ -685,19 +708,31 @@ TEST_F (PresetSaveFailure, FullDiskKeepsTheOldFileAndTheCurrentPreset)
     EXPECT_EQ (manager->lastFailureReason, reason);
 }
 
-TEST_F (PresetSaveFailure, FolderThatCannotBeCreatedIsReported)
+// A file where the preset folder, or a folder above it, belongs: the user is told which file is in
+// the way, not that "a file of that name already exists" (the system's own answer).
+TEST_F (PresetSaveFailure, FileWhereAFolderBelongsIsNamed)
 {
-    ASSERT_TRUE (presetFolder().getParentDirectory().createDirectory().wasOk());
-    ASSERT_TRUE (presetFolder().replaceWithText ("a file where the folder belongs"));
+    for (const auto& blocked : { presetFolder(), presetFolder().getParentDirectory() })
+    {
+        SCOPED_TRACE (blocked.getFullPathName());
+        ASSERT_TRUE (scratch.folder.getChildFile ("OLVAN Audio").deleteRecursively());
+        ASSERT_TRUE (blocked.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (blocked.replaceWithText ("a file where the folder belongs"));
+        log.clear();
 
-    EXPECT_EQ (manager->savePreset ("Nowhere"), PresetFileResult::failed);
+        EXPECT_EQ (manager->savePreset ("Nowhere"), PresetFileResult::failed);
 
-    EXPECT_EQ (manager->currentName, "Init");
-    EXPECT_EQ (manager->currentIndex, -1);
-    EXPECT_TRUE (announcedNames.isEmpty());
-    ASSERT_EQ (log.lines().size(), 1);
-    EXPECT_TRUE (
-        log.lines()[0].startsWith ("PresetManager: could not save \"Nowhere\" -- the preset folder could not be created"));
+        EXPECT_EQ (manager->currentName, "Init");
+        EXPECT_EQ (manager->currentIndex, -1);
+        EXPECT_TRUE (announcedNames.isEmpty());
+        EXPECT_EQ (blocked.loadFileAsString(), "a file where the folder belongs");
+        EXPECT_EQ (manager->lastFailureReason,
+                   (blocked == presetFolder() ? "The preset folder \"" : "The preset folder cannot be created: \"")
+                       + blocked.getFullPathName() + "\" is a file, not a folder.");
+        ASSERT_EQ (log.lines().size(), 1);
+        EXPECT_TRUE (
+            log.lines()[0].startsWith ("PresetManager: could not save \"Nowhere\" -- the preset folder could not be created"));
+    }
 }
 
 TEST_F (PresetSaveFailure, TargetThatCannotBeReplacedIsReported)
