@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
+#include <vector>
 
 #if ! JUCE_WINDOWS
 #include <cerrno>
@@ -310,15 +312,77 @@ juce::Array<juce::File> findPresetFiles (const juce::File& folder, const juce::S
     }
 #endif
 
-    // Folder listings come in no dependable order; users expect their presets alphabetical.
-    std::sort (files.begin(), files.end(),
-               [] (const juce::File& a, const juce::File& b)
+    // Folder listings come in no dependable order; users expect their presets alphabetical. The
+    // names are taken once, not in every comparison: thousands of presets sort in milliseconds.
+    std::vector<std::pair<juce::String, juce::File>> named;
+    named.reserve ((size_t) files.size());
+
+    for (const auto& file : files)
+        named.emplace_back (file.getFileName(), file);
+
+    std::sort (named.begin(), named.end(),
+               [] (const auto& a, const auto& b)
                {
-                   const auto natural = a.getFileName().compareNatural (b.getFileName());
-                   return natural != 0 ? natural < 0 : a.getFileName() < b.getFileName();
+                   const auto natural = a.first.compareNatural (b.first);
+                   return natural != 0 ? natural < 0 : a.first < b.first;
                });
 
+    files.clearQuick();
+
+    for (const auto& entry : named)
+        files.add (entry.second);
+
     return files;
+}
+
+juce::Array<juce::File> listPresetFiles (const juce::File& folder, const juce::String& extension)
+{
+#if ! JUCE_WINDOWS
+    struct Listing
+    {
+        juce::String path, extension;
+        struct stat stamp;
+        juce::Array<juce::File> files;
+    };
+
+    static juce::CriticalSection lock;
+    static Listing last {};
+
+    const auto sameStamp = [] (const struct stat& a, const struct stat& b)
+    {
+        return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mtim.tv_sec == b.st_mtim.tv_sec
+               && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec
+               && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+    };
+
+    struct stat stamp
+    {
+    };
+
+    if (::stat (folder.getFullPathName().toRawUTF8(), &stamp) != 0)
+        return findPresetFiles (folder, extension);
+
+    const juce::ScopedLock scope (lock);
+
+    if (last.path == folder.getFullPathName() && last.extension == extension && sameStamp (last.stamp, stamp))
+        return last.files;
+
+    // Timestamps move in clock ticks: a folder changed less than a tick ago may change again
+    // without its times moving, so such a listing is not kept. Two seconds is far beyond any tick.
+    timespec now {};
+    ::clock_gettime (CLOCK_REALTIME, &now);
+    const auto changed = std::max (stamp.st_mtim.tv_sec, stamp.st_ctim.tv_sec);
+    auto files = findPresetFiles (folder, extension);
+
+    if (now.tv_sec - changed >= 2)
+        last = { folder.getFullPathName(), extension, stamp, files };
+    else
+        last = {};
+
+    return files;
+#else
+    return findPresetFiles (folder, extension);
+#endif
 }
 
 juce::String legalPresetBaseName (const juce::String& name, const juce::String& extension)

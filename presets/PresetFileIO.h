@@ -38,6 +38,14 @@ PresetFileText readPresetFileText (const juce::File& file);
     The file is left as it is, for the user to rename. */
 juce::Array<juce::File> findPresetFiles (const juce::File& folder, const juce::String& extension);
 
+/** findPresetFiles, answered from this process's last listing of the same folder while the folder
+    is unchanged since: the same folder (device and inode), the same modification and change times,
+    and those times older than the listing by more than the file system's clock tick, since a change
+    within one tick would not move them. A menu or editor open then costs one status call of the
+    folder however many presets it holds; any file added, removed or renamed lists it again.
+    Call from the message thread (a lock keeps other callers safe, not fast). */
+juce::Array<juce::File> listPresetFiles (const juce::File& folder, const juce::String& extension);
+
 /** The legal base name (no extension) for a preset name, or empty when nothing legal is left.
 
     Trims, drops control characters and the characters the framework's legal-file-name rule drops

@@ -116,7 +116,7 @@ void PresetManager::refreshPresetList()
 
     if (folder.isDirectory())
     {
-        const auto files = findPresetFiles (folder, presetFileExtension);
+        const auto files = listPresetFiles (folder, presetFileExtension);
         presets.reserve (presets.size() + (size_t) files.size());
 
         for (const auto& file : files)

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -159,6 +161,62 @@ TEST_F (PresetList, LoadingReadsTheFileWhenItIsPicked)
     EXPECT_NEAR (plainValue (tree, "mix"), 50.0f, 1e-4);
     EXPECT_EQ (log.lines(), juce::StringArray ("PresetManager: could not read \"Changing\" -- the file is gone or is no "
                                                "longer a regular file"));
+}
+
+// Menu and editor opens are answered from the last listing while the folder is unchanged; every
+// change of its entries must still show at once, also one made within the file system's clock tick
+// of a listing.
+TEST_F (PresetList, ListingFollowsEveryChangeOfTheFolder)
+{
+    const auto names = [this]
+    {
+        manager->refreshPresetList();
+        juce::StringArray listed;
+
+        for (const auto& entry : manager->presets)
+            if (entry.isUser)
+                listed.add (entry.name);
+
+        return listed;
+    };
+
+    writeUserFile ("A.vorelpreset", "<PARAMETERS/>");
+    writeUserFile ("B.vorelpreset", "<PARAMETERS/>");
+
+    // Listed and changed again at once: the folder's times may not have moved.
+    EXPECT_EQ (names(), juce::StringArray ("A", "B"));
+    writeUserFile ("C.vorelpreset", "<PARAMETERS/>");
+    EXPECT_EQ (names(), juce::StringArray ("A", "B", "C"));
+
+    // A folder left alone long enough to be listed once and then answered from that listing.
+    const auto path = presetFolder().getFullPathName();
+    const auto settled = [&path]
+    {
+        struct stat info
+        {
+        };
+        return ::stat (path.toRawUTF8(), &info) == 0 && std::time (nullptr) - std::max (info.st_mtime, info.st_ctime) >= 3;
+    };
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+
+    while (! settled() && juce::Time::getMillisecondCounter() < deadline)
+        juce::Thread::sleep (50);
+
+    ASSERT_TRUE (settled());
+    EXPECT_EQ (names(), juce::StringArray ("A", "B", "C"));
+    EXPECT_EQ (names(), juce::StringArray ("A", "B", "C"));
+
+    // Each kind of change shows at the next listing.
+    ASSERT_TRUE (presetFolder().getChildFile ("B.vorelpreset").deleteFile());
+    EXPECT_EQ (names(), juce::StringArray ("A", "C"));
+    ASSERT_TRUE (presetFolder().getChildFile ("A.vorelpreset").moveFileTo (presetFolder().getChildFile ("D.vorelpreset")));
+    EXPECT_EQ (names(), juce::StringArray ("C", "D"));
+    writeUserFile ("E.vorelpreset", "<PARAMETERS/>");
+    EXPECT_EQ (names(), juce::StringArray ("C", "D", "E"));
+
+    // A manager of another folder lists its own.
+    auto other = std::make_unique<PresetManager> (tree, processor, scratch.folder.getChildFile ("other"));
+    EXPECT_EQ (other->presets.size(), 31u);
 }
 
 TEST_F (PresetList, IndexOutsideTheListDoesNothing)
