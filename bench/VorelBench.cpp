@@ -14,6 +14,8 @@
 //   bundle beside them; HostedBench.cpp)
 //   vorel_bench --mode memory [--instances N]
 //   (memory per instance at announced maximum blocks 512 .. 65536, prepare time of a session; MemoryBench.cpp)
+//   vorel_bench --mode presets [--repeats N]
+//   (the preset menu's build and the editor's open with thousands of user presets; PresetFolderBench.cpp)
 //
 // The "kernel" section times the per-sample transcendental kernels over a 4096-sample array: the
 // double libm path, xsimd's functions and hand-written ones, each with its accuracy measured
@@ -27,6 +29,7 @@
 // wet and dry pair against our four-lane one, both up and down once per block.
 
 #include "EditorOpenBench.h"
+#include "PresetFolderBench.h"
 #include "HalfBandOversampler.h"
 #include "HostedBench.h"
 #include "MemoryBench.h"
@@ -534,9 +537,12 @@ int main (int argc, char** argv)
     if (mode == "memory")
         return vorel::bench::runMemoryBench (instances);
 
+    if (mode == "presets")
+        return vorel::bench::runPresetFolderBench (argv[0], repeats);
+
     if (mode.isNotEmpty() && mode != "hosted")
     {
-        std::cerr << "unknown mode " << mode << " (editor, hosted or memory)\n";
+        std::cerr << "unknown mode " << mode << " (editor, hosted, memory or presets)\n";
         return 2;
     }
 

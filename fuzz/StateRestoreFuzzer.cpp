@@ -1,7 +1,8 @@
 // Coverage-guided fuzzing of the processor's state restore, as a host drives it with whatever a
 // project file holds. For every input:
 // - a refused block changes nothing: the saved state and the latency stay as they were;
-// - an accepted block leaves every parameter finite and within its range and every option legal;
+// - an accepted block leaves every parameter finite and within its range and every option legal,
+//   and what the processor saves next is bounded by its own parameters, not by the block;
 // - what it leaves, the processor saves as a block that it accepts again and that restores to the
 //   same settings.
 
@@ -124,6 +125,11 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     }
 
     checkLegal (target);
+
+    // Only our own vocabulary is kept: the options, two names of at most maxStoredNameBytes (each
+    // byte at most twelve once escaped) and one entry a parameter, whatever the block held.
+    VOREL_FUZZ_CHECK (after.getSize() <= 4096 + 2 * 12 * maxStoredNameBytes + 96 * parameterTable().size(),
+                      "what we save is bounded by our own parameters");
 
     // What the host saves next restores the same settings, and saves a block that reads again.
     VOREL_FUZZ_CHECK (isAccepted (after), "the state saved after an accepted block is accepted");

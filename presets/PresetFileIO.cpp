@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
+#include <vector>
 
 #if ! JUCE_WINDOWS
 #include <cerrno>
@@ -24,6 +26,19 @@ namespace
 constexpr int maxFileNameBytes = 255;
 
 #if ! JUCE_WINDOWS
+/** True for a regular file, not a link to one: the listing's own type where the file system gives
+    one, else the entry's own status. */
+bool isRegularFileEntry (int folderDescriptor, const dirent& entry)
+{
+    if (entry.d_type != DT_UNKNOWN)
+        return entry.d_type == DT_REG;
+
+    struct stat info
+    {
+    };
+    return ::fstatat (folderDescriptor, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG (info.st_mode);
+}
+
 bool folderDeniesWriting (const juce::File& folder)
 {
     struct stat info
@@ -50,6 +65,54 @@ void clearErrno()
 #if ! JUCE_WINDOWS
     errno = 0;
 #endif
+}
+
+void appendUtf8 (std::string& out, juce::uint32 c)
+{
+    char buffer[4];
+    const auto length = juce::CharPointer_UTF8::getBytesRequiredFor ((juce::juce_wchar) c);
+    juce::CharPointer_UTF8 (buffer).write ((juce::juce_wchar) c);
+    out.append (buffer, length);
+}
+
+/** UTF-16 behind its byte-order mark as UTF-8, every code unit kept (a zero too, for the reader to
+    refuse); false for an odd byte count or a surrogate without its pair. */
+bool utf16ToUtf8 (const unsigned char* bytes, std::size_t size, std::string& out)
+{
+    if (size % 2 != 0)
+        return false;
+
+    const auto bigEndian = bytes[0] == 0xfe;
+    const auto unitAt = [bytes, bigEndian] (std::size_t i)
+    { return (juce::uint32) (bigEndian ? (bytes[i] << 8) | bytes[i + 1] : (bytes[i + 1] << 8) | bytes[i]); };
+
+    out.reserve (size);
+
+    for (std::size_t i = 2; i < size; i += 2)
+    {
+        auto c = unitAt (i);
+
+        if (c >= 0xdc00 && c <= 0xdfff)
+            return false;
+
+        if (c >= 0xd800 && c <= 0xdbff)
+        {
+            if (i + 2 >= size)
+                return false;
+
+            const auto low = unitAt (i + 2);
+
+            if (low < 0xdc00 || low > 0xdfff)
+                return false;
+
+            c = 0x10000 + ((c - 0xd800) << 10) + (low - 0xdc00);
+            i += 2;
+        }
+
+        appendUtf8 (out, c);
+    }
+
+    return true;
 }
 } // namespace
 
@@ -84,6 +147,19 @@ juce::String describeFileError (int error, const juce::File& folder)
 
     juce::ignoreUnused (folder);
     return "The system refused the change.";
+}
+
+juce::String describeFolderCreationError (int error, const juce::File& folder)
+{
+    // The system's own answer (EEXIST, ENOTDIR) says only that something is in the way.
+    for (auto f = folder; f != juce::File() && f != f.getParentDirectory(); f = f.getParentDirectory())
+    {
+        if (f.exists() && ! f.isDirectory())
+            return f == folder ? "The preset folder \"" + f.getFullPathName() + "\" is a file, not a folder."
+                               : "The preset folder cannot be created: \"" + f.getFullPathName() + "\" is a file, not a folder.";
+    }
+
+    return describeFileError (error, folder.getParentDirectory());
 }
 
 PresetFileText readPresetFileText (const juce::File& file)
@@ -161,8 +237,12 @@ PresetFileText readPresetFileText (const juce::File& file)
         && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (data)
             || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (data)))
     {
-        // Decoded here, checked as UTF-8 by the reader: an unpaired surrogate does not pass.
-        result.text = juce::String::createStringFromData (data, (int) size);
+        if (! utf16ToUtf8 (reinterpret_cast<const unsigned char*> (data), size, result.text))
+        {
+            result.text.clear();
+            result.isNotUtf8 = true;
+        }
+
         return result;
     }
 
@@ -178,7 +258,7 @@ PresetFileText readPresetFileText (const juce::File& file)
         return result;
     }
 
-    result.text = juce::String::fromUTF8 (data, (int) size);
+    result.text.assign (data, size);
     return result;
 }
 
@@ -186,8 +266,13 @@ juce::Array<juce::File> findPresetFiles (const juce::File& folder, const juce::S
 {
     juce::Array<juce::File> files;
 
+    // A name that is only the extension would list as a preset without a name, which no rename or
+    // delete could address.
     const auto matches = [&extension] (const juce::String& name)
-    { return juce::File::areFileNamesCaseSensitive() ? name.endsWith (extension) : name.endsWithIgnoreCase (extension); };
+    {
+        return name.length() > extension.length()
+               && (juce::File::areFileNamesCaseSensitive() ? name.endsWith (extension) : name.endsWithIgnoreCase (extension));
+    };
 
 #if ! JUCE_WINDOWS
     // Listed here rather than by the framework, which hands over names already decoded: only the
@@ -201,10 +286,15 @@ juce::Array<juce::File> findPresetFiles (const juce::File& folder, const juce::S
             if (! isStrictUtf8 (entry->d_name, length))
                 continue;
 
-            const auto name = juce::String::fromUTF8 (entry->d_name, (int) length);
-            const auto file = childFileInFolder (folder, name);
+            if (! isRegularFileEntry (dirfd (directory), *entry))
+                continue;
 
-            if (matches (name) && file != juce::File() && ! file.isDirectory())
+            const auto name = juce::String::fromUTF8 (entry->d_name, (int) length);
+
+            if (! matches (name))
+                continue;
+
+            if (const auto file = childFileInFolder (folder, name); file != juce::File())
                 files.add (file);
         }
 
@@ -217,20 +307,82 @@ juce::Array<juce::File> findPresetFiles (const juce::File& folder, const juce::S
         const auto name = file.getFileName();
         const auto utf8 = name.toRawUTF8();
 
-        if (matches (name) && isStrictUtf8 (utf8, std::strlen (utf8)))
+        if (matches (name) && ! file.isSymbolicLink() && isStrictUtf8 (utf8, std::strlen (utf8)))
             files.add (file);
     }
 #endif
 
-    // Folder listings come in no dependable order; users expect their presets alphabetical.
-    std::sort (files.begin(), files.end(),
-               [] (const juce::File& a, const juce::File& b)
+    // Folder listings come in no dependable order; users expect their presets alphabetical. The
+    // names are taken once, not in every comparison: thousands of presets sort in milliseconds.
+    std::vector<std::pair<juce::String, juce::File>> named;
+    named.reserve ((size_t) files.size());
+
+    for (const auto& file : files)
+        named.emplace_back (file.getFileName(), file);
+
+    std::sort (named.begin(), named.end(),
+               [] (const auto& a, const auto& b)
                {
-                   const auto natural = a.getFileName().compareNatural (b.getFileName());
-                   return natural != 0 ? natural < 0 : a.getFileName() < b.getFileName();
+                   const auto natural = a.first.compareNatural (b.first);
+                   return natural != 0 ? natural < 0 : a.first < b.first;
                });
 
+    files.clearQuick();
+
+    for (const auto& entry : named)
+        files.add (entry.second);
+
     return files;
+}
+
+juce::Array<juce::File> listPresetFiles (const juce::File& folder, const juce::String& extension)
+{
+#if ! JUCE_WINDOWS
+    struct Listing
+    {
+        juce::String path, extension;
+        struct stat stamp;
+        juce::Array<juce::File> files;
+    };
+
+    static juce::CriticalSection lock;
+    static Listing last {};
+
+    const auto sameStamp = [] (const struct stat& a, const struct stat& b)
+    {
+        return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mtim.tv_sec == b.st_mtim.tv_sec
+               && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec
+               && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+    };
+
+    struct stat stamp
+    {
+    };
+
+    if (::stat (folder.getFullPathName().toRawUTF8(), &stamp) != 0)
+        return findPresetFiles (folder, extension);
+
+    const juce::ScopedLock scope (lock);
+
+    if (last.path == folder.getFullPathName() && last.extension == extension && sameStamp (last.stamp, stamp))
+        return last.files;
+
+    // Timestamps move in clock ticks: a folder changed less than a tick ago may change again
+    // without its times moving, so such a listing is not kept. Two seconds is far beyond any tick.
+    timespec now {};
+    ::clock_gettime (CLOCK_REALTIME, &now);
+    const auto changed = std::max (stamp.st_mtim.tv_sec, stamp.st_ctim.tv_sec);
+    auto files = findPresetFiles (folder, extension);
+
+    if (now.tv_sec - changed >= 2)
+        last = { folder.getFullPathName(), extension, stamp, files };
+    else
+        last = {};
+
+    return files;
+#else
+    return findPresetFiles (folder, extension);
+#endif
 }
 
 juce::String legalPresetBaseName (const juce::String& name, const juce::String& extension)

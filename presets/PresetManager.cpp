@@ -108,24 +108,19 @@ void PresetManager::refreshPresetList()
     const auto factory = buildFactoryPresets();
 
     for (size_t i = 0; i < factory.size(); ++i)
-        presets.push_back ({ factory[i].displayName, factory[i].category, {}, false, (int) i });
+        presets.push_back ({ factory[i].displayName, factory[i].category, false, (int) i, {} });
 
+    // Names only: the menu needs nothing more, and reading every file on each menu or editor open
+    // would stall the editor for seconds in a folder of thousands.
     const auto folder = getPresetFolder();
 
     if (folder.isDirectory())
     {
-        for (const auto& file : findPresetFiles (folder, presetFileExtension))
-        {
-            auto read = readPresetFileText (file);
+        const auto files = listPresetFiles (folder, presetFileExtension);
+        presets.reserve (presets.size() + (size_t) files.size());
 
-            if (! read.isRegularFile)
-                continue;
-
-            PresetEntry entry { file.getFileNameWithoutExtension(), userCategory, std::move (read.text), true, -1 };
-            entry.exceedsSizeLimit = read.exceedsSizeLimit;
-            entry.isNotUtf8 = read.isNotUtf8;
-            presets.push_back (std::move (entry));
-        }
+        for (const auto& file : files)
+            presets.push_back ({ file.getFileNameWithoutExtension(), userCategory, true, -1, file });
     }
 
     currentIndex = -1;
@@ -151,7 +146,7 @@ void PresetManager::loadPreset (int index)
     if (entry.factoryIndex >= 0)
         applyFactoryPreset (entry.factoryIndex);
     else
-        applyUserPresetText (entry);
+        applyUserPresetFile (entry);
 
     // Also after a refused file: the user picked it, and the bar shows what was picked.
     currentIndex = index;
@@ -159,13 +154,21 @@ void PresetManager::loadPreset (int index)
     storeCurrentName();
 }
 
-bool PresetManager::applyUserPresetText (const PresetEntry& entry)
+bool PresetManager::applyUserPresetFile (const PresetEntry& entry)
 {
-    const auto& text = entry.presetText;
+    // Read now, when the user picked it, and dropped once applied.
+    const auto read = readPresetFileText (entry.file);
 
-    const auto unreadable = entry.exceedsSizeLimit || entry.isNotUtf8;
+    if (! read.isRegularFile)
+    {
+        logLine ("could not read " + quoted (entry.name) + " -- the file is gone or is no longer a regular file");
+        return false;
+    }
 
-    if (text.isEmpty() && ! unreadable)
+    const auto& text = read.text;
+    const auto unreadable = read.exceedsSizeLimit || read.isNotUtf8;
+
+    if (text.empty() && ! unreadable)
         return false;
 
     const auto unsafe = [&entry]
@@ -179,19 +182,19 @@ bool PresetManager::applyUserPresetText (const PresetEntry& entry)
 
     // Every check runs on the text as read, before any of it is built: nothing of a refused file
     // may stay behind in the framework's process-wide name pool.
-    StoredXmlTree read;
+    StoredXmlTree tree;
 
-    if (const auto refusal = readStoredXml (text.toRawUTF8(), text.getNumBytesAsUTF8(), read); refusal != XmlRefusal::none)
+    if (const auto refusal = readStoredXml (text.data(), text.size(), tree); refusal != XmlRefusal::none)
         return isUnsafeRefusal (refusal) ? unsafe() : false;
 
     // A foreign root would be carried into the saved state, which a new instance then refuses
     // to restore: such a file is refused like one that does not parse.
-    const auto verdict = vetStoredState (read);
+    const auto verdict = vetStoredState (tree);
 
     if (verdict == XmlRefusal::malformed)
         return false;
 
-    if (const auto* stored = StoredXmlTree::findAttribute (read.root(), "olvanProduct"))
+    if (const auto* stored = StoredXmlTree::findAttribute (tree.root(), productProperty.toString().toRawUTF8()))
     {
         const auto product = juce::String::fromUTF8 (stored->data(), (int) stored->size());
 
@@ -205,13 +208,11 @@ bool PresetManager::applyUserPresetText (const PresetEntry& entry)
     if (verdict != XmlRefusal::none)
         return unsafe();
 
-    // The type is our constant, not read from the live tree, which a host thread may be
-    // replacing right now.
-    auto tree = buildStoredState (read, stateRootType);
-    applyPresetState (tree);
+    auto state = buildStoredState (tree);
+    applyPresetState (state);
 
     const juce::ScopedLock lock (processor.getStateLock());
-    parameterTree.replaceState (tree);
+    parameterTree.replaceState (state);
     return true;
 }
 
@@ -346,7 +347,7 @@ PresetFileResult PresetManager::writeUserPreset (const juce::File& file, bool re
     {
         const auto error = errno;
         return failed ("the preset folder could not be created (" + created.getErrorMessage() + ")",
-                       describeFileError (error, file.getParentDirectory().getParentDirectory()));
+                       describeFolderCreationError (error, file.getParentDirectory()));
     }
 
     juce::ValueTree copy;

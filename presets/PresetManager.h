@@ -40,11 +40,9 @@ public:
     {
         juce::String name;
         juce::String category;
-        juce::String presetText; // a user file's text as read at the last refresh
         bool isUser = false;
         int factoryIndex = -1;
-        bool exceedsSizeLimit = false; // the file was larger than a preset may be and was not read
-        bool isNotUtf8 = false;        // the file's bytes are not text we can keep, and were not read
+        juce::File file; // a user preset's file, read only when the preset is loaded
     };
 
     //==============================================================================
@@ -58,6 +56,8 @@ public:
     std::function<void (const juce::String&)> onSaveFailed;
 
     //==============================================================================
+    /** Lists the factory presets and the user's preset files again. The files are not read: a
+        user preset's file is read only when it is loaded, and its text is not kept. */
     void refreshPresetList();
 
     /** Applies entry index and makes it current; an index outside the list does nothing. A user
@@ -100,7 +100,7 @@ public:
     static constexpr int menuIdDelete = 9004;
     static constexpr int menuIdResetToInit = 9005;
 
-    /** Re-reads the folder and builds the menu, refilling menuIdToEntry. */
+    /** Lists the folder again and builds the menu, refilling menuIdToEntry. */
     juce::PopupMenu buildMenu (juce::LookAndFeel* lookAndFeel);
 
     /** Builds the menu and shows it asynchronously next to target; returns at once. */
@@ -140,7 +140,7 @@ private:
     juce::String productName() const;
     juce::File currentUserPresetFile() const;
     PresetFileResult writeUserPreset (const juce::File& file, bool replaceExisting);
-    bool applyUserPresetText (const PresetEntry& entry);
+    bool applyUserPresetFile (const PresetEntry& entry);
     void applyFactoryPreset (int factoryIndex);
     void makeEntryCurrent (int index);
 

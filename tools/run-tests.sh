@@ -102,7 +102,7 @@ mkdir -p "$root/build-fuzz/findings"
 for target in stored-xml state-restore; do
     scratch=$(mktemp -d)
     "$root/build-fuzz/fuzz/vorel_fuzz_${target//-/_}" -max_total_time="${VOREL_FUZZ_SECONDS:-60}" -timeout=10 \
-        -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$root/build-fuzz/findings/$target-" \
+        -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$root/build-fuzz/findings/$target-" -dict="$root/fuzz/vorel.dict" \
         "$scratch" "$root/fuzz/corpus/$target"
     rm -rf "$scratch"
 done

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <string_view>
 
 namespace vorel
@@ -113,13 +114,6 @@ const juce::Identifier& valueProperty()
     return id;
 }
 
-bool isParameterId (std::string_view id)
-{
-    return std::any_of (parameterTable().begin(), parameterTable().end(),
-                        [id] (const ParameterRow& row)
-                        { return std::string_view (row.id.toRawUTF8(), row.id.getNumBytesAsUTF8()) == id; });
-}
-
 /** True when a value text is short enough for the framework's number reader to read it right, and
     it reads as a finite number within float range. */
 bool readsAsFiniteFloat (const std::string& text)
@@ -131,54 +125,77 @@ bool readsAsFiniteFloat (const std::string& text)
     return std::isfinite (value) && std::abs (value) <= (double) std::numeric_limits<float>::max();
 }
 
-/** Bytes the framework's writer uses for a value: it writes every character outside a small
-    ASCII set as an entity or a decimal reference. */
-std::size_t escapedLength (const std::string& value)
+const juce::Identifier& presetNameId()
 {
-    std::size_t length = 0;
-    auto text = juce::CharPointer_UTF8 (value.c_str());
-
-    while (! text.isEmpty())
-    {
-        const auto c = (juce::uint32) text.getAndAdvance();
-        const auto isPlain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-                             || (c >= 0x20 && c < 0x7f && std::strchr (" .,;:-()_+=?!$#@[]/|*%~{}'\\", (int) c) != nullptr);
-        length += isPlain ? 1 : 12; // "&#1114111;" is the longest escape, "&quot;" the longest entity
-    }
-
-    return length;
+    static const juce::Identifier id { presetNameProperty };
+    return id;
 }
 
-// What our writers may add to a tree read from a state or a preset file: the four options, the
-// preset name and the product as root attributes; an entry (PARAM, id, value) for every parameter
-// it lacks; and, in a preset file, line breaks and indentation.
-constexpr int rootAttributesWeAdd = 6;
-constexpr int namesWeAdd = 9;
-constexpr std::size_t bytesWeAdd = 65536;
-
-/** An upper bound of the bytes the framework's writer gives for a tree in its indented format
-    (which is never shorter than its one-line format). */
-std::size_t writtenLengthBound (const StoredXmlTree& tree)
+const juce::Identifier& productId()
 {
-    std::vector<std::size_t> depths (tree.nodes.size(), 0);
-    std::size_t total = 0;
+    static const juce::Identifier id { productProperty };
+    return id;
+}
 
-    for (std::size_t i = 0; i < tree.nodes.size(); ++i)
+bool equalsIgnoringAsciiCase (std::string_view a, std::string_view b)
+{
+    return a.size() == b.size()
+           && std::equal (a.begin(), a.end(), b.begin(),
+                          [] (char x, char y)
+                          {
+                              return juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) x)
+                                     == juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) y);
+                          });
+}
+
+/** The parameter an element of the root stands for, or nullptr when it is not one of our entries
+    ("PARAM" with the id of a stored parameter). */
+const ParameterRow* parameterEntryRow (const StoredXmlNode& node)
+{
+    if (! equalsIgnoringAsciiCase (node.name, parameterEntryType))
+        return nullptr;
+
+    const auto* id = StoredXmlTree::findAttribute (node, "id");
+
+    if (id == nullptr)
+        return nullptr;
+
+    for (const auto& row : parameterTable())
+        if (std::string_view (row.id.toRawUTF8(), row.id.getNumBytesAsUTF8()) == *id)
+            return &row;
+
+    return nullptr;
+}
+
+/** The identifier of one of the root attributes our saves write, or nullptr for any other name. */
+const juce::Identifier* rootAttributeId (std::string_view name)
+{
+    static const auto options = []
     {
-        const auto& node = tree.nodes[i];
+        std::array<juce::Identifier, 4> ids;
 
-        for (auto child : node.children)
-            depths[child] = depths[i] + 1;
+        for (size_t i = 0; i < ids.size(); ++i)
+            ids[i] = processorOptionRows()[i].id;
 
-        const auto indentation = 2 * depths[i] + 2; // the line break before the line
-        total += 2 * (indentation + node.name.size()) + 6;
+        return ids;
+    }();
 
-        // Each attribute may start a line of its own, indented past the tag.
-        for (const auto& [name, value] : node.attributes)
-            total += indentation + node.name.size() + 2 + name.size() + 4 + escapedLength (value);
-    }
+    for (const auto& id : options)
+        if (name == id.toString().toRawUTF8())
+            return &id;
 
-    return total;
+    if (name == presetNameProperty)
+        return &presetNameId();
+
+    if (name == productProperty)
+        return &productId();
+
+    return nullptr;
+}
+
+bool isNameAttribute (const juce::Identifier& id)
+{
+    return id == presetNameId() || id == productId();
 }
 
 } // namespace
@@ -190,48 +207,78 @@ XmlRefusal vetStoredState (const StoredXmlTree& tree)
 
     const auto& root = tree.root();
 
-    if (! juce::String::fromUTF8 (root.name.data(), (int) root.name.size()).equalsIgnoreCase (stateRootType))
+    if (! equalsIgnoringAsciiCase (root.name, stateRootType))
         return XmlRefusal::malformed;
 
+    // No name we write is this long: a longer one is not ours, and its escapes could take our own
+    // re-save past the size limit.
+    for (const auto& [name, value] : root.attributes)
+        if (const auto* id = rootAttributeId (name); id != nullptr && isNameAttribute (*id) && value.size() > maxStoredNameBytes)
+            return XmlRefusal::exceedsLimits;
+
+    // A value the framework would read as NaN, infinity or a number out of float range would
+    // reach the parameter and the host.
     for (auto child : root.children)
     {
         const auto& node = tree.nodes[child];
-        const auto* id = StoredXmlTree::findAttribute (node, "id");
-        const auto* value = StoredXmlTree::findAttribute (node, "value");
 
-        // A value the framework would read as NaN, infinity or a number out of float range would
-        // reach the parameter and the host.
-        if (id != nullptr && value != nullptr && isParameterId (*id) && ! readsAsFiniteFloat (*value))
+        if (parameterEntryRow (node) == nullptr)
+            continue;
+
+        if (const auto* value = StoredXmlTree::findAttribute (node, "value"); value != nullptr && ! readsAsFiniteFloat (*value))
             return XmlRefusal::unusableValue;
     }
-
-    if ((int) root.attributes.size() > maxXmlAttributesPerElement - rootAttributesWeAdd
-        || tree.distinctNames > maxXmlDistinctNames - namesWeAdd || writtenLengthBound (tree) > maxSafeXmlBytes - bytesWeAdd)
-        return XmlRefusal::exceedsLimits;
 
     return XmlRefusal::none;
 }
 
-juce::ValueTree buildStoredState (const StoredXmlTree& tree, const char* rootType)
+juce::ValueTree buildStoredState (const StoredXmlTree& tree)
 {
-    const auto xml = buildXmlElement (tree);
-
-    if (xml == nullptr)
+    if (tree.nodes.empty())
         return {};
 
-    if (rootType != nullptr)
-        xml->setTagName (rootType);
+    // Every name in the tree is one of our own identifiers, never one read from the text: the
+    // framework gives some names a meaning of its own ("base64:" ones become binary data of any
+    // size), and interns every name for the life of the process.
+    juce::ValueTree state (stateRootType);
+    const auto& root = tree.root();
 
-    auto state = juce::ValueTree::fromXml (*xml);
-
-    // The framework's parser is fed only exponents it reads without overflow.
-    for (auto child : state)
+    for (const auto& [name, value] : root.attributes)
     {
-        if (! isParameterId (child.getProperty (idProperty()).toString().toStdString()))
+        const auto* id = rootAttributeId (name);
+
+        // An option longer than any number reads as its default, as a missing one does.
+        if (id == nullptr || (! isNameAttribute (*id) && value.size() > maxNumberTextLength))
             continue;
 
-        if (const auto& value = child.getProperty (valueProperty()); value.isString())
-            child.setProperty (valueProperty(), withBoundedExponents (value.toString()), nullptr);
+        state.setProperty (*id, juce::String::fromUTF8 (value.data(), (int) value.size()), nullptr);
+    }
+
+    // The framework sets a parameter from each of its entries in turn, so the last one is what a
+    // text with several meant; only that one is kept, and what we save stays one entry a parameter.
+    std::map<const ParameterRow*, std::size_t> lastEntry;
+
+    for (auto child : root.children)
+        if (const auto* row = parameterEntryRow (tree.nodes[child]))
+            lastEntry[row] = child;
+
+    for (auto child : root.children)
+    {
+        const auto& node = tree.nodes[child];
+        const auto* row = parameterEntryRow (node);
+
+        if (row == nullptr || lastEntry[row] != child)
+            continue;
+
+        juce::ValueTree entry (parameterEntryType);
+        entry.setProperty (idProperty(), row->id, nullptr);
+
+        // The framework's number parser is fed only exponents it reads without overflow.
+        if (const auto* value = StoredXmlTree::findAttribute (node, "value"))
+            entry.setProperty (valueProperty(),
+                               withBoundedExponents (juce::String::fromUTF8 (value->data(), (int) value->size())), nullptr);
+
+        state.appendChild (entry, nullptr);
     }
 
     return state;

@@ -30,6 +30,11 @@ inline constexpr juce::uint32 stateMagic = 0x21324356;
 inline constexpr int stateHeaderSize = 8;
 inline constexpr const char* stateRootType = "PARAMETERS";
 inline constexpr const char* presetNameProperty = "olvanPresetName";
+inline constexpr const char* productProperty = "olvanProduct";
+inline constexpr const char* parameterEntryType = "PARAM";
+
+/** The longest preset or product name a stored text may carry: ours are file names, far shorter. */
+inline constexpr std::size_t maxStoredNameBytes = 1024;
 
 /** One processor option as it travels in the state: its root attribute, its member of
     ProcessorOptions, its default and its legal range. */
@@ -57,21 +62,23 @@ juce::ValueTree readStateBlock (const void* data, int sizeInBytes);
 inline constexpr std::size_t maxNumberTextLength = 64;
 
 /** Checks a stored text read as a parameter tree (a state's or a preset file's) before anything
-    of it is built:
+    of it is built, in what buildStoredState takes from it:
     - its root is "PARAMETERS", in any letter case (malformed otherwise);
     - every parameter entry's value is a number of at most maxNumberTextLength characters that
-      reads as finite and within float range (unusableValue otherwise). Every child of the root
-      that carries a parameter's id counts, whatever its tag, because the framework finds
-      entries by id;
-    - it leaves room for what our own writers add to it (the options, the preset name and
-      product, entries for parameters it lacks, the preset file's indentation and the writer's
-      escapes), so that what we save of it is read again (exceedsLimits otherwise). */
+      reads as finite and within float range (unusableValue otherwise);
+    - a preset or product name is at most maxStoredNameBytes long (exceedsLimits otherwise).
+    Whatever else the text holds is not ours and is ignored, so it is not checked either. */
 XmlRefusal vetStoredState (const StoredXmlTree& tree);
 
-/** The value tree for a text that readStoredXml and vetStoredState accepted, with every parameter
-    entry's exponent cut to what the framework's number parser reads without overflow. A root
-    type, when given, replaces the one the text spells (in whatever letter case). */
-juce::ValueTree buildStoredState (const StoredXmlTree& tree, const char* rootType = nullptr);
+/** The value tree for a text that readStoredXml and vetStoredState accepted, built only of what
+    our own saves write: a "PARAMETERS" root with the options, the preset name and the product
+    among its attributes, and one "PARAM" entry (id, value) for each stored parameter the text
+    lists, the last when it lists one twice. Every other element and attribute is left out, so
+    that no stranger's name reaches the framework (which gives "base64:" names a meaning) and
+    what we save again is bounded by our own parameters. Each entry's exponent is cut to what the
+    framework's number parser reads without overflow; an option longer than any number is left
+    out (it would read as its default). */
+juce::ValueTree buildStoredState (const StoredXmlTree& tree);
 
 /** An option value read from a tree's root properties: numbers and numeric texts are rounded
     (halves away from zero) and limited to +-1000000; anything else, missing or not finite, gives

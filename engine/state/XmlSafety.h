@@ -26,8 +26,9 @@ inline constexpr int maxSafeXmlDepth = 64;
 /** The most attributes one element may carry. */
 inline constexpr int maxXmlAttributesPerElement = 256;
 
-/** The most distinct tag and attribute names one text may use: an accepted text's names are
-    interned for the life of the process, so made-up names would otherwise grow the pool unbounded. */
+/** The most distinct tag and attribute names one text may use. A state or preset is built of our
+    own names only (buildStoredState), but an element built with buildXmlElement interns every
+    name for the life of the process, so made-up names would otherwise grow the pool unbounded. */
 inline constexpr int maxXmlDistinctNames = 1024;
 
 /** Why a stored XML text was refused. */

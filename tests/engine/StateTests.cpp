@@ -160,7 +160,8 @@ TEST (StateFormat, RootAttributesKeepTheirOrder)
     EXPECT_EQ (test::rootAttributeNames (saveState (restored)),
                juce::StringArray ("osMode", "osOffline", "uiScale", "detOs", "olvanPresetName"));
 
-    // A restored root keeps its order; options it lacks are appended in their own order.
+    // A restored root keeps its order; options it lacks are appended in their own order, and an
+    // attribute that is not ours is left out.
     VorelProcessor other;
     const auto text = test::stateText (fresh);
     auto reordered = text;
@@ -170,7 +171,7 @@ TEST (StateFormat, RootAttributesKeepTheirOrder)
     restoreState (other, makeStateBlock (reordered));
 
     EXPECT_EQ (test::rootAttributeNames (saveState (other)),
-               juce::StringArray ("olvanPresetName", "uiScale", "extra", "osMode", "osOffline", "detOs"));
+               juce::StringArray ("olvanPresetName", "uiScale", "osMode", "osOffline", "detOs"));
     EXPECT_EQ (presetNameOf (other), "Old");
     EXPECT_EQ (other.options.uiScale.load(), 150);
     EXPECT_EQ (other.options.osMode.load(), 2);
@@ -335,13 +336,6 @@ const std::vector<DamagedCase> damagedCases {
     { "Doctype",
       [] (auto& t) { return makeStateBlock (replaced (t, xmlDeclaration, xmlDeclaration + "<!DOCTYPE PARAMETERS> ")); } },
     { "InstructionInsideTheRoot", [] (auto& t) { return makeStateBlock (withRoot (t, "<?x y?>")); } },
-    // The framework sets a parameter from any child with its id, whatever the tag.
-    { "NotANumberInAnotherElement",
-      [] (auto& t) { return makeStateBlock (replaced (t, "</PARAMETERS>", "<X id=\"input\" value=\"nan\"/></PARAMETERS>")); } },
-    { "EndlessExponentInAnotherElement", [] (auto& t)
-      { return makeStateBlock (replaced (t, "</PARAMETERS>", "<X id=\"input\" value=\"1e99999999999\"/></PARAMETERS>")); } },
-    { "BeyondFloatInAnotherElement",
-      [] (auto& t) { return makeStateBlock (replaced (t, "</PARAMETERS>", "<X id=\"mix\" value=\"-1e39\"/></PARAMETERS>")); } },
     // Text the framework's writer cannot give back, so that our own next save would be refused.
     { "AboveTheLastCodePointInThePresetName",
       [] (auto& t) { return makeStateBlock (replaced (t, "detOs=\"0\"", "detOs=\"0\" olvanPresetName=\"\xf4\x90\x80\x80\"")); } },
@@ -359,22 +353,21 @@ const std::vector<DamagedCase> damagedCases {
           return makeStateBlock (replaced (t, "<PARAM id=\"mix\" value=\"100.0\"/>",
                                            "<PARAM id=\"mix\" value=\"1" + std::string (1017, '0') + "\"/>"));
       } },
-    { "ThousandIntegerDigitsInAnotherElement",
-      [] (auto& t)
-      {
-          return makeStateBlock (
-              replaced (t, "</PARAMETERS>", "<X id=\"input\" value=\"-9" + std::string (1100, '9') + "\"/></PARAMETERS>"));
-      } },
     { "NumberLongerThanAnyWeWrite",
       [] (auto& t)
       {
           return makeStateBlock (replaced (t, "<PARAM id=\"attack\" value=\"0.5\"/>",
                                            "<PARAM id=\"attack\" value=\"0.5" + std::string (62, '0') + "\"/>"));
       } },
-    // Accepted as it stands, but no longer once our own save adds the options to it.
-    { "NoRoomForTheOptions",
-      [] (auto& t) {
-          return makeStateBlock (replaced (t, "osMode=\"1\" osOffline=\"0\" uiScale=\"100\" detOs=\"0\"", manyAttributes (256)));
+    // A parameter entry in another letter case is still ours, and so is its value.
+    { "NotANumberInALowerCaseEntry", [] (auto& t)
+      { return makeStateBlock (replaced (t, "</PARAMETERS>", "<param id=\"input\" value=\"nan\"/></PARAMETERS>")); } },
+    // No name of ours is this long, and its escapes could take our own re-save past the limit.
+    { "PresetNameLongerThanAnyWeWrite",
+      [] (auto& t)
+      {
+          return makeStateBlock (replaced (
+              t, "detOs=\"0\"", "detOs=\"0\" olvanPresetName=\"" + repeated ("&lt;", (int) maxStoredNameBytes + 1) + "\""));
       } },
     { "CutInsideTheRootTag", [] (auto&) { return makeStateBlock (xmlDeclaration + "<PARAMETERS osMode=\"2\""); } },
     { "CutInsideAParameter", [] (auto& t) { return makeStateBlock (t.substr (0, t.find ("<PARAM ") + 12)); } },
@@ -553,9 +546,10 @@ TEST (StateResave, EveryAcceptedStateSavesAStateThatRestoresTheSame)
         { "AboveTheLastCodePoint", withRootAttribute ("olvanPresetName=\"\xf4\x90\x80\x80\""), false },
         { "OverlongElementName", withRoot (validText, "<n\xe0\x85\xbb/>"), false },
         { "OverlongAttributeName", withRootAttribute ("n\xe0\x85\xbb=\"1\""), false },
+        // Foreign content is left out, so what is saved again always has room for what we add.
         { "NoRoomForTheOptions",
-          replaced (validText, "osMode=\"1\" osOffline=\"0\" uiScale=\"100\" detOs=\"0\"", manyAttributes (256)), false },
-        { "TextThatOutgrowsTheLimitWhenWritten", withRootAttribute ("note=\"" + fourByteCharacters + "\""), false },
+          replaced (validText, "osMode=\"1\" osOffline=\"0\" uiScale=\"100\" detOs=\"0\"", manyAttributes (256)), true },
+        { "TextThatOutgrowsTheLimitWhenWritten", withRootAttribute ("note=\"" + fourByteCharacters + "\""), true },
     };
 
     for (const auto& c : cases)
@@ -579,6 +573,93 @@ TEST (StateResave, EveryAcceptedStateSavesAStateThatRestoresTheSame)
     }
 }
 
+//==============================================================================
+// A state holds only what our saves write: the root's options, preset name and product, and one
+// PARAM entry (id, value) per parameter. Anything else is left out as it is read, never handed
+// to the framework, so a state restores exactly as the same state without it, and what we save
+// next is no larger than our own.
+TEST (StateForeignContent, IsLeftOutAndRestoresAsTheSameStateWithoutIt)
+{
+    juce::Random random (32);
+    VorelProcessor source;
+    test::scrambleSettings (source, random);
+    test::storePresetName (source, "Ours");
+    const auto clean = test::stateText (saveState (source));
+    const auto entryStart = [&clean] (const std::string& id)
+    {
+        const auto at = clean.find ("<PARAM id=\"" + id + "\"");
+        return clean.substr (at, clean.find ("/>", at) + 2 - at);
+    };
+    const auto grLimitEntry = entryStart ("grLimit"), mixEntry = entryStart ("mix");
+    const auto withoutGrLimitValue = replaced (clean, grLimitEntry, "<PARAM id=\"grLimit\"/>");
+
+    std::string manyNames, hugeValue;
+
+    for (int i = 0; i < maxXmlDistinctNames - 9; ++i) // nine names are ours
+        manyNames += "<n" + std::to_string (i) + "/>";
+
+    while (hugeValue.size() + clean.size() < maxSafeXmlBytes - 200)
+        hugeValue += "&lt;\xf0\x9f\x8e\x9b";
+
+    struct Case
+    {
+        const char* name;
+        std::string text, sameAs;
+    };
+
+    const std::vector<Case> cases {
+        // The framework makes binary data of a "base64:" attribute, sized by the number before the
+        // dot, unbounded and unsigned: the first aborts the host, the second takes 800 MB, the
+        // third's re-save is larger than a state may be.
+        { "Base64OfNegativeSize", replaced (clean, "<PARAMETERS ", "<PARAMETERS base64:x=\"-1.\" "), clean },
+        { "Base64OfAHundredMegabytes", replaced (clean, "<PARAMETERS ", "<PARAMETERS base64:x=\"100000000.\" "), clean },
+        { "Base64ThatOutgrowsTheLimit", replaced (clean, "detOs=", "base64:x=\"800000.\" detOs="), clean },
+        { "Base64OnAnEntry", replaced (clean, mixEntry, replaced (mixEntry, " id=", " base64:y=\"-1.\" id=")), clean },
+        // An entry with every attribute it may have but no value: the parameter tree adds one.
+        { "EntryFullOfForeignAttributesWithoutAValue",
+          replaced (clean, grLimitEntry, "<PARAM id=\"grLimit\" " + manyAttributes (maxXmlAttributesPerElement - 1) + "/>"),
+          withoutGrLimitValue },
+        { "ForeignRootAttributesToTheLimit",
+          replaced (clean, "detOs=", manyAttributes (maxXmlAttributesPerElement - 5) + " detOs="), clean },
+        { "ForeignNamesToTheLimit", withRoot (clean, manyNames), clean },
+        { "ForeignValueToTheSizeLimit", replaced (clean, "detOs=", "note=\"" + hugeValue + "\" detOs="), clean },
+        // The framework sets a parameter from any child with its id; only our entries count.
+        { "NumbersInAnotherElement",
+          withRoot (clean,
+                    "<X id=\"input\" value=\"nan\"/><X id=\"mix\" value=\"-1e39\"/><X id=\"attack\" value=\"1e99999999999\"/>"),
+          clean },
+        { "EntryOfAParameterWeDoNotHave", withRoot (clean, "<PARAM id=\"future\" value=\"1\"/>"), clean },
+        { "ContentInsideAnEntry",
+          replaced (clean, mixEntry, replaced (mixEntry, "/>", "><PARAM id=\"attack\" value=\"0\"/></PARAM>")), clean },
+        // Two entries for one parameter: the framework applies the later one, and so do we.
+        { "EntryListedTwice", withRoot (clean, replaced (mixEntry, "value=\"", "value=\"1")), clean },
+    };
+
+    const auto cleanSaved = [&] (const std::string& text)
+    {
+        VorelProcessor processor;
+        restoreState (processor, makeStateBlock (text));
+        return saveState (processor);
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto block = makeStateBlock (c.text);
+        ASSERT_LE (block.getSize(), maxSafeXmlBytes);
+        ASSERT_TRUE (readStateBlock (block.getData(), (int) block.getSize()).isValid());
+
+        VorelProcessor processor;
+        restoreState (processor, block);
+        const auto saved = saveState (processor);
+        EXPECT_EQ (saved, cleanSaved (c.sameAs));
+
+        VorelProcessor again;
+        restoreState (again, saved);
+        EXPECT_EQ (saveState (again), saved);
+    }
+}
+
 // The framework interns names in a pool that lives as long as the process: a refused state must
 // leave none of its names there.
 TEST (StateRefusal, LeavesNoNameInTheFrameworksPool)
@@ -589,14 +670,13 @@ TEST (StateRefusal, LeavesNoNameInTheFrameworksPool)
     { return replaced (replaced (validText, "detOs=\"0\"", "detOs=\"0\" " + name + "=\"1\""), from, to); };
 
     const auto n1 = test::uniqueName ("WrongRoot"), n2 = test::uniqueName ("NotANumber"),
-               n3 = test::uniqueName ("ThousandDigits"), n4 = test::uniqueName ("Truncated"), n5 = test::uniqueName ("NoRoom");
+               n3 = test::uniqueName ("ThousandDigits"), n4 = test::uniqueName ("Truncated");
     const std::vector<std::pair<std::string, std::string>> cases {
         { n1, replaced (withName (n1, "<PARAMETERS", "<STATE"), "</PARAMETERS>", "</STATE>") },
         { n2, withName (n2, "<PARAM id=\"mix\" value=\"100.0\"/>", "<PARAM id=\"mix\" value=\"nan\"/>") },
         { n3,
           withName (n3, "<PARAM id=\"mix\" value=\"100.0\"/>", "<PARAM id=\"mix\" value=\"" + std::string (1018, '9') + "\"/>") },
         { n4, withName (n4, "</PARAMETERS>", "") },
-        { n5, withName (n5, "osMode=\"1\"", manyAttributes (251)) },
     };
 
     for (const auto& [name, text] : cases)
@@ -608,14 +688,41 @@ TEST (StateRefusal, LeavesNoNameInTheFrameworksPool)
     }
 }
 
+// Nor does an accepted one: its foreign names are left out, never built, so a stream of states
+// with made-up names cannot grow the pool either.
+TEST (StateForeignContent, LeavesNoNameInTheFrameworksPool)
+{
+    VorelProcessor fresh;
+    const auto validText = test::stateText (saveState (fresh));
+    const auto attribute = test::uniqueName ("Attribute"), element = test::uniqueName ("Element"),
+               entryAttribute = test::uniqueName ("EntryAttribute"), nested = test::uniqueName ("Nested");
+    const auto text =
+        withRoot (replaced (replaced (validText, "detOs=\"0\"", "detOs=\"0\" " + attribute + "=\"1\""),
+                            "<PARAM id=\"mix\" value=\"100.0\"/>",
+                            "<PARAM id=\"mix\" value=\"100.0\" " + entryAttribute + "=\"2\"><" + nested + "/></PARAM>"),
+                  "<" + element + " id=\"attack\" value=\"0.1\"/>");
+
+    VorelProcessor processor;
+    restoreState (processor, makeStateBlock (text));
+    EXPECT_EQ (saveState (processor), saveState (fresh));
+
+    for (const auto& name : { attribute, element, entryAttribute, nested })
+        EXPECT_FALSE (test::isInterned (name)) << name;
+}
+
 TEST (StateRefusal, ARefusedOverlongNameLeavesTheRealCharacterIntact)
 {
-    // The same name, with U+017B in an overlong three-byte form, then in its own two-byte form.
+    // The same name, with U+017B in an overlong three-byte form, then in its own two-byte form:
+    // the first is refused, the second accepted with the foreign name left out, and neither name
+    // reaches the pool in any form.
     const auto stem = test::uniqueName ("n");
     VorelProcessor fresh;
     const auto validText = test::stateText (saveState (fresh));
     const auto withAttribute = [&] (const std::string& name)
-    { return makeStateBlock (replaced (validText, "detOs=\"0\"", "detOs=\"0\" " + name + "=\"1\"")); };
+    {
+        return makeStateBlock (
+            replaced (replaced (validText, "osMode=\"1\"", "osMode=\"2\""), "detOs=\"0\"", "detOs=\"0\" " + name + "=\"1\""));
+    };
 
     VorelProcessor processor;
     const auto before = saveState (processor);
@@ -623,13 +730,10 @@ TEST (StateRefusal, ARefusedOverlongNameLeavesTheRealCharacterIntact)
     EXPECT_EQ (saveState (processor), before);
 
     restoreState (processor, withAttribute (stem + "\xc5\xbb"));
-    const auto saved = saveState (processor);
-    ASSERT_NE (saved, before);
-    EXPECT_NE (test::stateText (saved).find (stem + "\xc5\xbb=\"1\""), std::string::npos);
-
-    VorelProcessor again;
-    restoreState (again, saved);
-    EXPECT_EQ (saveState (again), saved);
+    EXPECT_EQ (processor.options.osMode.load(), 2);
+    EXPECT_EQ (test::stateText (saveState (processor)).find (stem), std::string::npos);
+    EXPECT_FALSE (test::isInterned (stem + "\xc5\xbb"));
+    EXPECT_FALSE (test::isInterned (stem));
 }
 
 //==============================================================================

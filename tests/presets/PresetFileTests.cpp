@@ -127,8 +127,10 @@ TEST_F (PresetGolden, CarriedRootAttributesWrapAndGlobalsStayOut)
     setPlainValue (tree, "outputTrim", -1.7f);
     setPlainValue (tree, "scEqFreq4B", 12345.0f);
 
-    // Root properties a restored state brought along: the options never go into a preset, a
-    // foreign attribute does, and makes the root line long enough to wrap.
+    // Root properties in the live tree: the options never go into a preset; any other goes in as
+    // it stands. (Earlier builds carried a restored state's foreign attributes into the tree, and
+    // users keep presets like this one; a restore now leaves them out.) Its length makes the root
+    // line wrap.
     for (const auto& [name, value] : { std::pair<const char*, juce::var> { "osMode", 2 },
                                        { "uiScale", 150 },
                                        { "detOs", 1 },
@@ -330,16 +332,17 @@ const std::vector<DamagedCase> damagedCases {
                            .replace ("</PARAMETERS>", stackBreakingNesting() + "</PARAMETERS>"));
       },
       Outcome::unchanged, "" },
+    // What is not ours is left out unread: an element of another name, whatever it holds.
     { "NotANumberInAnotherElement",
       [] (auto& good) { return utf8 (good.replace ("</PARAMETERS>", "  <X id=\"attack\" value=\"nan\"/>\r\n</PARAMETERS>")); },
-      Outcome::unchanged, unsafeLine },
+      Outcome::applied, "" },
     { "EndlessExponent",
       [] (auto& good) { return utf8 (good.replace ("id=\"attack\" value=\"", "id=\"attack\" value=\"1e99999999999\" x=\"")); },
       Outcome::unchanged, unsafeLine },
     { "EndlessExponentInAnotherElement",
       [] (auto& good)
       { return utf8 (good.replace ("</PARAMETERS>", "  <X id=\"attack\" value=\"-1e99999999999\"/>\r\n</PARAMETERS>")); },
-      Outcome::unchanged, unsafeLine },
+      Outcome::applied, "" },
     { "BeyondFloat",
       [] (auto& good) { return utf8 (good.replace ("id=\"attack\" value=\"", "id=\"attack\" value=\"1e39\" x=\"")); },
       Outcome::unchanged, unsafeLine },
@@ -357,10 +360,41 @@ const std::vector<DamagedCase> damagedCases {
     { "ReferenceToASurrogate",
       [] (auto& good) { return bytesReplacing (good, "olvanProduct=\"Vorel\"", "olvanProduct=\"Vorel\" note=\"&#xD800;\""); },
       Outcome::unchanged, "" },
-    { "NoRoomForWhatTheStateAdds",
+    // Foreign root attributes up to the reader's limit are left out, so the state a host saves
+    // after loading the file has room for the options and the preset name.
+    { "ForeignRootAttributesToTheLimit",
       [] (auto& good)
-      { return bytesReplacing (good, "olvanProduct=\"Vorel\"", "olvanProduct=\"Vorel\"" + rootAttributes (252)); },
-      Outcome::unchanged, unsafeLine },
+      { return bytesReplacing (good, "olvanProduct=\"Vorel\"", "olvanProduct=\"Vorel\"" + rootAttributes (255)); },
+      Outcome::applied, "" },
+    // The framework would make binary data of any size of this, and abort the host on a negative one.
+    { "Base64RootAttribute", [] (auto& good) { return utf8 (good.replace ("<PARAMETERS ", "<PARAMETERS base64:x=\"-1.\" ")); },
+      Outcome::applied, "" },
+    { "Base64AttributeOfAnEntry",
+      [] (auto& good) { return utf8 (good.replace ("<PARAM id=\"grLimit\"", "<PARAM base64:y=\"100000000.\" id=\"grLimit\"")); },
+      Outcome::applied, "" },
+    // A zero byte ends the framework's strings: the text before it must not load as the file.
+    { "ZeroByteThenJunk",
+      [] (auto& good)
+      { return bytesReplacing (good, "</PARAMETERS>\r\n", "</PARAMETERS>\r\n" + std::string (1, '\0') + "<junk"); },
+      Outcome::unchanged, "" },
+    { "Utf16ZeroUnitThenJunk",
+      [] (auto& good)
+      {
+          // Big-endian this time; the zero is a code unit of its own, which no string can hold.
+          juce::MemoryBlock block ("\xfe\xff", 2);
+          const auto append = [&block] (juce::juce_wchar c)
+          {
+              const auto unit = juce::ByteOrder::swapIfLittleEndian ((juce::uint16) c);
+              block.append (&unit, 2);
+          };
+          for (auto c : good)
+              append (c);
+          append (0);
+          for (auto c : juce::String ("<junk"))
+              append (c);
+          return block;
+      },
+      Outcome::unchanged, "" },
     // The framework would read this as another code page and apply what the file does not say.
     { "Latin1Byte", [] (auto& good) { return bytesReplacing (good, "</PARAMETERS>", "<!-- caf\xe9 --></PARAMETERS>"); },
       Outcome::unchanged, unsafeLine },
@@ -674,19 +708,31 @@ TEST_F (PresetSaveFailure, FullDiskKeepsTheOldFileAndTheCurrentPreset)
     EXPECT_EQ (manager->lastFailureReason, reason);
 }
 
-TEST_F (PresetSaveFailure, FolderThatCannotBeCreatedIsReported)
+// A file where the preset folder, or a folder above it, belongs: the user is told which file is in
+// the way, not that "a file of that name already exists" (the system's own answer).
+TEST_F (PresetSaveFailure, FileWhereAFolderBelongsIsNamed)
 {
-    ASSERT_TRUE (presetFolder().getParentDirectory().createDirectory().wasOk());
-    ASSERT_TRUE (presetFolder().replaceWithText ("a file where the folder belongs"));
+    for (const auto& blocked : { presetFolder(), presetFolder().getParentDirectory() })
+    {
+        SCOPED_TRACE (blocked.getFullPathName());
+        ASSERT_TRUE (scratch.folder.getChildFile ("OLVAN Audio").deleteRecursively());
+        ASSERT_TRUE (blocked.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (blocked.replaceWithText ("a file where the folder belongs"));
+        log.clear();
 
-    EXPECT_EQ (manager->savePreset ("Nowhere"), PresetFileResult::failed);
+        EXPECT_EQ (manager->savePreset ("Nowhere"), PresetFileResult::failed);
 
-    EXPECT_EQ (manager->currentName, "Init");
-    EXPECT_EQ (manager->currentIndex, -1);
-    EXPECT_TRUE (announcedNames.isEmpty());
-    ASSERT_EQ (log.lines().size(), 1);
-    EXPECT_TRUE (
-        log.lines()[0].startsWith ("PresetManager: could not save \"Nowhere\" -- the preset folder could not be created"));
+        EXPECT_EQ (manager->currentName, "Init");
+        EXPECT_EQ (manager->currentIndex, -1);
+        EXPECT_TRUE (announcedNames.isEmpty());
+        EXPECT_EQ (blocked.loadFileAsString(), "a file where the folder belongs");
+        EXPECT_EQ (manager->lastFailureReason,
+                   (blocked == presetFolder() ? "The preset folder \"" : "The preset folder cannot be created: \"")
+                       + blocked.getFullPathName() + "\" is a file, not a folder.");
+        ASSERT_EQ (log.lines().size(), 1);
+        EXPECT_TRUE (
+            log.lines()[0].startsWith ("PresetManager: could not save \"Nowhere\" -- the preset folder could not be created"));
+    }
 }
 
 TEST_F (PresetSaveFailure, TargetThatCannotBeReplacedIsReported)

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -102,8 +104,28 @@ TEST_F (PresetList, UserFilesFollowTheFactoryEntriesInNameOrder)
         EXPECT_TRUE (manager->presets[i].isUser);
         EXPECT_EQ (manager->presets[i].category, "User");
         EXPECT_EQ (manager->presets[i].factoryIndex, -1);
-        EXPECT_EQ (manager->presets[i].presetText, "<PARAMETERS/>");
+        EXPECT_EQ (manager->presets[i].file, presetFolder().getChildFile (manager->presets[i].name + ".vorelpreset"));
     }
+}
+
+// A file named only by the extension would list under an empty name that no rename or delete can
+// address; other odd names still list.
+TEST_F (PresetList, FileWithoutANameBeforeTheExtensionIsNotListed)
+{
+    writeUserFile (".vorelpreset", "<PARAMETERS/>");
+    writeUserFile ("..vorelpreset", "<PARAMETERS/>");
+    writeUserFile (" .vorelpreset", "<PARAMETERS/>");
+
+    manager->refreshPresetList();
+
+    EXPECT_EQ (manager->presets.size(), 33u);
+    EXPECT_GE (indexOf ("."), 0);
+    EXPECT_GE (indexOf (" "), 0);
+
+    for (const auto& entry : manager->presets)
+        EXPECT_TRUE (entry.name.isNotEmpty());
+
+    EXPECT_TRUE (presetFolder().getChildFile (".vorelpreset").existsAsFile());
 }
 
 TEST_F (PresetList, UserFileWithAFactoryNameResolvesToTheFactoryEntry)
@@ -117,7 +139,9 @@ TEST_F (PresetList, UserFileWithAFactoryNameResolvesToTheFactoryEntry)
     EXPECT_FALSE (manager->isUserPreset());
 }
 
-TEST_F (PresetList, LoadingUsesTheTextReadAtTheLastRefresh)
+// The list holds names only: a file is read when the user picks it, so what loads is what the
+// file says then, and no preset's text is held between loads.
+TEST_F (PresetList, LoadingReadsTheFileWhenItIsPicked)
 {
     setPlainValue (tree, "mix", 25.0f);
     ASSERT_EQ (manager->savePreset ("Changing"), PresetFileResult::done);
@@ -126,11 +150,73 @@ TEST_F (PresetList, LoadingUsesTheTextReadAtTheLastRefresh)
 
     setPlainValue (tree, "mix", 50.0f);
     manager->loadPreset (indexOf ("Changing"));
-    EXPECT_NEAR (plainValue (tree, "mix"), 25.0f, 1e-4);
-
-    manager->refreshPresetList();
-    manager->loadPreset (indexOf ("Changing"));
     EXPECT_NEAR (plainValue (tree, "mix"), 75.0f, 1e-4);
+
+    // Gone since the listing: nothing changes, the user hears of it in the log.
+    const auto index = indexOf ("Changing");
+    ASSERT_TRUE (presetFolder().getChildFile ("Changing.vorelpreset").deleteFile());
+    setPlainValue (tree, "mix", 50.0f);
+    log.clear();
+    manager->loadPreset (index);
+    EXPECT_NEAR (plainValue (tree, "mix"), 50.0f, 1e-4);
+    EXPECT_EQ (log.lines(), juce::StringArray ("PresetManager: could not read \"Changing\" -- the file is gone or is no "
+                                               "longer a regular file"));
+}
+
+// Menu and editor opens are answered from the last listing while the folder is unchanged; every
+// change of its entries must still show at once, also one made within the file system's clock tick
+// of a listing.
+TEST_F (PresetList, ListingFollowsEveryChangeOfTheFolder)
+{
+    const auto names = [this]
+    {
+        manager->refreshPresetList();
+        juce::StringArray listed;
+
+        for (const auto& entry : manager->presets)
+            if (entry.isUser)
+                listed.add (entry.name);
+
+        return listed;
+    };
+
+    writeUserFile ("A.vorelpreset", "<PARAMETERS/>");
+    writeUserFile ("B.vorelpreset", "<PARAMETERS/>");
+
+    // Listed and changed again at once: the folder's times may not have moved.
+    EXPECT_EQ (names(), juce::StringArray ("A", "B"));
+    writeUserFile ("C.vorelpreset", "<PARAMETERS/>");
+    EXPECT_EQ (names(), juce::StringArray ("A", "B", "C"));
+
+    // A folder left alone long enough to be listed once and then answered from that listing.
+    const auto path = presetFolder().getFullPathName();
+    const auto settled = [&path]
+    {
+        struct stat info
+        {
+        };
+        return ::stat (path.toRawUTF8(), &info) == 0 && std::time (nullptr) - std::max (info.st_mtime, info.st_ctime) >= 3;
+    };
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+
+    while (! settled() && juce::Time::getMillisecondCounter() < deadline)
+        juce::Thread::sleep (50);
+
+    ASSERT_TRUE (settled());
+    EXPECT_EQ (names(), juce::StringArray ("A", "B", "C"));
+    EXPECT_EQ (names(), juce::StringArray ("A", "B", "C"));
+
+    // Each kind of change shows at the next listing.
+    ASSERT_TRUE (presetFolder().getChildFile ("B.vorelpreset").deleteFile());
+    EXPECT_EQ (names(), juce::StringArray ("A", "C"));
+    ASSERT_TRUE (presetFolder().getChildFile ("A.vorelpreset").moveFileTo (presetFolder().getChildFile ("D.vorelpreset")));
+    EXPECT_EQ (names(), juce::StringArray ("C", "D"));
+    writeUserFile ("E.vorelpreset", "<PARAMETERS/>");
+    EXPECT_EQ (names(), juce::StringArray ("C", "D", "E"));
+
+    // A manager of another folder lists its own.
+    auto other = std::make_unique<PresetManager> (tree, processor, scratch.folder.getChildFile ("other"));
+    EXPECT_EQ (other->presets.size(), 31u);
 }
 
 TEST_F (PresetList, IndexOutsideTheListDoesNothing)
@@ -167,8 +253,6 @@ TEST_F (PresetList, FifoAndHugeFilesNeitherHangNorLoad)
     EXPECT_EQ (indexOf ("Pipe"), -1);
     const auto huge = indexOf ("Huge");
     ASSERT_GE (huge, 0);
-    EXPECT_TRUE (manager->presets[(size_t) huge].exceedsSizeLimit);
-    EXPECT_TRUE (manager->presets[(size_t) huge].presetText.isEmpty()); // not held in memory
 
     log.clear();
     manager->loadPreset (huge);
