@@ -15,8 +15,8 @@ juce::Colour serverPixelAt (juce::ComponentPeer& peer, juce::Point<int> point)
 
     const auto window = (::Window) peer.getNativeHandle();
     XWindowAttributes attributes {};
-    if (XGetWindowAttributes (display, window, &attributes) == 0 || attributes.map_state != IsViewable
-        || point.x < 0 || point.y < 0 || point.x >= attributes.width || point.y >= attributes.height)
+    if (XGetWindowAttributes (display, window, &attributes) == 0 || attributes.map_state != IsViewable || point.x < 0
+        || point.y < 0 || point.x >= attributes.width || point.y >= attributes.height)
         return {};
 
     auto* image = XGetImage (display, window, point.x, point.y, 1, 1, AllPlanes, ZPixmap);
