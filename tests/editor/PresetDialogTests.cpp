@@ -1,6 +1,7 @@
 #include "editor/EditorTestSupport.h"
 #include "presets/PresetTestSupport.h"
 #include "support/FailingWrites.h"
+#include "support/MessageLoop.h"
 
 #include <functional>
 #include <optional>
@@ -20,12 +21,6 @@ struct PresetDialogs : public EditorFixture
     }
 
     ~PresetDialogs() override { setenv ("HOME", previousHome.toRawUTF8(), 1); }
-
-    void pumpUntil (const std::function<bool()>& condition)
-    {
-        for (int i = 0; i < 200 && ! condition(); ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    }
 
     juce::Rectangle<float> panelInEditor()
     {
