@@ -1,7 +1,9 @@
 #include "editor/EditorTestSupport.h"
 #include "support/MenuItems.h"
+#include "widgets/TavilLookAndFeel.h"
 
 #include <set>
+#include <vector>
 
 namespace vorel::test
 {
@@ -345,6 +347,70 @@ TEST_F (EditorSettingsMenu, ProcessorSettingsAreStoredAndReportedToTheHost)
     EXPECT_EQ (options.detOs.load(), 1);
     EXPECT_EQ (options.uiScale.load(), 150);
     EXPECT_EQ (host.nonParameterChanges, 4);
+}
+
+//==============================================================================
+// How a menu item is drawn (the same in the top level and in submenus): a tick stands clear of
+// its text, and the texts of ticked and unticked items start in one column.
+
+/** Columns of an item's picture that hold ink (differ clearly from the menu's background). */
+std::vector<bool> inkColumns (juce::LookAndFeel& lf, const juce::String& text, bool ticked, bool hasSubMenu,
+                              juce::Rectangle<int> area)
+{
+    juce::Image picture (juce::Image::RGB, area.getWidth(), area.getHeight(), true);
+    {
+        juce::Graphics g (picture);
+        g.fillAll (lf.findColour (juce::PopupMenu::backgroundColourId));
+        lf.drawPopupMenuItem (g, area, false, true, false, ticked, hasSubMenu, text, {}, nullptr, nullptr);
+    }
+
+    const auto background = lf.findColour (juce::PopupMenu::backgroundColourId);
+    std::vector<bool> ink ((size_t) area.getWidth(), false);
+    for (int x = 0; x < area.getWidth(); ++x)
+        for (int y = 0; y < area.getHeight(); ++y)
+            ink[(size_t) x] = ink[(size_t) x] || picture.getPixelAt (x, y).getBrightness() > background.getBrightness() + 0.25f;
+    return ink;
+}
+
+int firstInk (const std::vector<bool>& ink, int from = 0)
+{
+    for (auto x = (size_t) from; x < ink.size(); ++x)
+        if (ink[x])
+            return (int) x;
+    return -1;
+}
+
+int firstBlank (const std::vector<bool>& ink, int from)
+{
+    for (auto x = (size_t) from; x < ink.size(); ++x)
+        if (! ink[x])
+            return (int) x;
+    return -1;
+}
+
+TEST (MenuItemLook, ATickStandsClearOfItsTextAndTextsShareOneColumn)
+{
+    TavilLookAndFeel lf;
+    const auto fontHeight = lf.getPopupMenuFont().getHeight();
+
+    for (const bool subMenu : { false, true })
+    {
+        SCOPED_TRACE (subMenu ? "with a submenu arrow" : "plain");
+        int width = 0, height = 0;
+        lf.getIdealPopupMenuItemSize ("Internal", false, 0, width, height);
+        const juce::Rectangle<int> area (0, 0, width, height);
+
+        const auto ticked = inkColumns (lf, "Internal", true, subMenu, area);
+        const auto tickStart = firstInk (ticked);
+        ASSERT_GE (tickStart, 0);
+        const auto tickEnd = firstBlank (ticked, tickStart);
+        const auto textStart = firstInk (ticked, tickEnd);
+        ASSERT_GT (textStart, tickEnd);
+        EXPECT_GE (textStart - tickEnd, 0.4f * fontHeight) << "tick ends at " << tickEnd << ", text starts at " << textStart;
+
+        const auto plain = inkColumns (lf, "Internal", false, subMenu, area);
+        EXPECT_NEAR (firstInk (plain), textStart, 1);
+    }
 }
 
 } // namespace
