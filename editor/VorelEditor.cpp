@@ -179,7 +179,7 @@ void VorelEditor::updateChannelLayout (bool force)
     auto& modeButton = menus.getModeButton();
     modeButton.setVisible (modeButtonShown);
 
-    const auto text = channelModeName (getChannelMode());
+    const auto text = HeaderMenus::channelModeName (getChannelMode());
     if (modeButton.getButtonText() != text)
         modeButton.setButtonText (text); // repaints
 

@@ -59,12 +59,12 @@ TEST_F (EditorModeMenu, ListsTheFourModesAndTicksTheCurrentOne)
         parameters.set ("sumSc", c.sumSc);
         SCOPED_TRACE (juce::String (c.stereoMode) + " / " + juce::String (c.sumSc));
 
-        const auto items = menuItems (e.buildChannelModeMenu());
+        const auto items = menuItems (e.getMenus().buildChannelModeMenu());
         ASSERT_EQ (items.size(), 4u);
         for (int i = 0; i < 4; ++i)
         {
             EXPECT_EQ (items[(size_t) i].id, i + 1);
-            EXPECT_EQ (items[(size_t) i].text, VorelEditor::channelModeName (i));
+            EXPECT_EQ (items[(size_t) i].text, HeaderMenus::channelModeName (i));
             EXPECT_TRUE (items[(size_t) i].enabled);
             EXPECT_FALSE (items[(size_t) i].separator);
             EXPECT_EQ (items[(size_t) i].ticked, i + 1 == c.tickedId);
@@ -80,7 +80,7 @@ TEST_F (EditorModeMenu, StereoFromSummedSetsBothParametersInOneGestureEach)
 
     GestureRecorder sumSc (parameters.parameter ("sumSc"));
     GestureRecorder stereoMode (parameters.parameter ("stereoMode"));
-    e.onChannelModeChosen (1);
+    e.getMenus().onChannelModeChosen (1);
 
     EXPECT_EQ (sumSc.calls, (std::vector<juce::String> { "begin", "value", "end" }));
     EXPECT_EQ (stereoMode.calls, (std::vector<juce::String> { "begin", "value", "end" }));
@@ -117,7 +117,7 @@ TEST_F (EditorModeMenu, SetBStartsFromSetAOnlyWhenLinkingChanges)
             parameters.set ("attackB", 0.8f);
 
         GestureRecorder attackB (parameters.parameter ("attackB"));
-        e.onChannelModeChosen (c.chosenId);
+        e.getMenus().onChannelModeChosen (c.chosenId);
 
         EXPECT_EQ (attackB.count ("value") > 0, c.copies);
         EXPECT_EQ (parameters.get ("stereoMode"), (float) c.newStereoMode);
@@ -126,7 +126,7 @@ TEST_F (EditorModeMenu, SetBStartsFromSetAOnlyWhenLinkingChanges)
         {
             EXPECT_NEAR (parameters.get ("attackB"), c.copies ? parameters.get ("attack") : 0.8f, 0.001f);
         }
-        EXPECT_EQ (e.getModeButton().getButtonText(), VorelEditor::channelModeName (c.chosenId - 1));
+        EXPECT_EQ (e.getModeButton().getButtonText(), HeaderMenus::channelModeName (c.chosenId - 1));
     }
 }
 
@@ -138,7 +138,7 @@ TEST_F (EditorModeMenu, TheTickedModeAndADismissedMenuChangeNothing)
     GestureRecorder stereoMode (parameters.parameter ("stereoMode"));
 
     for (const auto id : { 0, 4, 5, -1 })
-        e.onChannelModeChosen (id);
+        e.getMenus().onChannelModeChosen (id);
 
     EXPECT_TRUE (sumSc.calls.empty());
     EXPECT_TRUE (stereoMode.calls.empty());
@@ -151,7 +151,7 @@ using EditorSettingsMenu = EditorFixture;
 TEST_F (EditorSettingsMenu, RowsSubmenusAndEnabledStates)
 {
     auto& e = open (2);
-    const auto items = menuItems (e.buildSettingsMenu());
+    const auto items = menuItems (e.getMenus().buildSettingsMenu());
     ASSERT_EQ (items.size(), 11u);
 
     EXPECT_EQ (items[0].id, 1);
@@ -180,7 +180,7 @@ TEST_F (EditorSettingsMenu, RowsSubmenusAndEnabledStates)
     EXPECT_TRUE (items[10].text.startsWith ("Latency: "));
 
     // Every submenu item is enabled, under the ids and texts the handler understands.
-    const auto menu = e.buildSettingsMenu();
+    const auto menu = e.getMenus().buildSettingsMenu();
     const auto idsAndTexts = [] (const juce::PopupMenu* m)
     {
         juce::StringArray out;
@@ -232,7 +232,7 @@ TEST_F (EditorSettingsMenu, TicksShowTheStateWhenTheMenuOpens)
         processor().options.osOffline = c.osOffline;
         processor().options.detOs = c.detOs;
 
-        EXPECT_EQ (tickedIds (e.buildSettingsMenu()), c.ticked);
+        EXPECT_EQ (tickedIds (e.getMenus().buildSettingsMenu()), c.ticked);
     }
 }
 
@@ -253,7 +253,7 @@ TEST_F (EditorSettingsMenu, TheLatencyLineReadsTheProcessorsLatency)
 
     auto& e = open (2);
     processor().prepareToPlay (48000.0, 256);
-    EXPECT_EQ (menuItems (e.buildSettingsMenu()).back().text,
+    EXPECT_EQ (menuItems (e.getMenus().buildSettingsMenu()).back().text,
                "Latency: " + juce::String (processor().getLatencySamples()) + " smp");
 
     for (const auto& c : cases)
@@ -261,9 +261,9 @@ TEST_F (EditorSettingsMenu, TheLatencyLineReadsTheProcessorsLatency)
         SCOPED_TRACE ("look " + juce::String (c.lookMode) + " os " + juce::String (c.osMode) + " offline "
                       + juce::String (c.osOffline));
         processor().setNonRealtime (c.offline);
-        e.onSettingsMenuResult (720 + c.lookMode);
-        e.onSettingsMenuResult (200 + c.osOffline);
-        e.onSettingsMenuResult (100 + c.osMode);
+        e.getMenus().onSettingsMenuResult (720 + c.lookMode);
+        e.getMenus().onSettingsMenuResult (200 + c.osOffline);
+        e.getMenus().onSettingsMenuResult (100 + c.osMode);
         processor().prepareToPlay (48000.0, 256);
 
         const auto index = c.offline && c.osOffline != 0 ? c.osOffline - 1 : c.osMode;
@@ -272,7 +272,7 @@ TEST_F (EditorSettingsMenu, TheLatencyLineReadsTheProcessorsLatency)
 
         const auto expected = oversamplerLatency + c.lookAheadSamples;
         EXPECT_EQ (processor().getLatencySamples(), expected);
-        EXPECT_EQ (menuItems (e.buildSettingsMenu()).back().text, "Latency: " + juce::String (expected) + " smp");
+        EXPECT_EQ (menuItems (e.getMenus().buildSettingsMenu()).back().text, "Latency: " + juce::String (expected) + " smp");
     }
     processor().setNonRealtime (false);
 }
@@ -295,7 +295,7 @@ TEST_F (EditorSettingsMenu, ParameterChoicesNotifyTheHostWithoutAGesture)
     {
         SCOPED_TRACE (c.id);
         GestureRecorder host (parameters.parameter (c.parameterId));
-        e.onSettingsMenuResult (c.id);
+        e.getMenus().onSettingsMenuResult (c.id);
         EXPECT_EQ (host.calls, (std::vector<juce::String> { "value" }));
         EXPECT_EQ (parameters.get (c.parameterId), c.value);
     }
@@ -308,40 +308,40 @@ TEST_F (EditorSettingsMenu, ProcessorSettingsAreStoredAndReportedToTheHost)
     auto& options = processor().options;
     HostChanges host (processor());
 
-    e.onSettingsMenuResult (100);
+    e.getMenus().onSettingsMenuResult (100);
     const auto latencyOff = processor().getLatencySamples();
     host.latencyChanges = 0;
     host.nonParameterChanges = 0;
 
     // "8x" takes effect and its latency reaches the host at once.
-    e.onSettingsMenuResult (103);
+    e.getMenus().onSettingsMenuResult (103);
     EXPECT_EQ (options.osMode.load(), 3);
     EXPECT_GT (processor().getLatencySamples(), latencyOff);
     EXPECT_EQ (host.latencyChanges, 1);
     EXPECT_EQ (host.nonParameterChanges, 1);
 
-    e.onSettingsMenuResult (203);
+    e.getMenus().onSettingsMenuResult (203);
     EXPECT_EQ (options.osOffline.load(), 3);
     EXPECT_EQ (host.nonParameterChanges, 2);
 
     // Detector oversampling leaves the latency alone.
     const auto latency = processor().getLatencySamples();
     host.latencyChanges = 0;
-    e.onSettingsMenuResult (741);
+    e.getMenus().onSettingsMenuResult (741);
     EXPECT_EQ (options.detOs.load(), 1);
     EXPECT_EQ (processor().getLatencySamples(), latency);
     EXPECT_EQ (host.latencyChanges, 0);
     EXPECT_EQ (host.nonParameterChanges, 3);
 
     // A new scale resizes the editor.
-    e.onSettingsMenuResult (450);
+    e.getMenus().onSettingsMenuResult (450);
     EXPECT_EQ (options.uiScale.load(), 150);
     EXPECT_EQ (e.getWidth(), (int) std::nearbyint (VorelEditor::designWidthTwoStrips * 1.25f * 1.5f));
     EXPECT_EQ (host.nonParameterChanges, 4);
 
     // Dismissal, the disabled rows and ids between the ranges change nothing.
     for (const auto id : { 0, 1, 3, 22, 104, 205, 399, 501, 603, 726, 742 })
-        e.onSettingsMenuResult (id);
+        e.getMenus().onSettingsMenuResult (id);
     EXPECT_EQ (options.osMode.load(), 3);
     EXPECT_EQ (options.osOffline.load(), 3);
     EXPECT_EQ (options.detOs.load(), 1);

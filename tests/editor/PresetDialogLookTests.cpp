@@ -113,7 +113,7 @@ struct PresetBarAtScale : public PresetBarLook, public ::testing::WithParamInter
 TEST_P (PresetBarAtScale, ButtonsAreSetInTheEmbeddedFaceOnThePalettesFill)
 {
     auto& e = openAt (GetParam());
-    e.showPresetName ("Vocal Glue Wide");
+    e.getPresetBar().showPresetName ("Vocal Glue Wide");
     const auto picture = snapshot (e);
     writeSnapshot (picture, "preset-bar-" + juce::String (GetParam()));
 
@@ -142,9 +142,9 @@ TEST_P (PresetBarAtScale, ALongNameStaysOneLineAtTheTextSizeAndEndsInAnEllipsis)
     const juce::String shortName ("Bass Glue");
     const auto longName = juce::String::repeatedString (shortName + " ", 6).trim();
 
-    e.showPresetName (shortName);
+    e.getPresetBar().showPresetName (shortName);
     const auto shortInk = inkBounds (snapshot (e), inside, EditorPalette::text, EditorPalette::buttonFill);
-    e.showPresetName (longName);
+    e.getPresetBar().showPresetName (longName);
     const auto picture = snapshot (e);
     writeSnapshot (picture.getClippedImage (inside), "preset-bar-long-name-" + juce::String (GetParam()));
     const auto longInk = inkBounds (picture, inside, EditorPalette::text, EditorPalette::buttonFill);
@@ -194,7 +194,7 @@ TEST_P (PresetBarAtScale, ACutNameKeepsNoSpaceBeforeItsDots)
     for (int letters = 1; letters < 40; ++letters)
     {
         const auto first = juce::String::repeatedString ("Gentle", 8).substring (0, letters);
-        e.showPresetName (first + " " + juce::String::repeatedString ("Glue", 12));
+        e.getPresetBar().showPresetName (first + " " + juce::String::repeatedString ("Glue", 12));
         const auto shown = name->getShownText();
         SCOPED_TRACE (shown.toStdString());
 
@@ -208,7 +208,7 @@ TEST_P (PresetBarAtScale, ACutNameKeepsNoSpaceBeforeItsDots)
     EXPECT_GT (cutAtTheSpace, 0) << "no name was cut at its space";
 
     // A name that fits is shown whole.
-    e.showPresetName ("Gentle Glue");
+    e.getPresetBar().showPresetName ("Gentle Glue");
     EXPECT_EQ (name->getShownText(), "Gentle Glue");
 }
 
@@ -231,7 +231,7 @@ void openReplaceQuestion (PresetLookFixture& f)
     auto& manager = f.editor->getPresetManager();
     ASSERT_EQ (manager.savePreset ("Mine"), PresetFileResult::done);
     ASSERT_EQ (manager.savePreset ("Other"), PresetFileResult::done);
-    f.editor->showSavePresetDialog();
+    f.editor->getPresetBar().showSavePresetDialog();
     auto* save = f.waitForDialog ("Save Preset");
     ASSERT_NE (save, nullptr);
     save->getTextEditor ("name")->setText ("Mine");
@@ -248,18 +248,18 @@ void openFailureNotice (PresetLookFixture& f)
 
 const DialogCase dialogCases[] {
     { "Save Preset", "Save", true, false, EditorPalette::accent,
-      [] (PresetLookFixture& f) { f.editor->showSavePresetDialog(); } },
+      [] (PresetLookFixture& f) { f.editor->getPresetBar().showSavePresetDialog(); } },
     { "Rename Preset", "Rename", true, false, EditorPalette::accent,
       [] (PresetLookFixture& f)
       {
           ASSERT_EQ (f.editor->getPresetManager().savePreset ("Mine"), PresetFileResult::done);
-          f.editor->showRenamePresetDialog();
+          f.editor->getPresetBar().showRenamePresetDialog();
       } },
     { "Delete Preset", "Delete", false, true, EditorPalette::alert,
       [] (PresetLookFixture& f)
       {
           ASSERT_EQ (f.editor->getPresetManager().savePreset ("Mine"), PresetFileResult::done);
-          f.editor->showDeletePresetDialog();
+          f.editor->getPresetBar().showDeletePresetDialog();
       } },
     { "Replace Preset", "Replace", false, true, EditorPalette::alert, openReplaceQuestion },
     { "Preset Not Changed", "OK", false, true, EditorPalette::accent, openFailureNotice },
@@ -418,7 +418,7 @@ TEST_P (ReplaceQuestion, BreaksBetweenSentencesAndLeavesNoWordAlone)
     auto& manager = e.getPresetManager();
     ASSERT_EQ (manager.savePreset (existing), PresetFileResult::done);
     ASSERT_EQ (manager.savePreset ("Other"), PresetFileResult::done);
-    e.showSavePresetDialog();
+    e.getPresetBar().showSavePresetDialog();
     auto* save = waitForDialog ("Save Preset");
     ASSERT_NE (save, nullptr);
     save->getTextEditor ("name")->setText (existing);

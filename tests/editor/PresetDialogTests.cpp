@@ -36,7 +36,7 @@ TEST_F (PresetDialogs, FollowTheEditorsScaleAndWidthWhileOpen)
 {
     processor().options.uiScale.store (100);
     auto& e = open (2);
-    e.showSavePresetDialog();
+    e.getPresetBar().showSavePresetDialog();
     ASSERT_NE (e.getPresetDialog(), nullptr);
     EXPECT_NEAR (panelInEditor().getWidth(), PresetDialog::preferredPanelWidth * 1.25f, 0.01f);
     EXPECT_NEAR (panelInEditor().getCentreX(), (float) e.getWidth() / 2.0f, 1.0f);
@@ -135,13 +135,13 @@ void PrintTo (const RefusedOperation& o, std::ostream* out)
 }
 
 const RefusedOperation refusedOperations[] {
-    { "SaveAs", [] (VorelEditor& e) { e.showSavePresetDialog(); },
+    { "SaveAs", [] (VorelEditor& e) { e.getPresetBar().showSavePresetDialog(); },
       [] (PresetDialog& d) { d.getTextEditor ("name")->setText ("Fresh"); },
       "The preset \"Fresh\" could not be saved.\nThe preset folder is read-only." },
-    { "Rename", [] (VorelEditor& e) { e.showRenamePresetDialog(); },
+    { "Rename", [] (VorelEditor& e) { e.getPresetBar().showRenamePresetDialog(); },
       [] (PresetDialog& d) { d.getTextEditor ("name")->setText ("Renamed"); },
       "The preset could not be renamed to \"Renamed\".\nThe preset folder is read-only." },
-    { "Delete", [] (VorelEditor& e) { e.showDeletePresetDialog(); }, [] (PresetDialog&) {},
+    { "Delete", [] (VorelEditor& e) { e.getPresetBar().showDeletePresetDialog(); }, [] (PresetDialog&) {},
       "The preset \"Mine\" could not be deleted.\nThe preset folder is read-only." },
 };
 

@@ -263,7 +263,7 @@ TEST_P (PresetDialogWindow, TheFieldTakesTheFocusWhenItsWindowGetsItBack)
     auto other = test::showInWindow (elsewhere);
     ASSERT_TRUE (test::focusWindow (*other, *other)) << test::describeKeyboardState();
 
-    editor->showSavePresetDialog();
+    editor->getPresetBar().showSavePresetDialog();
     auto* save = waitForDialog ("Save Preset");
     ASSERT_NE (save, nullptr);
     auto* field = save->getTextEditor ("name");
