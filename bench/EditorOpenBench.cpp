@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <iomanip>
 #include <iostream>
+#include <string>
 #include <ctime>
 #include <vector>
 
@@ -256,6 +257,7 @@ int runEditorWindowBench (const char* self, int repeats, const std::vector<int>&
     for (const auto scale : scales)
     {
         std::vector<double> figures[2][4];
+        int undrawn[2] = { 0, 0 };
 
         for (int r = 0; r < repeats; ++r)
         {
@@ -272,12 +274,13 @@ int runEditorWindowBench (const char* self, int repeats, const std::vector<int>&
                     return 1;
                 }
 
+                // A window the server never showed drawn within the child's deadline (a window
+                // manager that kept it unmapped) is counted and left out of the medians.
                 const auto output = juce::StringArray::fromTokens (child.readAllProcessOutput().trim(), " ", "");
                 if (output.size() != 4 || output[2].getDoubleValue() < 0)
                 {
-                    std::cerr << "no window drawn by a child (is there an X server with a window manager?): "
-                              << output.joinIntoString (" ") << "\n";
-                    return 1;
+                    ++undrawn[kind];
+                    continue;
                 }
 
                 for (int i = 0; i < 4; ++i)
@@ -289,7 +292,9 @@ int runEditorWindowBench (const char* self, int repeats, const std::vector<int>&
             std::cout << "  " << std::left << std::setw (8) << (juce::String (scale) + " %") << std::setw (8)
                       << (kind == 0 ? "editor" : "plain") << std::right << std::fixed << std::setprecision (1) << std::setw (12)
                       << median (figures[kind][0]) << std::setw (12) << median (figures[kind][1]) << std::setw (12)
-                      << median (figures[kind][2]) << std::setw (14) << median (figures[kind][3]) << "\n";
+                      << median (figures[kind][2]) << std::setw (14) << median (figures[kind][3])
+                      << (undrawn[kind] > 0 ? "   (" + std::to_string (undrawn[kind]) + " not seen drawn)" : std::string())
+                      << "\n";
     }
 
     return 0;
