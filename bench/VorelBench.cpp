@@ -8,6 +8,8 @@
 //   (--only: settings whose name contains TEXT; --block: those block sizes, e.g. 64,512, instead of 512 and 64)
 //   vorel_bench --mode editor [--repeats N] [--scale PERCENT]
 //   (the first editor of a process: time to its first paint and the memory it adds; EditorOpenBench.cpp)
+//   tools/with-display.sh vorel_bench --mode editor-window [--repeats N] [--scale PERCENT]
+//   (the same in a desktop window through the VST3 host, until the X server shows it drawn)
 //   vorel_bench --mode hosted [--seconds S] [--repeats N] [--block N,N...] [--only NAME] [--buses main|all]
 //                             [--against PATH/Vorel.vst3]
 //   (the built Vorel.vst3 and a trivial plug-in, both through the VST3 host, and another build's
@@ -503,6 +505,10 @@ int main (int argc, char** argv)
     {
         const juce::String arg (argv[i]);
 
+        if (arg == "--editor-window-once")
+            return vorel::bench::runEditorWindowOnce (juce::jlimit (100, 200, juce::String (argv[i + 1]).getIntValue()),
+                                                      i + 2 < argc && juce::String (argv[i + 2]) == "--plain");
+
         if (arg == "--editor-once")
             return vorel::bench::runEditorOpenOnce (juce::jlimit (100, 200, juce::String (argv[i + 1]).getIntValue()));
 
@@ -534,6 +540,9 @@ int main (int argc, char** argv)
     if (mode == "editor")
         return vorel::bench::runEditorOpenBench (argv[0], repeats, scales);
 
+    if (mode == "editor-window")
+        return vorel::bench::runEditorWindowBench (argv[0], repeats, scales);
+
     if (mode == "memory")
         return vorel::bench::runMemoryBench (instances);
 
@@ -542,7 +551,8 @@ int main (int argc, char** argv)
 
     if (mode.isNotEmpty() && mode != "hosted")
     {
-        std::cerr << "unknown mode " << mode << " (editor, hosted, memory or presets)\n";
+        std::cerr << "unknown mode " << mode << " (editor, editor-window, hosted, memory or presets)
+";
         return 2;
     }
 

@@ -101,8 +101,12 @@ void VorelEditor::prefetchPictures (VorelProcessor& processor)
     const juce::String stem (processor.meters.numMainChannels.load() > 1 ? "vorel_panel_bg_wide" : "vorel_panel_bg_narrow");
     const auto vu = MorvaneVU::editorStyle();
 
+    // The meters show their dark face only while bypassed.
+    const auto* bypass = processor.valueTreeState.getRawParameterValue ("bypass");
+    const auto bypassed = bypass != nullptr && bypass->load() >= 0.5f;
+
     FilmstripCacheImpl::prefetch (
-        { stem + panelSuffixes[index] + ".png", vu.bezelImageName, vu.faceImageName, vu.faceOffImageName });
+        { stem + panelSuffixes[index] + ".png", vu.bezelImageName, bypassed ? vu.faceOffImageName : vu.faceImageName });
 }
 
 const juce::Image& VorelEditor::panelImage (bool wide, int revision)
@@ -169,7 +173,7 @@ void VorelEditor::updateChannelLayout (bool force)
     auto& modeButton = menus.getModeButton();
     modeButton.setVisible (modeButtonShown);
 
-    const auto text = channelModeName (getChannelMode());
+    const auto text = HeaderMenus::channelModeName (getChannelMode());
     if (modeButton.getButtonText() != text)
         modeButton.setButtonText (text); // repaints
 

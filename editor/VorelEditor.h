@@ -47,9 +47,6 @@ public:
     /** Laid over the editor around an open preset dialog. */
     static inline const juce::Colour dialogScrim { 0x99000000 };
 
-    /** Window pixels per design unit for a uiScale in percent (clamped to 100..200). */
-    static float scaleForUiScale (int uiScalePercent) noexcept;
-
     /** Starts decoding, off the message thread, the large pictures an editor about to open over
         this processor shows at once (its panel and the needle meters'): called before the editor
         is built, so they decode while it builds its components. */
@@ -61,47 +58,31 @@ public:
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
 
+    /** Lays the window out again for the channel count and channel mode (force: even when neither
+        changed). Run by the constructor, the mode menu and every timer tick. */
     void updateChannelLayout (bool force);
-    void applyUiScale();
-    void layoutChannelStrip (ChannelStripControls& strip, int x0, int index);
 
-    //==============================================================================
-    // Painting and power.
+    /** Sizes the window and the content's transform for the processor's uiScale. */
+    void applyUiScale();
+
     /** Draws the panel of the current width and revision (a plain fill without its picture), in
         design units: the context must carry the window's scale. */
     void paintPanel (juce::Graphics&);
-    void paintStripPlate (int index, juce::Graphics&);
-    void paintBadge (juce::Graphics&, juce::Point<float> centre, float radius);
-    void paintScrewsAround (juce::Graphics&, juce::Rectangle<int> area, int inset = 13, int size = 15);
-    void setPowered (bool shouldBePowered);
-    void onBypassChanged (float value);
-    void onPowerToggleClicked();
 
     //==============================================================================
-    // Timer feeds, revision appearance and linking.
+    // Timer feeds, power and linking.
     void timerCallback() override;
-    void updateVuMeter (MorvaneVU& meter, int slot);
-    void updateGrLimitLamp (ChannelStripControls& strip, int slot);
-    void applyRevisionAppearance();
-    static void setKnobTextColour (juce::Colour colour, DetentedKnob& knob);
     void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    /** The bypass parameter's change, as its attachment delivers it: powered below 0.5. */
+    void onBypassChanged (float value);
 
     /** Brings set B into line with set A. Only parameters whose values differ are written unless
         writeEqualValues is set, so opening the editor leaves an unchanged project unchanged. */
     void copyLinkedParametersToB (bool writeEqualValues = false);
 
-    /** Mirrors the linked changes that other threads recorded since the last call, while the sets
-        are still linked. Runs on the message thread (every timer tick). */
-    void mirrorPendingLinkedChanges();
-
     //==============================================================================
-    // Strip building.
-    ChannelStripControls createChannelStrip (const juce::String& suffix);
-    std::unique_ptr<DetentedKnob> createStripKnob (const juce::String& stem, const juce::String& suffix,
-                                                   const juce::String& label, const juce::StringArray& tickLabels,
-                                                   std::function<juce::String (float)> valueText);
-    std::unique_ptr<DetentedKnob> createTrimKnob (const juce::String& parameterId, const juce::String& label);
-
+    // Texts and display mappings of the strips' knobs.
     static juce::String gainValueText (float value);
     static juce::String trimValueText (float value);
     static juce::String attackValueText (float value);
@@ -126,34 +107,15 @@ public:
     static juce::StringArray ratioLabels (int revision);
 
     //==============================================================================
-    // Channel mode and the header menus (HeaderMenus holds them; these pass through).
-    int getChannelMode() const { return menus.getChannelMode(); }
-    static juce::String channelModeName (int mode) { return HeaderMenus::channelModeName (mode); }
-    void onModeButtonClicked() { menus.showChannelModeMenu(); }
-    void onKebabClicked() { menus.showSettingsMenu(); }
-    juce::PopupMenu buildChannelModeMenu() { return menus.buildChannelModeMenu(); }
-    juce::PopupMenu buildSettingsMenu() { return menus.buildSettingsMenu(); }
-    void showChannelModeMenu() { menus.showChannelModeMenu(); }
-    void showSettingsMenu() { menus.showSettingsMenu(); }
-    void onChannelModeChosen (int id) { menus.onChannelModeChosen (id); }
-    void onSettingsMenuResult (int id) { menus.onSettingsMenuResult (id); }
-
-    //==============================================================================
-    // The preset bar (a component of its own; these pass through).
-    void showPresetName (const juce::String& name) { presetBar.showPresetName (name); }
-    void showPresetMenu() { presetBar.showPresetMenu(); }
-    void selectPreviousPreset() { presetBar.selectPreviousPreset(); }
-    void selectNextPreset() { presetBar.selectNextPreset(); }
-    void showSavePresetDialog() { presetBar.showSavePresetDialog(); }
-    void showRenamePresetDialog() { presetBar.showRenamePresetDialog(); }
-    void showDeletePresetDialog() { presetBar.showDeletePresetDialog(); }
+    // What the editor holds and shows: the parts tests and tools look at and drive. The header
+    // menus and the preset bar are parts of their own, reached whole.
+    HeaderMenus& getMenus() noexcept { return menus; }
+    PresetBar& getPresetBar() noexcept { return presetBar; }
 
     /** The open preset dialog (save, rename, delete, or a question or notice that follows one), or
         null. It lies in the content component, over everything else. */
     PresetDialog* getPresetDialog() const noexcept { return presetBar.getDialog(); }
 
-    //==============================================================================
-    // What the editor shows, for tests.
     int getRevisionIndex() const;
     int getDesignWidth() const noexcept { return designWidth; }
     bool hasTwoStrips() const noexcept { return twoStrips; }
@@ -169,7 +131,6 @@ public:
     DetentedKnob* getOutputTrimKnob() const noexcept { return outputTrimKnob.get(); }
     ModeButton& getModeButton() noexcept { return menus.getModeButton(); }
     KebabButton& getSettingsButton() noexcept { return menus.getSettingsButton(); }
-    PresetBar& getPresetBar() noexcept { return presetBar; }
     juce::TextButton& getPresetNameButton() noexcept { return presetBar.getNameButton(); }
     juce::TextButton& getPreviousPresetButton() noexcept { return presetBar.getPreviousButton(); }
     juce::TextButton& getNextPresetButton() noexcept { return presetBar.getNextButton(); }
@@ -219,6 +180,33 @@ private:
     // for set A and 1 for set B; and the side of each stem that changed last.
     std::atomic<std::uint32_t> pendingLinkedChanges { 0 };
     std::array<std::atomic<int>, 8> lastChangedSide {};
+
+    /** Window pixels per design unit for a uiScale in percent (clamped to 100..200). */
+    static float scaleForUiScale (int uiScalePercent) noexcept;
+
+    void layoutChannelStrip (ChannelStripControls& strip, int x0, int index);
+    int getChannelMode() const { return menus.getChannelMode(); }
+
+    void paintStripPlate (int index, juce::Graphics&);
+    void paintBadge (juce::Graphics&, juce::Point<float> centre, float radius);
+    void paintScrewsAround (juce::Graphics&, juce::Rectangle<int> area, int inset = 13, int size = 15);
+    void setPowered (bool shouldBePowered);
+    void onPowerToggleClicked();
+
+    void updateVuMeter (MorvaneVU& meter, int slot);
+    void updateGrLimitLamp (ChannelStripControls& strip, int slot);
+    void applyRevisionAppearance();
+    static void setKnobTextColour (juce::Colour colour, DetentedKnob& knob);
+
+    /** Mirrors the linked changes that other threads recorded since the last call, while the sets
+        are still linked. Runs on the message thread (every timer tick). */
+    void mirrorPendingLinkedChanges();
+
+    ChannelStripControls createChannelStrip (const juce::String& suffix);
+    std::unique_ptr<DetentedKnob> createStripKnob (const juce::String& stem, const juce::String& suffix,
+                                                   const juce::String& label, const juce::StringArray& tickLabels,
+                                                   std::function<juce::String (float)> valueText);
+    std::unique_ptr<DetentedKnob> createTrimKnob (const juce::String& parameterId, const juce::String& label);
 
     const juce::Image& panelImage (bool wide, int revision);
     void createRailLamps();

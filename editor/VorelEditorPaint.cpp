@@ -196,8 +196,16 @@ void VorelEditor::paintOverChildren (juce::Graphics& g)
     const auto dialogPanel = presetDialog != nullptr && presetDialog->isVisible()
                                  ? presetDialog->getPanelBounds() + presetDialog->getPosition()
                                  : juce::Rectangle<int>();
+    // Nothing below lands on an open dialog's panel, but all of it reaches into the panel's rounded
+    // corners, which lie outside the panel yet inside its rectangle.
     if (! dialogPanel.isEmpty())
-        g.excludeClipRegion (dialogPanel);
+    {
+        juce::Path aroundPanel;
+        aroundPanel.addRectangle (content.getLocalBounds().toFloat());
+        aroundPanel.addRoundedRectangle (dialogPanel.toFloat(), PresetDialog::cornerSize);
+        aroundPanel.setUsingNonZeroWinding (false);
+        g.reduceClipRegion (aroundPanel);
+    }
 
     if (screwImage.isValid())
     {

@@ -10,7 +10,9 @@ fi
 
 # The program starts once the window manager has announced itself on the root window (or after
 # 20 s, when the tests then fail and say what they missed), not after a guessed while.
-exec xvfb-run -a -s "-screen 0 1920x1200x24" sh -c '
+# VOREL_SCREEN sets the virtual screen's size (WIDTHxHEIGHTxDEPTH), for windows larger than the
+# default one.
+exec xvfb-run -a -s "-screen 0 ${VOREL_SCREEN:-1920x1200x24}" sh -c '
     openbox >/dev/null 2>&1 &
     for i in $(seq 200); do
         xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break

@@ -87,7 +87,8 @@ MorvaneVU::~MorvaneVU()
 void MorvaneVU::applyStyle()
 {
     faceImage = FilmstripCacheImpl::getImage (style.faceImageName);
-    faceOffImage = style.faceOffImageName.isNotEmpty() ? FilmstripCacheImpl::getImage (style.faceOffImageName) : juce::Image();
+    faceOffImage = {}; // decoded when the meter first goes dark: most windows open lit
+    faceOffLoaded = style.faceOffImageName.isEmpty();
     bezelImage = FilmstripCacheImpl::getImage (style.bezelImageName);
 
     shadowImage = {};
@@ -158,8 +159,14 @@ juce::Rectangle<float> MorvaneVU::getWindowArea() const noexcept
     return { inner.getX() + dx, inner.getY() + dy, std::max (W - 2.0f * dx, 0.0f), std::max (H - 2.0f * dy, 0.0f) };
 }
 
-const juce::Image& MorvaneVU::faceFor (bool isLit) const noexcept
+const juce::Image& MorvaneVU::faceFor (bool isLit) const
 {
+    if (! isLit && ! faceOffLoaded)
+    {
+        faceOffLoaded = true;
+        faceOffImage = FilmstripCacheImpl::getImage (style.faceOffImageName);
+    }
+
     return (isLit || ! faceOffImage.isValid()) ? faceImage : faceOffImage;
 }
 

@@ -122,14 +122,16 @@ public:
 private:
     friend class WindowLayer;
 
-    const juce::Image& faceFor (bool isLit) const noexcept;
+    const juce::Image& faceFor (bool isLit) const;
     juce::Point<float> pivotFor (juce::Rectangle<float> face) const noexcept;
     float needleLengthFor (juce::Rectangle<float> face) const noexcept;
     bool wantsShadow() const noexcept;
     void renderDrawnScale (juce::Graphics&, juce::Rectangle<float> area, float value);
     void paintHousing (juce::Graphics&);
 
-    juce::Image faceImage, faceOffImage, bezelImage;
+    juce::Image faceImage, bezelImage;
+    mutable juce::Image faceOffImage;
+    mutable bool faceOffLoaded = false;
     std::unique_ptr<WindowLayer> windowLayer;
     int styleGeneration = 0;
     juce::Image shadowImage, shadowNativeImage;

@@ -323,6 +323,11 @@ void PresetDialog::parentHierarchyChanged()
 
 void PresetDialog::timerCallback()
 {
+    // A window that has the focus again while nothing of the dialog holds it: the field takes it.
+    if (field != nullptr && field->isShowing() && isCurrentlyModal (false) && ! field->hasKeyboardFocus (false)
+        && getPeer() != nullptr && getPeer()->isFocused() && countTemporaryWindows() == 0)
+        field->grabKeyboardFocus();
+
     const auto shown = countTemporaryWindows();
     if (shown < menuWindowsShown)
         repaintWindowArea();
@@ -338,10 +343,20 @@ void PresetDialog::timerCallback()
     }
 }
 
-void PresetDialog::globalFocusChanged (juce::Component*)
+void PresetDialog::globalFocusChanged (juce::Component* focused)
 {
-    if (isShowing())
-        repaint();
+    if (! isShowing())
+        return;
+
+    // When the window gets the keyboard focus back after the dialog opened without it (a menu
+    // chosen with the mouse, a host that held the focus), the framework hands it to whatever held
+    // it before, typically the button that opened the menu: the field takes it from there, so it
+    // shows its outline and caret at once rather than after the first key.
+    if (field != nullptr && field->isShowing() && isCurrentlyModal (false) && focused != nullptr && focused != field.get()
+        && ! isParentOf (focused) && focused->getTopLevelComponent() == getTopLevelComponent())
+        field->grabKeyboardFocus();
+
+    repaint();
 }
 
 void PresetDialog::repaintWindowArea()
@@ -405,10 +420,9 @@ void PresetDialog::resized()
 void PresetDialog::paint (juce::Graphics& g)
 {
     const auto area = panel.toFloat();
-    constexpr float corner = 5.0f;
 
     juce::Path outline;
-    outline.addRoundedRectangle (area, corner);
+    outline.addRoundedRectangle (area, cornerSize);
     juce::DropShadow (juce::Colours::black.withAlpha (0.55f), shadowMargin, { 0, 3 }).drawForPath (g, outline);
 
     g.setColour (EditorPalette::headerBackground);

@@ -53,7 +53,8 @@ public:
     void placeWithin (juce::Rectangle<int> parentArea);
 
     static constexpr int preferredPanelWidth = 320;
-    static constexpr int shadowMargin = 14; // room around the panel for its shadow
+    static constexpr int shadowMargin = 14;   // room around the panel for its shadow
+    static constexpr float cornerSize = 5.0f; // the panel's rounded corners
 
     //==============================================================================
     void paint (juce::Graphics&) override;

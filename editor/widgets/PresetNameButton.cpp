@@ -15,6 +15,28 @@ juce::Rectangle<int> PresetNameButton::getTextArea() const
     return { leftIndent, yIndent, juce::jmax (0, getWidth() - leftIndent - rightIndent), getHeight() - 2 * yIndent };
 }
 
+juce::String PresetNameButton::getShownText() const
+{
+    const auto text = getButtonText();
+    const auto font = getLookAndFeel().getTextButtonFont (const_cast<PresetNameButton&> (*this), getHeight());
+    const auto width = (float) getTextArea().getWidth();
+
+    if (font.getStringWidthFloat (text) <= width)
+        return text;
+
+    // The framework's own cut keeps a space that ends the kept part ("Gentle ..."); this one
+    // drops it, and stops at a whole character.
+    const juce::String dots ("...");
+    for (auto length = text.length() - 1; length > 0; --length)
+    {
+        const auto kept = text.substring (0, length).trimEnd();
+        if (kept.isNotEmpty() && font.getStringWidthFloat (kept + dots) <= width)
+            return kept + dots;
+    }
+
+    return dots;
+}
+
 void PresetNameButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
 {
     auto& lf = getLookAndFeel();
@@ -28,7 +50,7 @@ void PresetNameButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHi
     g.setFont (lf.getTextButtonFont (*this, getHeight()));
     g.setColour (
         findColour (getToggleState() ? textColourOnId : textColourOffId).withMultipliedAlpha (isEnabled() ? 1.0f : 0.5f));
-    g.drawText (getButtonText(), area, juce::Justification::centred, true);
+    g.drawText (getShownText(), area, juce::Justification::centred, false);
 }
 
 } // namespace vorel

@@ -17,6 +17,10 @@ public:
     /** Where the text is drawn, in the button's coordinates. */
     juce::Rectangle<int> getTextArea() const;
 
+    /** The text as drawn: the whole name when it fits the text area, else the longest start of it
+        that fits with "..." after it, with no space left before the dots. */
+    juce::String getShownText() const;
+
     void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 };
 

@@ -42,6 +42,109 @@ juce::Font TavilLookAndFeel::getPopupMenuFont()
     return makeFont (13.6f, false);
 }
 
+void TavilLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
+{
+    g.fillAll (findColour (juce::PopupMenu::backgroundColourId));
+    g.setColour (EditorPalette::scaleTick);
+    g.drawRect (0, 0, width, height);
+}
+
+namespace
+{
+float menuFontHeight (juce::LookAndFeel& lf, juce::Rectangle<int> itemArea)
+{
+    return std::min (lf.getPopupMenuFont().getHeight(), (float) (itemArea.getHeight() - 2) / 1.3f);
+}
+} // namespace
+
+void TavilLookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
+                                                  int& idealWidth, int& idealHeight)
+{
+    juce::LookAndFeel_V4::getIdealPopupMenuItemSize (text, isSeparator, standardMenuItemHeight, idealWidth, idealHeight);
+    if (! isSeparator)
+        idealWidth += juce::roundToInt (0.5f * getPopupMenuFont().getHeight()) + 4;
+}
+
+juce::Rectangle<float> TavilLookAndFeel::tickArea (juce::Rectangle<int> itemArea, float fontHeight)
+{
+    // The framework's column for ticks and icons: one font height wide, inside a small margin.
+    auto r = itemArea.reduced (1).toFloat();
+    r.removeFromLeft ((float) std::min (5, itemArea.getWidth() / 20));
+    return r.removeFromLeft (std::round (fontHeight)).reduced (0.2f * std::round (fontHeight), 0.0f);
+}
+
+juce::Rectangle<int> TavilLookAndFeel::textArea (juce::Rectangle<int> itemArea, float fontHeight)
+{
+    // After the tick column and a gap of half a font height, so a tick never touches its text.
+    auto r = itemArea.reduced (1);
+    r.reduce (std::min (5, itemArea.getWidth() / 20), 0);
+    r.removeFromLeft (juce::roundToInt (1.5f * fontHeight));
+    return r;
+}
+
+void TavilLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
+                                          bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
+                                          const juce::String& shortcutKeyText, const juce::Drawable* icon,
+                                          const juce::Colour* textColour)
+{
+    if (isSeparator || icon != nullptr)
+    {
+        juce::LookAndFeel_V4::drawPopupMenuItem (g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu, text,
+                                                 shortcutKeyText, icon, textColour);
+        return;
+    }
+
+    if (isHighlighted && isActive)
+    {
+        g.setColour (findColour (juce::PopupMenu::highlightedBackgroundColourId));
+        g.fillRect (area.reduced (1));
+        g.setColour (findColour (juce::PopupMenu::highlightedTextColourId));
+    }
+    else
+    {
+        const auto ink = textColour != nullptr ? *textColour : findColour (juce::PopupMenu::textColourId);
+        g.setColour (ink.withMultipliedAlpha (isActive ? 1.0f : 0.5f));
+    }
+
+    auto font = getPopupMenuFont();
+    const auto fontHeight = menuFontHeight (*this, area);
+    font.setHeight (fontHeight);
+    g.setFont (font);
+
+    if (isTicked)
+    {
+        const auto tick = getTickShape (1.0f);
+        g.fillPath (tick, tick.getTransformToScaleToFit (tickArea (area, fontHeight), true));
+    }
+
+    auto r = textArea (area, fontHeight);
+
+    if (hasSubMenu)
+    {
+        const auto arrowH = 0.6f * font.getAscent();
+        const auto x = (float) r.removeFromRight ((int) arrowH).getX();
+        const auto halfH = (float) r.getCentreY();
+
+        juce::Path arrow;
+        arrow.startNewSubPath (x, halfH - arrowH * 0.5f);
+        arrow.lineTo (x + arrowH * 0.6f, halfH);
+        arrow.lineTo (x, halfH + arrowH * 0.5f);
+        g.strokePath (arrow, juce::PathStrokeType (2.0f));
+    }
+
+    r.removeFromRight (3);
+    g.drawFittedText (text, r, juce::Justification::centredLeft, 1);
+
+    if (shortcutKeyText.isNotEmpty())
+    {
+        auto small = font;
+        small.setHeight (0.75f * fontHeight);
+        small.setHorizontalScale (0.95f);
+        g.setFont (small);
+        g.drawText (shortcutKeyText, r, juce::Justification::centredRight, true);
+    }
+}
+
 juce::Font TavilLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)
 {
     return makeFont (std::min (13.5f, 0.6f * (float) buttonHeight), false);

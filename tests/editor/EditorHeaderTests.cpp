@@ -23,33 +23,33 @@ TEST_F (EditorPresetBar, StepsWrapAtBothEndsAndStartFromTheEndsWithoutACurrentEn
     EXPECT_EQ (manager.currentIndex, n - 1);
     EXPECT_EQ (e.getPresetNameButton().getButtonText(), manager.presets.back().name);
 
-    e.selectNextPreset();
+    e.getPresetBar().selectNextPreset();
     EXPECT_EQ (manager.currentIndex, 0);
 
     manager.currentIndex = -1;
-    e.selectNextPreset();
+    e.getPresetBar().selectNextPreset();
     EXPECT_EQ (manager.currentIndex, 0);
     manager.currentIndex = -1;
-    e.selectPreviousPreset();
+    e.getPresetBar().selectPreviousPreset();
     EXPECT_EQ (manager.currentIndex, n - 1);
 }
 
 TEST_F (EditorPresetBar, AnEmptyNameShowsNoPreset)
 {
     auto& e = open (1);
-    e.showPresetName ({});
+    e.getPresetBar().showPresetName ({});
     EXPECT_EQ (e.getPresetNameButton().getButtonText(), "(no preset)");
-    e.showPresetName ("Vocal Glue");
+    e.getPresetBar().showPresetName ("Vocal Glue");
     EXPECT_EQ (e.getPresetNameButton().getButtonText(), "Vocal Glue");
 }
 
 TEST (EditorChannelMode, ChannelModeNames)
 {
-    EXPECT_EQ (VorelEditor::channelModeName (0), "Stereo");
-    EXPECT_EQ (VorelEditor::channelModeName (1), "Summed S/C");
-    EXPECT_EQ (VorelEditor::channelModeName (2), "Dual Mono");
-    EXPECT_EQ (VorelEditor::channelModeName (3), "Mid-Side");
-    EXPECT_EQ (VorelEditor::channelModeName (7), "Stereo");
+    EXPECT_EQ (HeaderMenus::channelModeName (0), "Stereo");
+    EXPECT_EQ (HeaderMenus::channelModeName (1), "Summed S/C");
+    EXPECT_EQ (HeaderMenus::channelModeName (2), "Dual Mono");
+    EXPECT_EQ (HeaderMenus::channelModeName (3), "Mid-Side");
+    EXPECT_EQ (HeaderMenus::channelModeName (7), "Stereo");
 }
 
 } // namespace

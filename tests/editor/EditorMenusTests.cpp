@@ -1,7 +1,9 @@
 #include "editor/EditorTestSupport.h"
 #include "support/MenuItems.h"
+#include "widgets/TavilLookAndFeel.h"
 
 #include <set>
+#include <vector>
 
 namespace vorel::test
 {
@@ -57,12 +59,12 @@ TEST_F (EditorModeMenu, ListsTheFourModesAndTicksTheCurrentOne)
         parameters.set ("sumSc", c.sumSc);
         SCOPED_TRACE (juce::String (c.stereoMode) + " / " + juce::String (c.sumSc));
 
-        const auto items = menuItems (e.buildChannelModeMenu());
+        const auto items = menuItems (e.getMenus().buildChannelModeMenu());
         ASSERT_EQ (items.size(), 4u);
         for (int i = 0; i < 4; ++i)
         {
             EXPECT_EQ (items[(size_t) i].id, i + 1);
-            EXPECT_EQ (items[(size_t) i].text, VorelEditor::channelModeName (i));
+            EXPECT_EQ (items[(size_t) i].text, HeaderMenus::channelModeName (i));
             EXPECT_TRUE (items[(size_t) i].enabled);
             EXPECT_FALSE (items[(size_t) i].separator);
             EXPECT_EQ (items[(size_t) i].ticked, i + 1 == c.tickedId);
@@ -78,7 +80,7 @@ TEST_F (EditorModeMenu, StereoFromSummedSetsBothParametersInOneGestureEach)
 
     GestureRecorder sumSc (parameters.parameter ("sumSc"));
     GestureRecorder stereoMode (parameters.parameter ("stereoMode"));
-    e.onChannelModeChosen (1);
+    e.getMenus().onChannelModeChosen (1);
 
     EXPECT_EQ (sumSc.calls, (std::vector<juce::String> { "begin", "value", "end" }));
     EXPECT_EQ (stereoMode.calls, (std::vector<juce::String> { "begin", "value", "end" }));
@@ -115,7 +117,7 @@ TEST_F (EditorModeMenu, SetBStartsFromSetAOnlyWhenLinkingChanges)
             parameters.set ("attackB", 0.8f);
 
         GestureRecorder attackB (parameters.parameter ("attackB"));
-        e.onChannelModeChosen (c.chosenId);
+        e.getMenus().onChannelModeChosen (c.chosenId);
 
         EXPECT_EQ (attackB.count ("value") > 0, c.copies);
         EXPECT_EQ (parameters.get ("stereoMode"), (float) c.newStereoMode);
@@ -124,7 +126,7 @@ TEST_F (EditorModeMenu, SetBStartsFromSetAOnlyWhenLinkingChanges)
         {
             EXPECT_NEAR (parameters.get ("attackB"), c.copies ? parameters.get ("attack") : 0.8f, 0.001f);
         }
-        EXPECT_EQ (e.getModeButton().getButtonText(), VorelEditor::channelModeName (c.chosenId - 1));
+        EXPECT_EQ (e.getModeButton().getButtonText(), HeaderMenus::channelModeName (c.chosenId - 1));
     }
 }
 
@@ -136,7 +138,7 @@ TEST_F (EditorModeMenu, TheTickedModeAndADismissedMenuChangeNothing)
     GestureRecorder stereoMode (parameters.parameter ("stereoMode"));
 
     for (const auto id : { 0, 4, 5, -1 })
-        e.onChannelModeChosen (id);
+        e.getMenus().onChannelModeChosen (id);
 
     EXPECT_TRUE (sumSc.calls.empty());
     EXPECT_TRUE (stereoMode.calls.empty());
@@ -149,7 +151,7 @@ using EditorSettingsMenu = EditorFixture;
 TEST_F (EditorSettingsMenu, RowsSubmenusAndEnabledStates)
 {
     auto& e = open (2);
-    const auto items = menuItems (e.buildSettingsMenu());
+    const auto items = menuItems (e.getMenus().buildSettingsMenu());
     ASSERT_EQ (items.size(), 11u);
 
     EXPECT_EQ (items[0].id, 1);
@@ -178,7 +180,7 @@ TEST_F (EditorSettingsMenu, RowsSubmenusAndEnabledStates)
     EXPECT_TRUE (items[10].text.startsWith ("Latency: "));
 
     // Every submenu item is enabled, under the ids and texts the handler understands.
-    const auto menu = e.buildSettingsMenu();
+    const auto menu = e.getMenus().buildSettingsMenu();
     const auto idsAndTexts = [] (const juce::PopupMenu* m)
     {
         juce::StringArray out;
@@ -230,7 +232,7 @@ TEST_F (EditorSettingsMenu, TicksShowTheStateWhenTheMenuOpens)
         processor().options.osOffline = c.osOffline;
         processor().options.detOs = c.detOs;
 
-        EXPECT_EQ (tickedIds (e.buildSettingsMenu()), c.ticked);
+        EXPECT_EQ (tickedIds (e.getMenus().buildSettingsMenu()), c.ticked);
     }
 }
 
@@ -251,7 +253,7 @@ TEST_F (EditorSettingsMenu, TheLatencyLineReadsTheProcessorsLatency)
 
     auto& e = open (2);
     processor().prepareToPlay (48000.0, 256);
-    EXPECT_EQ (menuItems (e.buildSettingsMenu()).back().text,
+    EXPECT_EQ (menuItems (e.getMenus().buildSettingsMenu()).back().text,
                "Latency: " + juce::String (processor().getLatencySamples()) + " smp");
 
     for (const auto& c : cases)
@@ -259,9 +261,9 @@ TEST_F (EditorSettingsMenu, TheLatencyLineReadsTheProcessorsLatency)
         SCOPED_TRACE ("look " + juce::String (c.lookMode) + " os " + juce::String (c.osMode) + " offline "
                       + juce::String (c.osOffline));
         processor().setNonRealtime (c.offline);
-        e.onSettingsMenuResult (720 + c.lookMode);
-        e.onSettingsMenuResult (200 + c.osOffline);
-        e.onSettingsMenuResult (100 + c.osMode);
+        e.getMenus().onSettingsMenuResult (720 + c.lookMode);
+        e.getMenus().onSettingsMenuResult (200 + c.osOffline);
+        e.getMenus().onSettingsMenuResult (100 + c.osMode);
         processor().prepareToPlay (48000.0, 256);
 
         const auto index = c.offline && c.osOffline != 0 ? c.osOffline - 1 : c.osMode;
@@ -270,7 +272,7 @@ TEST_F (EditorSettingsMenu, TheLatencyLineReadsTheProcessorsLatency)
 
         const auto expected = oversamplerLatency + c.lookAheadSamples;
         EXPECT_EQ (processor().getLatencySamples(), expected);
-        EXPECT_EQ (menuItems (e.buildSettingsMenu()).back().text, "Latency: " + juce::String (expected) + " smp");
+        EXPECT_EQ (menuItems (e.getMenus().buildSettingsMenu()).back().text, "Latency: " + juce::String (expected) + " smp");
     }
     processor().setNonRealtime (false);
 }
@@ -293,7 +295,7 @@ TEST_F (EditorSettingsMenu, ParameterChoicesNotifyTheHostWithoutAGesture)
     {
         SCOPED_TRACE (c.id);
         GestureRecorder host (parameters.parameter (c.parameterId));
-        e.onSettingsMenuResult (c.id);
+        e.getMenus().onSettingsMenuResult (c.id);
         EXPECT_EQ (host.calls, (std::vector<juce::String> { "value" }));
         EXPECT_EQ (parameters.get (c.parameterId), c.value);
     }
@@ -306,45 +308,109 @@ TEST_F (EditorSettingsMenu, ProcessorSettingsAreStoredAndReportedToTheHost)
     auto& options = processor().options;
     HostChanges host (processor());
 
-    e.onSettingsMenuResult (100);
+    e.getMenus().onSettingsMenuResult (100);
     const auto latencyOff = processor().getLatencySamples();
     host.latencyChanges = 0;
     host.nonParameterChanges = 0;
 
     // "8x" takes effect and its latency reaches the host at once.
-    e.onSettingsMenuResult (103);
+    e.getMenus().onSettingsMenuResult (103);
     EXPECT_EQ (options.osMode.load(), 3);
     EXPECT_GT (processor().getLatencySamples(), latencyOff);
     EXPECT_EQ (host.latencyChanges, 1);
     EXPECT_EQ (host.nonParameterChanges, 1);
 
-    e.onSettingsMenuResult (203);
+    e.getMenus().onSettingsMenuResult (203);
     EXPECT_EQ (options.osOffline.load(), 3);
     EXPECT_EQ (host.nonParameterChanges, 2);
 
     // Detector oversampling leaves the latency alone.
     const auto latency = processor().getLatencySamples();
     host.latencyChanges = 0;
-    e.onSettingsMenuResult (741);
+    e.getMenus().onSettingsMenuResult (741);
     EXPECT_EQ (options.detOs.load(), 1);
     EXPECT_EQ (processor().getLatencySamples(), latency);
     EXPECT_EQ (host.latencyChanges, 0);
     EXPECT_EQ (host.nonParameterChanges, 3);
 
     // A new scale resizes the editor.
-    e.onSettingsMenuResult (450);
+    e.getMenus().onSettingsMenuResult (450);
     EXPECT_EQ (options.uiScale.load(), 150);
     EXPECT_EQ (e.getWidth(), (int) std::nearbyint (VorelEditor::designWidthTwoStrips * 1.25f * 1.5f));
     EXPECT_EQ (host.nonParameterChanges, 4);
 
     // Dismissal, the disabled rows and ids between the ranges change nothing.
     for (const auto id : { 0, 1, 3, 22, 104, 205, 399, 501, 603, 726, 742 })
-        e.onSettingsMenuResult (id);
+        e.getMenus().onSettingsMenuResult (id);
     EXPECT_EQ (options.osMode.load(), 3);
     EXPECT_EQ (options.osOffline.load(), 3);
     EXPECT_EQ (options.detOs.load(), 1);
     EXPECT_EQ (options.uiScale.load(), 150);
     EXPECT_EQ (host.nonParameterChanges, 4);
+}
+
+//==============================================================================
+// How a menu item is drawn (the same in the top level and in submenus): a tick stands clear of
+// its text, and the texts of ticked and unticked items start in one column.
+
+/** Columns of an item's picture that hold ink (differ clearly from the menu's background). */
+std::vector<bool> inkColumns (juce::LookAndFeel& lf, const juce::String& text, bool ticked, bool hasSubMenu,
+                              juce::Rectangle<int> area)
+{
+    juce::Image picture (juce::Image::RGB, area.getWidth(), area.getHeight(), true);
+    {
+        juce::Graphics g (picture);
+        g.fillAll (lf.findColour (juce::PopupMenu::backgroundColourId));
+        lf.drawPopupMenuItem (g, area, false, true, false, ticked, hasSubMenu, text, {}, nullptr, nullptr);
+    }
+
+    const auto background = lf.findColour (juce::PopupMenu::backgroundColourId);
+    std::vector<bool> ink ((size_t) area.getWidth(), false);
+    for (int x = 0; x < area.getWidth(); ++x)
+        for (int y = 0; y < area.getHeight(); ++y)
+            ink[(size_t) x] = ink[(size_t) x] || picture.getPixelAt (x, y).getBrightness() > background.getBrightness() + 0.25f;
+    return ink;
+}
+
+int firstInk (const std::vector<bool>& ink, int from = 0)
+{
+    for (auto x = (size_t) from; x < ink.size(); ++x)
+        if (ink[x])
+            return (int) x;
+    return -1;
+}
+
+int firstBlank (const std::vector<bool>& ink, int from)
+{
+    for (auto x = (size_t) from; x < ink.size(); ++x)
+        if (! ink[x])
+            return (int) x;
+    return -1;
+}
+
+TEST (MenuItemLook, ATickStandsClearOfItsTextAndTextsShareOneColumn)
+{
+    TavilLookAndFeel lf;
+    const auto fontHeight = lf.getPopupMenuFont().getHeight();
+
+    for (const bool subMenu : { false, true })
+    {
+        SCOPED_TRACE (subMenu ? "with a submenu arrow" : "plain");
+        int width = 0, height = 0;
+        lf.getIdealPopupMenuItemSize ("Internal", false, 0, width, height);
+        const juce::Rectangle<int> area (0, 0, width, height);
+
+        const auto ticked = inkColumns (lf, "Internal", true, subMenu, area);
+        const auto tickStart = firstInk (ticked);
+        ASSERT_GE (tickStart, 0);
+        const auto tickEnd = firstBlank (ticked, tickStart);
+        const auto textStart = firstInk (ticked, tickEnd);
+        ASSERT_GT (textStart, tickEnd);
+        EXPECT_GE (textStart - tickEnd, 0.4f * fontHeight) << "tick ends at " << tickEnd << ", text starts at " << textStart;
+
+        const auto plain = inkColumns (lf, "Internal", false, subMenu, area);
+        EXPECT_NEAR (firstInk (plain), textStart, 1);
+    }
 }
 
 } // namespace

@@ -9,8 +9,10 @@ namespace vorel
 {
 namespace
 {
-// The directory's order is a contract: every search walks it from first to last, and the font
-// scan relies on the bold face coming before the regular one.
+// A copy of the production directory, written out on purpose: this list is what the first test
+// checks, so a renamed, added, dropped or moved entry fails here instead of passing along with the
+// table it came from. The order is a contract: every search walks the directory from first to
+// last, and the font scan relies on the bold face coming before the regular one.
 const char* const expectedFileNames[] = {
     "vorel_btn_down.png",
     "vorel_btn_up.png",

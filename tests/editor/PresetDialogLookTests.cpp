@@ -2,11 +2,14 @@
 #include "presets/PresetTestSupport.h"
 #include "support/FailingWrites.h"
 #include "support/GlyphRun.h"
+#include "support/MessageLoop.h"
 #include "support/MenuItems.h"
 #include "support/Snapshot.h"
 #include "widgets/EditorFonts.h"
 #include "widgets/EditorPalette.h"
+#include "widgets/PresetNameButton.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace vorel::test
@@ -55,16 +58,16 @@ struct PresetLookFixture : public EditorFixture
 
     juce::Rectangle<int> pixelsOf (const juce::Component& part) const { return pixelsOf (part, part.getLocalBounds().toFloat()); }
 
-    /** Runs the message loop until the editor holds a dialog of that title (or a second passes). */
+    /** Runs the message loop until the editor holds a dialog of that title (or the deadline passes). */
     PresetDialog* waitForDialog (const juce::String& title)
     {
-        for (int i = 0; i < 100; ++i)
+        const auto shown = [&]
         {
-            if (auto* d = editor->getPresetDialog(); d != nullptr && d->getName() == title)
-                return d;
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-        }
-        return nullptr;
+            auto* d = editor->getPresetDialog();
+            return d != nullptr && d->getName() == title ? d : nullptr;
+        };
+        pumpUntil ([&] { return shown() != nullptr; });
+        return shown();
     }
 };
 
@@ -110,7 +113,7 @@ struct PresetBarAtScale : public PresetBarLook, public ::testing::WithParamInter
 TEST_P (PresetBarAtScale, ButtonsAreSetInTheEmbeddedFaceOnThePalettesFill)
 {
     auto& e = openAt (GetParam());
-    e.showPresetName ("Vocal Glue Wide");
+    e.getPresetBar().showPresetName ("Vocal Glue Wide");
     const auto picture = snapshot (e);
     writeSnapshot (picture, "preset-bar-" + juce::String (GetParam()));
 
@@ -139,9 +142,9 @@ TEST_P (PresetBarAtScale, ALongNameStaysOneLineAtTheTextSizeAndEndsInAnEllipsis)
     const juce::String shortName ("Bass Glue");
     const auto longName = juce::String::repeatedString (shortName + " ", 6).trim();
 
-    e.showPresetName (shortName);
+    e.getPresetBar().showPresetName (shortName);
     const auto shortInk = inkBounds (snapshot (e), inside, EditorPalette::text, EditorPalette::buttonFill);
-    e.showPresetName (longName);
+    e.getPresetBar().showPresetName (longName);
     const auto picture = snapshot (e);
     writeSnapshot (picture.getClippedImage (inside), "preset-bar-long-name-" + juce::String (GetParam()));
     const auto longInk = inkBounds (picture, inside, EditorPalette::text, EditorPalette::buttonFill);
@@ -177,6 +180,38 @@ TEST_P (PresetBarAtScale, ALongNameStaysOneLineAtTheTextSizeAndEndsInAnEllipsis)
     EXPECT_TRUE (listed);
 }
 
+TEST_P (PresetBarAtScale, ACutNameKeepsNoSpaceBeforeItsDots)
+{
+    auto& e = openAt (GetParam());
+    auto* name = dynamic_cast<PresetNameButton*> (&e.getPresetNameButton());
+    ASSERT_NE (name, nullptr);
+    const auto font = name->getLookAndFeel().getTextButtonFont (*name, name->getHeight());
+    const auto width = (float) name->getTextArea().getWidth();
+
+    // A first word of every length before a long second one: for one of them the cut falls just
+    // after the space between the two.
+    int cutAtTheSpace = 0;
+    for (int letters = 1; letters < 40; ++letters)
+    {
+        const auto first = juce::String::repeatedString ("Gentle", 8).substring (0, letters);
+        e.getPresetBar().showPresetName (first + " " + juce::String::repeatedString ("Glue", 12));
+        const auto shown = name->getShownText();
+        SCOPED_TRACE (shown.toStdString());
+
+        ASSERT_TRUE (shown.endsWith ("..."));
+        const auto kept = shown.dropLastCharacters (3);
+        EXPECT_EQ (kept, kept.trimEnd());
+        EXPECT_TRUE (name->getButtonText().startsWith (kept));
+        EXPECT_LE (font.getStringWidthFloat (shown), width);
+        cutAtTheSpace += kept == first ? 1 : 0;
+    }
+    EXPECT_GT (cutAtTheSpace, 0) << "no name was cut at its space";
+
+    // A name that fits is shown whole.
+    e.getPresetBar().showPresetName ("Gentle Glue");
+    EXPECT_EQ (name->getShownText(), "Gentle Glue");
+}
+
 INSTANTIATE_TEST_SUITE_P (Scales, PresetBarAtScale, ::testing::Values (100, 200),
                           [] (const auto& info) { return "Percent" + std::to_string (info.param); });
 
@@ -196,7 +231,7 @@ void openReplaceQuestion (PresetLookFixture& f)
     auto& manager = f.editor->getPresetManager();
     ASSERT_EQ (manager.savePreset ("Mine"), PresetFileResult::done);
     ASSERT_EQ (manager.savePreset ("Other"), PresetFileResult::done);
-    f.editor->showSavePresetDialog();
+    f.editor->getPresetBar().showSavePresetDialog();
     auto* save = f.waitForDialog ("Save Preset");
     ASSERT_NE (save, nullptr);
     save->getTextEditor ("name")->setText ("Mine");
@@ -213,18 +248,18 @@ void openFailureNotice (PresetLookFixture& f)
 
 const DialogCase dialogCases[] {
     { "Save Preset", "Save", true, false, EditorPalette::accent,
-      [] (PresetLookFixture& f) { f.editor->showSavePresetDialog(); } },
+      [] (PresetLookFixture& f) { f.editor->getPresetBar().showSavePresetDialog(); } },
     { "Rename Preset", "Rename", true, false, EditorPalette::accent,
       [] (PresetLookFixture& f)
       {
           ASSERT_EQ (f.editor->getPresetManager().savePreset ("Mine"), PresetFileResult::done);
-          f.editor->showRenamePresetDialog();
+          f.editor->getPresetBar().showRenamePresetDialog();
       } },
     { "Delete Preset", "Delete", false, true, EditorPalette::alert,
       [] (PresetLookFixture& f)
       {
           ASSERT_EQ (f.editor->getPresetManager().savePreset ("Mine"), PresetFileResult::done);
-          f.editor->showDeletePresetDialog();
+          f.editor->getPresetBar().showDeletePresetDialog();
       } },
     { "Replace Preset", "Replace", false, true, EditorPalette::alert, openReplaceQuestion },
     { "Preset Not Changed", "OK", false, true, EditorPalette::accent, openFailureNotice },
@@ -272,6 +307,26 @@ TEST_P (PresetDialogAtScale, IsDrawnInTheEditorsFacesAndPaletteAtItsScale)
     const auto kept = 1.0f - VorelEditor::dialogScrim.getFloatAlpha();
     EXPECT_NEAR (dimmed.getFloatRed(), lit.getFloatRed() * kept, 0.02f);
     EXPECT_NEAR (dimmed.getFloatGreen(), lit.getFloatGreen() * kept, 0.02f);
+
+    // The dimming reaches into the panel's rounded corners: the pixels there, outside the corner's
+    // arc, keep no more of the lit editor than the dimmed rest (the panel's shadow darkens them
+    // further). The corners lie over the needle meters' faces, so a pixel left undimmed shows.
+    float brightestLit = 0.0f;
+    for (const auto corner :
+         { panel.getTopLeft(), panel.getTopRight() - juce::Point<int> (1, 0), panel.getBottomLeft() - juce::Point<int> (0, 1),
+           panel.getBottomRight() - juce::Point<int> (1, 1) })
+    {
+        const auto inward = juce::Point<int> (corner.x == panel.getX() ? 1 : -1, corner.y == panel.getY() ? 1 : -1);
+        for (const auto p : { corner, corner + juce::Point<int> (inward.x, 0), corner + juce::Point<int> (0, inward.y) })
+        {
+            const auto litPixel = before.getPixelAt (p.x, p.y), shownPixel = picture.getPixelAt (p.x, p.y);
+            brightestLit = std::max (brightestLit, litPixel.getBrightness());
+            EXPECT_LE (shownPixel.getBrightness(), litPixel.getBrightness() * kept + 0.03f)
+                << "at " << p.toString() << ": lit " << litPixel.toDisplayString (true) << ", shown "
+                << shownPixel.toDisplayString (true);
+        }
+    }
+    EXPECT_GT (brightestLit, 0.3f) << "no corner lies over anything bright enough to show a speck";
 
     // Title, message and buttons in the embedded faces.
     const auto title = pixelsOf (*dialog, dialog->getTitleBounds().expanded (1.0f));
@@ -363,7 +418,7 @@ TEST_P (ReplaceQuestion, BreaksBetweenSentencesAndLeavesNoWordAlone)
     auto& manager = e.getPresetManager();
     ASSERT_EQ (manager.savePreset (existing), PresetFileResult::done);
     ASSERT_EQ (manager.savePreset ("Other"), PresetFileResult::done);
-    e.showSavePresetDialog();
+    e.getPresetBar().showSavePresetDialog();
     auto* save = waitForDialog ("Save Preset");
     ASSERT_NE (save, nullptr);
     save->getTextEditor ("name")->setText (existing);

@@ -1,6 +1,7 @@
 #include "editor/EditorTestSupport.h"
 #include "presets/PresetTestSupport.h"
 #include "support/FailingWrites.h"
+#include "support/MessageLoop.h"
 
 #include <functional>
 #include <optional>
@@ -21,12 +22,6 @@ struct PresetDialogs : public EditorFixture
 
     ~PresetDialogs() override { setenv ("HOME", previousHome.toRawUTF8(), 1); }
 
-    void pumpUntil (const std::function<bool()>& condition)
-    {
-        for (int i = 0; i < 200 && ! condition(); ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    }
-
     juce::Rectangle<float> panelInEditor()
     {
         auto* dialog = editor->getPresetDialog();
@@ -41,7 +36,7 @@ TEST_F (PresetDialogs, FollowTheEditorsScaleAndWidthWhileOpen)
 {
     processor().options.uiScale.store (100);
     auto& e = open (2);
-    e.showSavePresetDialog();
+    e.getPresetBar().showSavePresetDialog();
     ASSERT_NE (e.getPresetDialog(), nullptr);
     EXPECT_NEAR (panelInEditor().getWidth(), PresetDialog::preferredPanelWidth * 1.25f, 0.01f);
     EXPECT_NEAR (panelInEditor().getCentreX(), (float) e.getWidth() / 2.0f, 1.0f);
@@ -140,13 +135,13 @@ void PrintTo (const RefusedOperation& o, std::ostream* out)
 }
 
 const RefusedOperation refusedOperations[] {
-    { "SaveAs", [] (VorelEditor& e) { e.showSavePresetDialog(); },
+    { "SaveAs", [] (VorelEditor& e) { e.getPresetBar().showSavePresetDialog(); },
       [] (PresetDialog& d) { d.getTextEditor ("name")->setText ("Fresh"); },
       "The preset \"Fresh\" could not be saved.\nThe preset folder is read-only." },
-    { "Rename", [] (VorelEditor& e) { e.showRenamePresetDialog(); },
+    { "Rename", [] (VorelEditor& e) { e.getPresetBar().showRenamePresetDialog(); },
       [] (PresetDialog& d) { d.getTextEditor ("name")->setText ("Renamed"); },
       "The preset could not be renamed to \"Renamed\".\nThe preset folder is read-only." },
-    { "Delete", [] (VorelEditor& e) { e.showDeletePresetDialog(); }, [] (PresetDialog&) {},
+    { "Delete", [] (VorelEditor& e) { e.getPresetBar().showDeletePresetDialog(); }, [] (PresetDialog&) {},
       "The preset \"Mine\" could not be deleted.\nThe preset folder is read-only." },
 };
 

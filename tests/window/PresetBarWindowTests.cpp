@@ -244,11 +244,11 @@ TEST_F (PresetBarWindow, DeleteRemovesThePresetNamedWhenTheDialogOpened)
 
 TEST_F (PresetBarWindow, AReplacedDialogsLateResultLeavesTheNewDialogAlone)
 {
-    editor->showSavePresetDialog();
+    editor->getPresetBar().showSavePresetDialog();
     waitForDialog ("Save Preset");
     test::writeSnapshot (test::snapshot (*editor->getPresetDialog()), "window-save-preset-dialog");
 
-    editor->showSavePresetDialog();
+    editor->getPresetBar().showSavePresetDialog();
     auto& second = waitForDialog ("Save Preset");
     auto* held = editor->getPresetDialog();
     ASSERT_TRUE (flushMessages()); // the first dialog's cancelled result arrives meanwhile

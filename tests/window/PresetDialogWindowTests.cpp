@@ -235,6 +235,64 @@ TEST_P (PresetDialogWindow, TheAreaAClosingMenuUncoversShowsTheFieldAsItIsNow)
     }
 }
 
+/** The caret of a text field, or null. */
+juce::CaretComponent* findCaret (juce::Component& c)
+{
+    for (auto* child : c.getChildren())
+    {
+        if (auto* found = dynamic_cast<juce::CaretComponent*> (child))
+            return found;
+        if (auto* found = findCaret (*child))
+            return found;
+    }
+    return nullptr;
+}
+
+// A dialog that opens while its window is not the focused one (a menu chosen with the mouse
+// leaves the focus with the menu's own window, or with the host) gets the keyboard focus only
+// when the window gets it back, and the framework then hands it to whatever held it before: the
+// preset button the click left it on. The field must take it, showing its outline and caret,
+// not only once a key is typed.
+TEST_P (PresetDialogWindow, TheFieldTakesTheFocusWhenItsWindowGetsItBack)
+{
+    auto& button = editor->getPresetNameButton();
+    ASSERT_TRUE (test::focusWindow (*window, button)) << test::describeKeyboardState();
+
+    juce::Component elsewhere;
+    elsewhere.setSize (200, 100);
+    auto other = test::showInWindow (elsewhere);
+    ASSERT_TRUE (test::focusWindow (*other, *other)) << test::describeKeyboardState();
+
+    editor->getPresetBar().showSavePresetDialog();
+    auto* save = waitForDialog ("Save Preset");
+    ASSERT_NE (save, nullptr);
+    auto* field = save->getTextEditor ("name");
+    ASSERT_NE (field, nullptr);
+    auto* caret = findCaret (*field);
+    ASSERT_NE (caret, nullptr);
+
+    window->toFront (true);
+    ASSERT_TRUE (pumpUntil ([&] { return window->getPeer() != nullptr && window->getPeer()->isFocused(); }))
+        << test::describeKeyboardState();
+
+    // Focused, so the look-and-feel draws its outline, and the caret shows (it blinks: seen at
+    // some moment before the deadline).
+    bool caretShown = false;
+    EXPECT_TRUE (pumpUntil (
+        [&]
+        {
+            caretShown = caretShown || caret->isVisible();
+            return field->hasKeyboardFocus (false) && caretShown;
+        }))
+        << "focused: " << field->hasKeyboardFocus (false) << ", caret shown: " << caretShown << "; "
+        << test::describeKeyboardState();
+
+    // Typing replaces the offered name.
+    x.type (*editor, "Back");
+    EXPECT_TRUE (pumpUntil ([&] { return field->getText() == "Back"; })) << field->getText();
+    other->clearContentComponent();
+}
+
 INSTANTIATE_TEST_SUITE_P (Scales, PresetDialogWindow, ::testing::Values (100, 200),
                           [] (const auto& info) { return "Percent" + std::to_string (info.param); });
 
