@@ -135,8 +135,9 @@ function(vorel_use_patched_vst3_client vst3_target)
     set_property(TARGET ${vst3_target} PROPERTY LINK_LIBRARIES ${links})
 
     # The client reaches juce_VST3Common.h by its module path; the patched copy must be found first.
-    # Only the client instantiates the buffer-mapping code it fixes, so the hosting code compiled
-    # into vorel_juce keeps Debian's header without two definitions of anything it uses.
+    # The patches change classes of that header (CachedParamValues, ComponentRestarter), so no other
+    # object of the plug-in may compile it: vorel_juce holds no hosting code, and tools/run-tests.sh
+    # links the plug-in with LTO's one-definition check and looks for hosting symbols in it.
     target_include_directories(${vst3_target} BEFORE PRIVATE "${vorel_client_copy}")
 endfunction()
 
