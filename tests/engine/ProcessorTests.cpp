@@ -1,5 +1,6 @@
 #include "VorelProcessor.h"
 #include "support/AllocationCounter.h"
+#include "support/ProcessorRig.h"
 
 #include <gtest/gtest.h>
 
@@ -267,6 +268,76 @@ TEST (ProcessorRealtime, AllocationCounterSeesAllocations)
     juce::MemoryBlock block (1000); // allocated inside the framework library, so not elided
     EXPECT_GE (counter.count(), 1u);
 }
+
+} // namespace
+} // namespace vorel
+
+namespace vorel
+{
+namespace
+{
+
+/** Where a quiet impulse peaks after its input, processed or bypassed, once the oversampling
+    switch and the bypass crossfade have settled (the processor's mode is the caller's). */
+int impulseExit (test::ProcessorRig& rig, bool bypassed)
+{
+    rig.set ("bypass", bypassed ? 1.0f : 0.0f);
+    constexpr int at = 9000; // after the switch's fades and the 15 ms crossfade
+    juce::AudioBuffer<float> input (2, at + 2000);
+    input.clear();
+    input.setSample (0, at, 0.01f);
+    input.setSample (1, at, 0.01f);
+    const auto output = rig.run (input);
+
+    int peak = 0;
+
+    for (int i = 1; i < output.getNumSamples(); ++i)
+        if (std::abs (output.getSample (0, i)) > std::abs (output.getSample (0, peak)))
+            peak = i;
+
+    return peak - at;
+}
+
+struct PadCase
+{
+    int osMode, osOffline;
+};
+
+class OfflinePad : public testing::TestWithParam<PadCase>
+{
+};
+
+// The faster of the realtime and the offline factor is padded to the slower one's delay, so the
+// reported figure holds in both modes, processed and bypassed, and does not move with the mode.
+TEST_P (OfflinePad, TheOutputLeavesAtTheReportedLatencyInBothModes)
+{
+    const auto c = GetParam();
+    test::ProcessorRig rig (48000.0, 256);
+    rig.processor.options.osMode.store (c.osMode);
+    rig.processor.options.osOffline.store (c.osOffline);
+    rig.set ("lookMode", 3.0f); // "Ahead 5 ms"
+    rig.prepare();
+    const auto reported = rig.processor.getLatencySamples();
+
+    for (const auto offline : { false, true, false })
+    {
+        rig.processor.setNonRealtime (offline);
+
+        for (const auto bypassed : { false, true })
+        {
+            SCOPED_TRACE (std::string (offline ? "offline" : "realtime") + (bypassed ? ", bypassed" : ""));
+            EXPECT_NEAR (impulseExit (rig, bypassed), reported, 1);
+            EXPECT_EQ (rig.processor.getWantedLatency(), reported);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Pairs, OfflinePad,
+                          testing::Values (PadCase { 0, 4 }, PadCase { 3, 1 }, PadCase { 1, 3 }, PadCase { 2, 0 }),
+                          [] (const auto& info) {
+                              return "os" + std::to_string (info.param.osMode) + "_offline"
+                                     + std::to_string (info.param.osOffline);
+                          });
 
 } // namespace
 } // namespace vorel
