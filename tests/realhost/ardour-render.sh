@@ -15,9 +15,15 @@
 #      check or otherwise, fails here);
 #   5. the latency read at once is the settled one, and the renders are measured with sox: the
 #      compensated impulse lands where the reference has it, the loud part is reduced, and the
-#      quiet-to-loud step comes out smaller than it went in.
-# The renders are bounces, not session exports: Ardour 7.3's headless export damages its own heap
-# in about a third of runs with no plug-in on the track at all (lua/render.lua says more).
+#      quiet-to-loud step comes out smaller than it went in;
+#   6. ardour7-lua reloads the session once more, loads a VST3 preset into the running instance
+#      (no oversampling in realtime, 8x offline, a 5 ms look-ahead; the load must not hang
+#      Ardour) and exports the session, which Ardour processes offline: the exported impulse must
+#      land within a sample of the source's (lua/export.lua).
+# The measured renders are bounces: Ardour 7.3's headless export damages its own heap in about a
+# third of runs with no plug-in on the track at all (lua/render.lua says more). The export pass
+# therefore runs without the allocator checks, and an export that dies after the preset has
+# loaded is tried again (a hang is never retried: it fails at once).
 #
 # Exit codes: 0 pass, 77 Ardour or sox missing (the test is skipped), anything else a failure.
 # Environment: RUNS [1] runs the whole flow that many times in a row (for soak runs by hand);
