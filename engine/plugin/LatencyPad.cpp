@@ -16,13 +16,13 @@ void LatencyPad::prepare (int numChannels, int maximumPad)
     pad = 0;
 }
 
-void LatencyPad::process (juce::AudioBuffer<float>& main, int pathDelay) noexcept
+void LatencyPad::process (juce::AudioBuffer<float>& main, int pathDelay, bool switchFadingOut) noexcept
 {
     const auto wanted = juce::jlimit (0, lineLength, getTarget() - pathDelay);
 
-    // A new pad starts from silence: it changes only where the oversampling switch has faded the
-    // output out, so nothing audible is dropped or repeated.
-    if (wanted != pad)
+    // A new pad starts from silence: it changes where the oversampling switch has faded the output
+    // out, so nothing audible is dropped or repeated.
+    if (wanted != pad && ! switchFadingOut)
     {
         for (auto& line : lines)
             std::fill (line.begin(), line.end(), 0.0f);

@@ -26,8 +26,10 @@ namespace vorel
     and nothing runs.
 
     The target is set by whichever thread computes the latency; the audio thread pads by the
-    target less the oversampler delay of the factor the path ran the block with, which changes
-    only at the oversampling switch, where the output is faded out. */
+    target less the oversampler delay of the factor the path ran the block with. While the path
+    fades out to switch factors the pad holds, and it moves in the block the switch commits, which
+    starts from silence. Only a change of the target with no switch (an "Offline Oversampling"
+    choice while audio runs) moves it under running audio. */
 class LatencyPad
 {
 public:
@@ -38,8 +40,9 @@ public:
     void setTarget (int samples) noexcept { target.store (samples, std::memory_order_release); }
     int getTarget() const noexcept { return target.load (std::memory_order_acquire); }
 
-    /** Delays the block by the target less the delay the path ran it with. Audio thread. */
-    void process (juce::AudioBuffer<float>& main, int pathDelay) noexcept;
+    /** Delays the block by the target less the delay the path ran it with; while the path fades
+        out for a switch, by what it delayed the last block. Audio thread. */
+    void process (juce::AudioBuffer<float>& main, int pathDelay, bool switchFadingOut) noexcept;
 
     /** The pad the last block ran with. */
     int getPad() const noexcept { return pad; }

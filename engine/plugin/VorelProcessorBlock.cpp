@@ -60,7 +60,9 @@ void VorelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     const auto results = signalPath.process (settings, main, sidechain);
 
     // The output leaves at the aligned delay whichever factor the path ran the block with.
-    latencyPad.process (main, oversamplerDelay (signalPath.getOversamplingSwitch().currentIndex));
+    const auto& oversamplingSwitch = signalPath.getOversamplingSwitch();
+    latencyPad.process (main, oversamplerDelay (oversamplingSwitch.currentIndex),
+                        oversamplingSwitch.state == OversamplingSwitch::fadingOut);
 
     // The path moved its bypass delay already; the host hears of the new latency from the message
     // thread. A switch between realtime and offline changes no reported figure, but the bypass

@@ -1,6 +1,7 @@
 #include "VorelProcessor.h"
 #include "support/AllocationCounter.h"
 #include "support/ProcessorRig.h"
+#include "support/SignalMeasures.h"
 
 #include <gtest/gtest.h>
 
@@ -289,9 +290,10 @@ int impulseExit (test::ProcessorRig& rig, bool bypassed)
     input.setSample (1, at, 0.01f);
     const auto output = rig.run (input);
 
-    int peak = 0;
+    // Searched from just before the impulse: what ran before it may still be leaving.
+    int peak = at - 50;
 
-    for (int i = 1; i < output.getNumSamples(); ++i)
+    for (int i = peak + 1; i < output.getNumSamples(); ++i)
         if (std::abs (output.getSample (0, i)) > std::abs (output.getSample (0, peak)))
             peak = i;
 
@@ -338,6 +340,42 @@ INSTANTIATE_TEST_SUITE_P (Pairs, OfflinePad,
                               return "os" + std::to_string (info.param.osMode) + "_offline"
                                      + std::to_string (info.param.osOffline);
                           });
+
+// A factor chosen while audio runs takes effect through the switch's fade: the reported latency
+// moves at once, but the pad waits for the silence, so nothing is cut into running audio.
+TEST (OfflinePadSwitch, AFactorChosenWhileAudioRunsAddsNoStep)
+{
+    struct Case
+    {
+        int osOffline, from, to;
+    };
+
+    for (const auto c : { Case { 0, 1, 3 }, Case { 0, 3, 0 }, Case { 4, 0, 2 }, Case { 1, 2, 0 } })
+    {
+        SCOPED_TRACE ("osOffline " + std::to_string (c.osOffline) + ", os " + std::to_string (c.from) + " to "
+                      + std::to_string (c.to));
+        test::ProcessorRig rig (48000.0, 512);
+        rig.processor.options.osMode.store (c.from);
+        rig.processor.options.osOffline.store (c.osOffline);
+        rig.prepare();
+
+        const auto input = test::sine (2, 512 * 30, 48000.0, 1000.0, -6.0);
+        const auto output = rig.run (input, 512,
+                                     [&] (int block)
+                                     {
+                                         if (block == 10)
+                                         {
+                                             // As the settings menu does, on the message thread.
+                                             rig.processor.options.osMode.store (c.to);
+                                             rig.processor.updateLatency();
+                                         }
+                                     });
+
+        // A 1 kHz sine at -6 dBFS moves at most 0.066 a sample; a cut shows as a jump to or from 0.
+        EXPECT_LT (test::largestStep (output.getReadPointer (0), 2048, output.getNumSamples()), 0.08f);
+        EXPECT_NEAR (impulseExit (rig, false), rig.processor.getLatencySamples(), 1);
+    }
+}
 
 } // namespace
 } // namespace vorel
