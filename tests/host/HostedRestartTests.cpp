@@ -250,15 +250,10 @@ TEST (HostedRestart, ArrivesAfterTheStateCallsReturn)
         host.forget();
         const auto state = presetState (preset.osMode, preset.lookMode);
 
-        int read = -1;
-        test::runOnHostThread (
-            [&]
-            {
-                loadPreset (host, *component, *controller.get(), state);
-                read = test::latencyTheHostReads (*plugin);
-            });
-
-        EXPECT_EQ (read, expectedLatency (preset.osMode, preset.lookMode));
+        // On this thread, the host's own UI thread (JUCE's host reads the latency here when the
+        // plug-in's restart requests reach it).
+        loadPreset (host, *component, *controller.get(), state);
+        EXPECT_EQ (test::latencyTheHostReads (*plugin), expectedLatency (preset.osMode, preset.lookMode));
         // The requests still reach the host, later, on the plug-in's message thread.
         EXPECT_TRUE (
             test::pumpUntil ([&] { return host.received (Vst::kLatencyChanged) && host.received (Vst::kParamValuesChanged); }))
@@ -286,7 +281,13 @@ TEST (HostedRestart, WaitsForTheCallOnThePluginsMessageThread)
     StrictHost host;
     ASSERT_EQ (controller.get()->setComponentHandler (&host), kResultTrue);
 
+    // JUCE's host reads the latency on this thread when the preparation's restart request reaches
+    // it; a real host's one UI thread would not read it while the plug-in's thread loads a preset.
+    ASSERT_TRUE (test::pumpUntil ([&] { return plugin->getLatencySamples() == test::latencyTheHostReads (*plugin); }));
+
     // The first restart arrives on the plug-in's message thread; the preset is loaded from there.
+    // What brings it is the controller's copy of a state alone, whose request reaches only this
+    // host, so no other host call runs on another thread meanwhile.
     std::atomic<bool> loaded { false };
     std::atomic<size_t> restartsBefore { 0 };
     const auto preset = presetState (3, 4);
@@ -298,7 +299,12 @@ TEST (HostedRestart, WaitsForTheCallOnThePluginsMessageThread)
             loaded.store (true);
         });
 
-    test::runOnHostThread ([&] { loadPreset (host, *component, *controller.get(), presetState (1, 0)); });
+    host.call ("IEditController::setComponentState",
+               [&]
+               {
+                   StateStream stream (presetState (1, 0));
+                   controller.get()->setComponentState (&stream);
+               });
 
     ASSERT_TRUE (test::pumpUntil ([&] { return loaded.load(); })) << "no restart request reached the host";
     EXPECT_EQ (test::latencyTheHostReads (*plugin), expectedLatency (3, 4));
