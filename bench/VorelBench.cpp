@@ -551,8 +551,7 @@ int main (int argc, char** argv)
 
     if (mode.isNotEmpty() && mode != "hosted")
     {
-        std::cerr << "unknown mode " << mode << " (editor, editor-window, hosted, memory or presets)
-";
+        std::cerr << "unknown mode " << mode << " (editor, editor-window, hosted, memory or presets)\n";
         return 2;
     }
 

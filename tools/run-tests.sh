@@ -69,6 +69,33 @@ cmake --build "$root/build" -j"$jobs"
 step "plain tests"
 run_suite build
 
+# One definition of every framework class in the plug-in: its VST3 client compiles framework
+# classes that cmake/patches changes, so no other object of Vorel.so may compile them (the hosting
+# code, which includes the same header, stays out of the plug-in). GCC's link-time optimiser
+# compares the layout of every type across the objects it links; this folder builds only the
+# plug-in that way, at -O1 without debug information (the check reads types, not code), and any
+# report fails the run. The one report left aside is libpng's: the framework declares libpng's C
+# functions inside a namespace of its own and the editor's picture reader includes png.h as it is,
+# so each function has two spellings of its opaque argument types but one definition, in libpng.
+# Then no hosting symbol may be defined in the plug-in.
+step "one-definition check"
+configure build-odr -DVOREL_WERROR=ON -DVOREL_BUILD_TESTS=OFF -DVOREL_BUILD_BENCH=OFF \
+                    -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON \
+                    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -DNDEBUG" \
+                    -DCMAKE_MODULE_LINKER_FLAGS="-flto=$jobs -Wodr -Wlto-type-mismatch"
+plugin_binary="$root/build-odr/Vorel_artefacts/RelWithDebInfo/VST3/Vorel.vst3/Contents/x86_64-linux/Vorel.so"
+rm -f "$plugin_binary" # the link is the check: it must run
+cmake --build "$root/build-odr" -j"$jobs" --target Vorel_VST3 2>&1 | tee "$root/build-odr/link.log"
+if grep -E 'violates the C\+\+ One Definition Rule|-Wlto-type-mismatch' "$root/build-odr/link.log" \
+        | grep -v '/usr/include/libpng16/png\.h:'; then
+    echo "two definitions of one type in the plug-in (above)" >&2
+    exit 1
+fi
+if nm -C --defined-only "$plugin_binary" | grep -E 'VST3PluginFormat|VST3PluginInstance'; then
+    echo "the plug-in carries the framework's VST3 hosting code (above)" >&2
+    exit 1
+fi
+
 # The sanitizer builds compile only the tests and what they load (vorel_tests is every test
 # executable but the windows' and the render tool's, which runs the tool it is built with).
 step "ASan+UBSan build"

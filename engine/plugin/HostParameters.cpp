@@ -62,7 +62,12 @@ void HeldParameter::setValue (float newValue)
     const auto finite = std::isfinite (newValue);
 
     if (finite)
+    {
         plain.store (convertFrom0to1 (newValue), std::memory_order_relaxed);
+
+        if (auto* counter = editCounter.load (std::memory_order_relaxed))
+            counter->fetch_add (1, std::memory_order_release);
+    }
 
     const auto differs = ! finite || (reportsSnapping() && getValue() != newValue);
 

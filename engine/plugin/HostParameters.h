@@ -37,6 +37,14 @@ public:
     /** The held plain (denormalised) value. */
     float get() const noexcept { return plain.load (std::memory_order_relaxed); }
 
+    /** The held plain value itself, where the audio path reads it: every route that sets the
+        parameter (the framework's notifying set, or a bare setValue) lands there. */
+    std::atomic<float>* heldValue() noexcept { return &plain; }
+
+    /** A count that every accepted value moves (after storing it), so a reader that sees the count
+        stand still knows no held value moved. Null: nothing is counted. */
+    void setEditCounter (std::atomic<unsigned>* counter) noexcept { editCounter.store (counter); }
+
     /** Where to ask for the held value to be sent back to the host when it differs from what the
         host set. Null: nobody is told. */
     void setReporter (HeldValueReporter* newReporter) noexcept { reporter.store (newReporter); }
@@ -55,6 +63,7 @@ private:
     std::atomic<float> plain;
     std::atomic<bool> reportRequested { false };
     std::atomic<HeldValueReporter*> reporter { nullptr };
+    std::atomic<std::atomic<unsigned>*> editCounter { nullptr };
 };
 
 /** A continuous parameter; its texts are the framework's (decimals from the interval) unless the

@@ -6,11 +6,6 @@
 namespace vorel
 {
 
-namespace
-{
-constexpr int latencyPublishIntervalMs = 20;
-}
-
 VorelProcessor::BusesProperties VorelProcessor::makeBusesProperties()
 {
     return BusesProperties()
@@ -27,15 +22,17 @@ VorelProcessor::VorelProcessor()
         imageCache = acquire();
 
     // Resolve every raw-value pointer once: the audio path must not build strings or search the
-    // tree per block.
+    // tree per block. The audio path reads each parameter's own held value, which every route that
+    // sets the parameter moves (a bare setValue too, which the tree's copy would not hear of).
     const auto& table = parameterTable();
 
     for (size_t i = 0; i < table.size(); ++i)
     {
-        rawValues[i] = valueTreeState.getRawParameterValue (table[i].id);
+        auto* held = dynamic_cast<HeldParameter*> (valueTreeState.getParameter (table[i].id));
+        jassert (held != nullptr);
+        rawValues[i] = held->heldValue();
         defaultValues[i] = table[i].defaultValue;
-        jassert (rawValues[i] != nullptr);
-        valueTreeState.addParameterListener (table[i].id, &parameterEdits);
+        held->setEditCounter (&parameterEdits);
     }
 
     // The VST3 client asks for it on every block; a lookup by name there cost more than reading
@@ -51,24 +48,24 @@ VorelProcessor::VorelProcessor()
             .withAutomatable (false));
     compGrMeter = meter.get();
     addParameter (meter.release());
+    meterPublisher = std::make_unique<MeterPublisher> (meters, hostGainReduction, *compGrMeter);
 
     extensions = std::make_unique<VorelVST3Extensions> (hostGainReduction);
     heldValueReporter = std::make_unique<HeldValueReporter> (*this);
 
-    // Started once everything it reads exists; a tick before the host prepares reports the
-    // unprepared figure, which a prepare then replaces.
-    latencyPublisher.startTimer (latencyPublishIntervalMs);
+    // Started once everything it reads exists.
+    hostLatency.start();
 }
 
 VorelProcessor::~VorelProcessor()
 {
     for (const auto& row : parameterTable())
-        valueTreeState.removeParameterListener (row.id, &parameterEdits);
+        if (auto* held = dynamic_cast<HeldParameter*> (valueTreeState.getParameter (row.id)))
+            held->setEditCounter (nullptr);
 
     heldValueReporter.reset();
-    // No tick may run into members that are going away. Hosts and the framework's clients destroy
-    // the processor on the message thread, where no tick can be in flight.
-    latencyPublisher.stopTimer();
+    // No tick may run into members that are going away.
+    hostLatency.stop();
 
     // The extension goes first: anything it handed to the host keeps its own share of the value.
     extensions.reset();
@@ -160,6 +157,19 @@ void VorelProcessor::getStateInformation (juce::MemoryBlock& destData)
         // copyState, keeps the framework's flush of parameter values out.
         const juce::ScopedLock lock (stateLock);
         copy = valueTreeState.copyState();
+    }
+
+    // The values the parameters hold, which the audio plays: one set without the framework's
+    // notification never reached the tree's copy. Written as the tree's own flush writes them, so a
+    // value the tree has already is left as it stands.
+    for (const auto& row : parameterTable())
+    {
+        auto* parameter = valueTreeState.getParameter (row.id);
+        auto child = copy.getChildWithProperty ("id", row.id);
+        const auto held = parameter->convertFrom0to1 (parameter->getValue());
+
+        if (child.isValid() && (float) child.getProperty ("value") != held)
+            child.setProperty ("value", held, nullptr);
     }
 
     // An option the root already carries keeps its place, so a re-save is byte-identical.

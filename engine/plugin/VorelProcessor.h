@@ -10,8 +10,10 @@
 #include "ChannelSettingsReader.h"
 #include "EditorSources.h"
 #include "EngineShared.h"
+#include "HostLatency.h"
 #include "HostParameters.h"
-#include "ParameterEditCounter.h"
+#include "LatencyPad.h"
+#include "MeterPublisher.h"
 #include "Parameters.h"
 #include "SignalPath.h"
 #include "SignalPathSettingsReader.h"
@@ -33,7 +35,8 @@ class VorelProcessor : public juce::AudioProcessor,
                        public juce::VST3ClientExtensions,
                        public AaxClientExtensions,
                        public ChannelSettingsSource,
-                       public DisplaySource
+                       public DisplaySource,
+                       private HostLatency::Source
 {
 public:
     VorelProcessor();
@@ -121,14 +124,14 @@ public:
     juce::CriticalSection& getStateLock() const noexcept { return stateLock; }
 
     /** Recomputes the latency from the current settings. Any thread but the audio thread may call
-        it: on the message thread a change reaches the host at once, elsewhere at the publisher's
-        next tick on the message thread. */
-    void updateLatency();
+        it: on the message thread a change reaches the host at once, elsewhere at the next tick on
+        the message thread. */
+    void updateLatency() { hostLatency.update(); }
 
     /** Recomputes the latency and reports it to the host before returning, on whatever thread
         calls: for preparation and state restore, after which hosts read the figure at once. Not
         for the audio thread. */
-    void reportLatencyNow();
+    void reportLatencyNow() { hostLatency.reportNow(); }
 
     /** Reads `lookMode` and sets the look-ahead and look-behind delays; a changed look-ahead
         recomputes the latency (published as updateLatency does). Not for the audio thread, whose
@@ -137,11 +140,18 @@ public:
 
     /** The latency the current settings give, stored by whichever thread computed it last; the
         host hears of it from the message thread. */
-    int getWantedLatency() const noexcept { return wantedLatency.load (std::memory_order_acquire); }
+    int getWantedLatency() const noexcept { return hostLatency.wanted(); }
 
     /** The oversampling index in force: `osOffline` while the host renders offline and it is not
         "Same as Realtime", else `osMode`; 0..3. */
     int activeOversamplingIndex() const noexcept;
+
+    /** The oversamplers' delay the output is brought to whichever of the realtime and the offline
+        factor runs: the longer of the two (see LatencyPad). */
+    int alignedOversamplerDelay() const noexcept;
+
+    /** The samples the last block was padded by to reach the aligned delay. */
+    int getLatencyPad() const noexcept { return latencyPad.getPad(); }
 
     /** This block's settings from the parameters and options, as the signal path takes them. */
     SignalPathSettings readSignalPathSettings() noexcept;
@@ -172,50 +182,31 @@ private:
     std::array<float, numTreeParameters> defaultValues {};
 
     void readOptions (SignalPathSettings&) noexcept;
-    void publishResults (const SignalPathResults&, bool bypassed, int numSamples) noexcept;
-    void publishMeters (const SignalPathResults&) noexcept;
-    void publishHostMeter (float reported, int numSamples) noexcept;
     bool refreshLookTimes() noexcept;
-    void computeLatency() noexcept;
-    void applyLatency() noexcept;
-    void publishLatency();
-
-    /** Tells the host of latency changes the audio thread made (Look automation), from the message
-        thread: the audio thread only stores the figure, since setLatencySamples posts a message (an
-        allocation, a lock and a pipe write). */
-    struct LatencyPublisher final : juce::Timer
-    {
-        explicit LatencyPublisher (VorelProcessor& p) : owner (p) {}
-        void timerCallback() override;
-        VorelProcessor& owner;
-    };
+    int computeLatency() noexcept override;
+    int oversamplerDelay (int oversamplingIndex) const noexcept;
 
     // Sized by prepareToPlay for a slice of at most SignalPath::defaultSliceLength samples,
     // whatever the host announces; processBlock allocates nothing and the path runs longer
     // blocks in slices.
     SignalPath signalPath;
+    LatencyPad latencyPad;
     ChangedSettingsReader blockSettings; // the audio thread's
-    ParameterEditCounter parameterEdits; // on every tree parameter while the processor lives
+    // Moved by every value a tree parameter accepts, after it stored it, whichever route set it.
+    std::atomic<unsigned> parameterEdits { 0 };
     std::atomic<double> preparedSampleRate { 48000.0 };
     std::atomic<int> maximumBlockSize { 512 };
     std::atomic<bool> prepared { false };
-    std::atomic<int> latencyRequests { 0 };
-    std::atomic<bool> latencyUpdateRunning { false };
-    std::atomic<int> wantedLatency { 0 };
-    juce::CriticalSection latencyPublishLock;
 
     juce::AudioParameterFloat* compGrMeter = nullptr;
     juce::RangedAudioParameter* bypassParameter = nullptr;
     std::unique_ptr<HeldValueReporter> heldValueReporter;
-    // The audio thread's record of what it last published.
-    static constexpr double hostMeterUpdatesPerSecond = 100.0;
-    float lastCompGrMeterValue = -1.0f;
-    int samplesSinceHostMeter = std::numeric_limits<int>::max() / 2; // the first move goes out at once
-    std::array<double, 12> lastMeasured { std::numeric_limits<double>::quiet_NaN() };
+    std::unique_ptr<MeterPublisher> meterPublisher; // the audio thread's
+    int lastActiveIndex = -1;                       // the audio thread's: the factor in force last block
     std::unique_ptr<VorelVST3Extensions> extensions;
 
     // Last, so it is built after everything its tick reads; stopped first thing in the destructor.
-    LatencyPublisher latencyPublisher { *this };
+    HostLatency hostLatency { *this, *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorelProcessor)
 };

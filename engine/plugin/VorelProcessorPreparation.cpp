@@ -5,7 +5,6 @@
 #include "SignalPathSettingsReader.h"
 
 #include <cmath>
-#include <thread>
 
 namespace vorel
 {
@@ -15,6 +14,20 @@ int VorelProcessor::activeOversamplingIndex() const noexcept
     const auto offline = options.osOffline.load (std::memory_order_relaxed);
     const auto index = isNonRealtime() && offline != 0 ? offline - 1 : options.osMode.load (std::memory_order_relaxed);
     return juce::jlimit (0, numOversamplingIndices - 1, index);
+}
+
+int VorelProcessor::oversamplerDelay (int oversamplingIndex) const noexcept
+{
+    return (int) std::lround (signalPath.getMainOversamplerLatency (oversamplingIndex));
+}
+
+int VorelProcessor::alignedOversamplerDelay() const noexcept
+{
+    const auto realtime = juce::jlimit (0, numOversamplingIndices - 1, options.osMode.load (std::memory_order_relaxed));
+    const auto offline = options.osOffline.load (std::memory_order_relaxed);
+    const auto delay = oversamplerDelay (realtime);
+
+    return offline == 0 ? delay : std::max (delay, oversamplerDelay (juce::jlimit (0, numOversamplingIndices - 1, offline - 1)));
 }
 
 void VorelProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
@@ -28,6 +41,13 @@ void VorelProcessor::prepareToPlay (double sampleRate, int maximumExpectedSample
 
     const auto channels = juce::jmax (1, getMainBusNumInputChannels());
     signalPath.prepare (fs, blockSize, channels, readSignalPathSettings());
+
+    auto longestPad = 0;
+
+    for (int index = 0; index < numOversamplingIndices; ++index)
+        longestPad = std::max (longestPad, oversamplerDelay (index));
+
+    latencyPad.prepare (channels, longestPad);
 
     reportLatencyNow();
     meters.numMainChannels.store (channels);
@@ -46,70 +66,17 @@ bool VorelProcessor::refreshLookTimes() noexcept
     return signalPath.setLookTimes (times.aheadSamples, times.behindSamples);
 }
 
-void VorelProcessor::updateLatency()
+int VorelProcessor::computeLatency() noexcept
 {
-    computeLatency();
+    const auto active = activeOversamplingIndex();
+    const auto pathLatency = signalPath.latencyFor (active);
+    const auto aligned = alignedOversamplerDelay();
 
-    // Asking which thread this is takes the message manager's lock: fine here, never on the
-    // audio thread, which calls computeLatency alone.
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        publishLatency();
-}
-
-void VorelProcessor::reportLatencyNow()
-{
-    computeLatency();
-
-    // Another thread's computation may still be storing the figure (the audio thread's, or a
-    // restore's): it runs again for any request it has not seen, so once none runs the stored
-    // figure covers this thread's settings. It takes a few atomic operations; a host thread may wait.
-    while (latencyUpdateRunning.load (std::memory_order_acquire))
-        std::this_thread::yield();
-
-    publishLatency();
-}
-
-void VorelProcessor::computeLatency() noexcept
-{
-    // Host threads, the message thread and the audio thread all compute. Whoever finds another
-    // computation running leaves its request behind and returns at once (the audio thread must not
-    // wait); the running one sees the request and computes again, so the last settings always win.
-    latencyRequests.fetch_add (1, std::memory_order_acq_rel);
-
-    while (! latencyUpdateRunning.exchange (true, std::memory_order_acquire))
-    {
-        const auto seen = latencyRequests.load (std::memory_order_acquire);
-        applyLatency();
-        latencyUpdateRunning.store (false, std::memory_order_release);
-
-        if (latencyRequests.load (std::memory_order_acquire) == seen)
-            return;
-    }
-}
-
-void VorelProcessor::applyLatency() noexcept
-{
-    const auto latency = signalPath.latencyFor (activeOversamplingIndex());
-
-    // The bypass delay follows at once: it is the audio path's own figure, not the host's.
-    signalPath.setBypassDelay (latency);
-    wantedLatency.store (latency, std::memory_order_release);
-}
-
-void VorelProcessor::publishLatency()
-{
-    // The message thread's tick and host threads publish; one at a time, so the reported figure is
-    // written by one thread and the comparison keeps a tick silent. Never taken on the audio thread.
-    const juce::ScopedLock lock (latencyPublishLock);
-    const auto latency = wantedLatency.load (std::memory_order_acquire);
-
-    if (latency != getLatencySamples())
-        setLatencySamples (latency);
-}
-
-void VorelProcessor::LatencyPublisher::timerCallback()
-{
-    owner.publishLatency();
+    // The bypass delay follows at once: it is the audio path's own figure, and the pad after the
+    // path delays the bypassed signal as it delays the processed one.
+    signalPath.setBypassDelay (pathLatency);
+    latencyPad.setTarget (aligned);
+    return pathLatency + aligned - oversamplerDelay (active);
 }
 
 } // namespace vorel

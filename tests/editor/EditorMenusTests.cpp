@@ -266,9 +266,11 @@ TEST_F (EditorSettingsMenu, TheLatencyLineReadsTheProcessorsLatency)
         e.getMenus().onSettingsMenuResult (100 + c.osMode);
         processor().prepareToPlay (48000.0, 256);
 
-        const auto index = c.offline && c.osOffline != 0 ? c.osOffline - 1 : c.osMode;
-        const auto oversamplerLatency = (int) std::lround (processor().getMainOversamplerLatency (index));
-        EXPECT_EQ (oversamplerLatency > 0, index > 0);
+        // Realtime and offline report one figure: the slower of the two factors' oversamplers
+        // (the faster one is padded up to it), in either mode.
+        const auto delayOf = [&] (int index) { return (int) std::lround (processor().getMainOversamplerLatency (index)); };
+        const auto oversamplerLatency = std::max (delayOf (c.osMode), c.osOffline != 0 ? delayOf (c.osOffline - 1) : 0);
+        EXPECT_EQ (oversamplerLatency > 0, c.osMode > 0 || c.osOffline > 1);
 
         const auto expected = oversamplerLatency + c.lookAheadSamples;
         EXPECT_EQ (processor().getLatencySamples(), expected);

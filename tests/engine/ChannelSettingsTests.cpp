@@ -165,9 +165,12 @@ TEST (ChannelSettingsReader, DamagedStoredValuesReadAsDefaults)
     setRaw (processor, "inputB", 12.0f);
 
     const auto nan = std::numeric_limits<float>::quiet_NaN();
-    processor.valueTreeState.getRawParameterValue ("revision")->store (nan);
-    processor.valueTreeState.getRawParameterValue ("inputB")->store (nan);
-    processor.valueTreeState.getRawParameterValue ("saturation")->store (std::numeric_limits<float>::infinity());
+    // Around the parameters, straight into the values the audio path reads, as damage would land.
+    const auto damage = [&] (const char* id, float value)
+    { dynamic_cast<HeldParameter&> (*processor.valueTreeState.getParameter (id)).heldValue()->store (value); };
+    damage ("revision", nan);
+    damage ("inputB", nan);
+    damage ("saturation", std::numeric_limits<float>::infinity());
 
     const auto s = readChannelSettings (processor, "B");
     EXPECT_EQ (s.revision, 4);

@@ -1,4 +1,5 @@
 #include "VorelProcessor.h"
+#include "support/MessageLoop.h"
 #include "support/StateSupport.h"
 
 #include <gtest/gtest.h>
@@ -22,12 +23,6 @@ juce::RangedAudioParameter& parameter (VorelProcessor& processor, const juce::St
     return *p;
 }
 
-void pumpMessages()
-{
-    // Longer than the reporter's period.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
-}
-
 /** Counts what the processor tells its listeners (the VST3 client is one) per parameter index. */
 struct ParameterChanges : juce::AudioProcessorListener
 {
@@ -37,6 +32,11 @@ struct ParameterChanges : juce::AudioProcessorListener
     }
 
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    bool sent (const juce::AudioProcessorParameter& p) const
+    {
+        return std::any_of (changes.begin(), changes.end(), [&] (const auto& c) { return c.first == p.getParameterIndex(); });
+    }
 
     std::vector<std::pair<int, float>> changes;
 };
@@ -194,7 +194,8 @@ TEST (HeldParameters, AHeldValueThatDiffersIsSentBackToTheHost)
     input.setValue (input.convertTo0to1 (6.0f));
     input.setValue (nan);
     stereoMode.setValue (0.5f); // exactly a choice: nothing to report
-    pumpMessages();
+    ASSERT_TRUE (test::pumpUntil ([&] { return listener.sent (sumSc) && listener.sent (input); }))
+        << "the reporter sent nothing back";
 
     std::map<int, float> reported;
 
@@ -228,7 +229,12 @@ TEST (HeldParametersConcurrent, AutomationOnTheAudioThreadIsHeldButNotPlayedBack
             processor.processBlock (buffer, midi);
         });
     audio.join();
-    pumpMessages();
+
+    // A value set off the audio thread that is held differently is sent back at the reporter's
+    // next tick, the tick that would have sent the automation back too.
+    auto& ratio = parameter (processor, "ratio");
+    ratio.setValue (0.3f);
+    ASSERT_TRUE (test::pumpUntil ([&] { return listener.sent (ratio); })) << "the reporter never ran";
 
     EXPECT_EQ (sumSc.getValue(), 1.0f);
 
@@ -237,6 +243,68 @@ TEST (HeldParametersConcurrent, AutomationOnTheAudioThreadIsHeldButNotPlayedBack
 
     processor.removeListener (&listener);
 }
+
+//==============================================================================
+struct BareSetCase
+{
+    const char* id;
+    float plain;        // the value set, denormalised
+    double levelChange; // dB at the output once the value has ramped in
+};
+
+void PrintTo (const BareSetCase& c, std::ostream* os)
+{
+    *os << c.id << "=" << c.plain;
+}
+
+class BareSetValue : public testing::TestWithParam<BareSetCase>
+{
+};
+
+/** The output level, in dB, of the last of some blocks of a 1 kHz sine at -20 dBFS: ten whole
+    cycles a block, so a steady output measures the same in every block. */
+double outputLevelDb (VorelProcessor& processor, int blocks)
+{
+    constexpr int blockSize = 480;
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (int i = 0; i < blockSize; ++i)
+            for (int c = 0; c < 2; ++c)
+                buffer.setSample (c, i, 0.1f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / 48000.0));
+
+        processor.processBlock (buffer, midi);
+    }
+
+    return juce::Decibels::gainToDecibels ((double) buffer.getRMSLevel (0, 0, blockSize), -200.0);
+}
+
+// A parameter's own setValue, with no listener told (a host path or our own code may call it so),
+// moves what the audio plays and what the next save holds, as the framework's own types do.
+TEST_P (BareSetValue, ReachesTheAudioAndTheSavedState)
+{
+    const auto& c = GetParam();
+    VorelProcessor processor;
+    processor.prepareToPlay (48000.0, 480);
+    auto& p = parameter (processor, c.id);
+    const auto before = outputLevelDb (processor, 40);
+
+    p.setValue (p.convertTo0to1 (c.plain));
+
+    // 50 ms ramps: 20 blocks of 10 ms are well past them.
+    EXPECT_NEAR (outputLevelDb (processor, 20) - before, c.levelChange, 0.05) << "the audio kept the old value";
+
+    VorelProcessor restored;
+    test::restoreState (restored, test::saveState (processor));
+    EXPECT_EQ (parameter (restored, c.id).getValue(), p.getValue()) << "the saved state kept the old value";
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, BareSetValue,
+                          testing::Values (BareSetCase { "outputTrim", 6.0f, 6.0 }, BareSetCase { "outputTrim", -12.0f, -12.0 },
+                                           BareSetCase { "output", -8.0f, -8.0 }, BareSetCase { "output", 4.0f, 4.0 }),
+                          [] (const auto& info) { return std::string (info.param.id) + "_" + std::to_string (info.index); });
 
 //==============================================================================
 TEST (ProgramName, IsTheCurrentPresetsNameAndInitWithoutOne)

@@ -241,7 +241,10 @@ TEST (ValueTexts, TypedTextUsesTheLeadingNumber)
 //==============================================================================
 void setRaw (VorelProcessor& processor, const char* id, float value)
 {
-    processor.valueTreeState.getRawParameterValue (id)->store (value);
+    // Around the parameter, straight into the value the audio path reads, as damage would land.
+    auto* held = dynamic_cast<HeldParameter*> (processor.valueTreeState.getParameter (id));
+    ASSERT_NE (held, nullptr) << id;
+    held->heldValue()->store (value);
 }
 
 TEST (ParameterReaders, StereoModeIndexIsRoundedAndClamped)

@@ -1,5 +1,7 @@
 #include "VorelProcessor.h"
 #include "support/AllocationCounter.h"
+#include "support/ProcessorRig.h"
+#include "support/SignalMeasures.h"
 
 #include <gtest/gtest.h>
 
@@ -266,6 +268,113 @@ TEST (ProcessorRealtime, AllocationCounterSeesAllocations)
     const test::AllocationCounter counter;
     juce::MemoryBlock block (1000); // allocated inside the framework library, so not elided
     EXPECT_GE (counter.count(), 1u);
+}
+
+} // namespace
+} // namespace vorel
+
+namespace vorel
+{
+namespace
+{
+
+/** Where a quiet impulse peaks after its input, processed or bypassed, once the oversampling
+    switch and the bypass crossfade have settled (the processor's mode is the caller's). */
+int impulseExit (test::ProcessorRig& rig, bool bypassed)
+{
+    rig.set ("bypass", bypassed ? 1.0f : 0.0f);
+    constexpr int at = 9000; // after the switch's fades and the 15 ms crossfade
+    juce::AudioBuffer<float> input (2, at + 2000);
+    input.clear();
+    input.setSample (0, at, 0.01f);
+    input.setSample (1, at, 0.01f);
+    const auto output = rig.run (input);
+
+    // Searched from just before the impulse: what ran before it may still be leaving.
+    int peak = at - 50;
+
+    for (int i = peak + 1; i < output.getNumSamples(); ++i)
+        if (std::abs (output.getSample (0, i)) > std::abs (output.getSample (0, peak)))
+            peak = i;
+
+    return peak - at;
+}
+
+struct PadCase
+{
+    int osMode, osOffline;
+};
+
+class OfflinePad : public testing::TestWithParam<PadCase>
+{
+};
+
+// The faster of the realtime and the offline factor is padded to the slower one's delay, so the
+// reported figure holds in both modes, processed and bypassed, and does not move with the mode.
+TEST_P (OfflinePad, TheOutputLeavesAtTheReportedLatencyInBothModes)
+{
+    const auto c = GetParam();
+    test::ProcessorRig rig (48000.0, 256);
+    rig.processor.options.osMode.store (c.osMode);
+    rig.processor.options.osOffline.store (c.osOffline);
+    rig.set ("lookMode", 3.0f); // "Ahead 5 ms"
+    rig.prepare();
+    const auto reported = rig.processor.getLatencySamples();
+
+    for (const auto offline : { false, true, false })
+    {
+        rig.processor.setNonRealtime (offline);
+
+        for (const auto bypassed : { false, true })
+        {
+            SCOPED_TRACE (std::string (offline ? "offline" : "realtime") + (bypassed ? ", bypassed" : ""));
+            EXPECT_NEAR (impulseExit (rig, bypassed), reported, 1);
+            EXPECT_EQ (rig.processor.getWantedLatency(), reported);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Pairs, OfflinePad,
+                          testing::Values (PadCase { 0, 4 }, PadCase { 3, 1 }, PadCase { 1, 3 }, PadCase { 2, 0 }),
+                          [] (const auto& info) {
+                              return "os" + std::to_string (info.param.osMode) + "_offline"
+                                     + std::to_string (info.param.osOffline);
+                          });
+
+// A factor chosen while audio runs takes effect through the switch's fade: the reported latency
+// moves at once, but the pad waits for the silence, so nothing is cut into running audio.
+TEST (OfflinePadSwitch, AFactorChosenWhileAudioRunsAddsNoStep)
+{
+    struct Case
+    {
+        int osOffline, from, to;
+    };
+
+    for (const auto c : { Case { 0, 1, 3 }, Case { 0, 3, 0 }, Case { 4, 0, 2 }, Case { 1, 2, 0 } })
+    {
+        SCOPED_TRACE ("osOffline " + std::to_string (c.osOffline) + ", os " + std::to_string (c.from) + " to "
+                      + std::to_string (c.to));
+        test::ProcessorRig rig (48000.0, 512);
+        rig.processor.options.osMode.store (c.from);
+        rig.processor.options.osOffline.store (c.osOffline);
+        rig.prepare();
+
+        const auto input = test::sine (2, 512 * 30, 48000.0, 1000.0, -6.0);
+        const auto output = rig.run (input, 512,
+                                     [&] (int block)
+                                     {
+                                         if (block == 10)
+                                         {
+                                             // As the settings menu does, on the message thread.
+                                             rig.processor.options.osMode.store (c.to);
+                                             rig.processor.updateLatency();
+                                         }
+                                     });
+
+        // A 1 kHz sine at -6 dBFS moves at most 0.066 a sample; a cut shows as a jump to or from 0.
+        EXPECT_LT (test::largestStep (output.getReadPointer (0), 2048, output.getNumSamples()), 0.08f);
+        EXPECT_NEAR (impulseExit (rig, false), rig.processor.getLatencySamples(), 1);
+    }
 }
 
 } // namespace

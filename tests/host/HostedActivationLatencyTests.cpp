@@ -62,20 +62,6 @@ juce::MemoryBlock stateWith (const Settings& s)
     return test::saveState (applySettings (source, s));
 }
 
-/** What a VST3 host reads right after it activates the plug-in: the figure straight from the
-    plug-in's IAudioProcessor (JUCE's hosting reads its own copy before activating). */
-int latencyTheHostReads (juce::AudioPluginInstance& plugin)
-{
-    auto* processor = test::hostedAudioProcessor (plugin);
-
-    if (processor == nullptr)
-        return -1;
-
-    const auto latency = (int) processor->getLatencySamples();
-    processor->release();
-    return latency;
-}
-
 // A host inserts the plug-in, activates it on a thread of its own and asks for the latency before
 // anything else happens (an offline bounce starts at once): the figure must already be the one the
 // settings give, for every factor, Look mode and rate. The plug-in's message thread is never
@@ -102,7 +88,7 @@ TEST_P (HostedActivationLatency, IsReadyWhenPrepareReturns)
             [&]
             {
                 plugin->prepareToPlay (fs, blockSize);
-                read = latencyTheHostReads (*plugin);
+                read = test::latencyTheHostReads (*plugin);
             });
 
         EXPECT_EQ (read, expected);
@@ -136,7 +122,7 @@ TEST (HostedRestoreLatency, IsReadyWhenTheRestoreReturns)
             [&]
             {
                 test::restoreComponentState (*plugin, state);
-                read = latencyTheHostReads (*plugin);
+                read = test::latencyTheHostReads (*plugin);
             });
 
         EXPECT_EQ (read, expected);

@@ -15,9 +15,15 @@
 #      check or otherwise, fails here);
 #   5. the latency read at once is the settled one, and the renders are measured with sox: the
 #      compensated impulse lands where the reference has it, the loud part is reduced, and the
-#      quiet-to-loud step comes out smaller than it went in.
-# The renders are bounces, not session exports: Ardour 7.3's headless export damages its own heap
-# in about a third of runs with no plug-in on the track at all (lua/render.lua says more).
+#      quiet-to-loud step comes out smaller than it went in;
+#   6. ardour7-lua reloads the session once more, loads a VST3 preset into the running instance
+#      (no oversampling in realtime, 8x offline, a 5 ms look-ahead; the load must not hang
+#      Ardour) and exports the session, which Ardour processes offline: the exported impulse must
+#      land within a sample of the source's (lua/export.lua).
+# The measured renders are bounces: Ardour 7.3's headless export damages its own heap in about a
+# third of runs with no plug-in on the track at all (lua/render.lua says more). The export pass
+# therefore runs without the allocator checks, and an export that dies after the preset has
+# loaded is tried again (a hang is never retried: it fails at once).
 #
 # Exit codes: 0 pass, 77 Ardour or sox missing (the test is skipped), anything else a failure.
 # Environment: RUNS [1] runs the whole flow that many times in a row (for soak runs by hand);
@@ -48,6 +54,28 @@ SETTINGS="Input=0.875"
 # The impulse, 50 ms into the take, half-way through a silence that the level windows below skip.
 LEAD=$((RATE / 10))
 IMPULSE_AT=$((LEAD / 2))
+
+# The preset the export pass loads: our state block with no oversampling in realtime, 8x offline
+# ("osOffline" 4) and "Ahead 5 ms"; every parameter it leaves out takes its default.
+PRESET_LABEL="Vorel Export Check"
+PRESET_STATE='<?xml version="1.0" encoding="UTF-8"?> <PARAMETERS osMode="0" osOffline="4" uiScale="100" detOs="0"><PARAM id="lookMode" value="3.0"/></PARAMETERS>'
+
+# write_vst3_preset FILE CLASS_ID STATE_XML: a .vstpreset as the VST3 SDK lays it out (header with
+# the class ID, the component state chunk, the chunk list); the component state is our state block
+# (magic, length, the XML, a zero byte). Little-endian throughout.
+le32() { printf "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' $(($1 & 255)) $((($1 >> 8) & 255)) $((($1 >> 16) & 255)) $((($1 >> 24) & 255)))"; }
+le64() { le32 "$1"; le32 0; }
+write_vst3_preset() {
+    local file=$1 cid=$2 xml=$3 n header=48
+    n=${#xml}
+    local stateSize=$((8 + n + 1))
+    {
+        printf 'VST3'; le32 1; printf '%s' "$cid"; le64 $((header + stateSize))
+        printf 'VC2!'; le32 "$n"; printf '%s' "$xml"; printf '\x00'
+        printf 'List'; le32 1; printf 'Comp'; le64 "$header"; le64 "$stateSize"
+    } >"$file"
+    [ "$(stat -c %s "$file")" = $((header + stateSize + 8 + 20)) ]
+}
 
 # A host heap that is damaged must not survive to a lucky exit: glibc's checking allocator aborts
 # at the first inconsistency, and freed memory is filled so that a use after free reads garbage.
@@ -215,6 +243,40 @@ run_once() {
             awk_check "$tl < 0" || fail "ch$c loud part at $tl dBFS"
 
         done
+
+        # An export of the session, as a user makes one: Ardour switches the plug-in to offline
+        # processing. A VST3 preset loaded into the running instance first (which must not hang
+        # Ardour) sets no oversampling in realtime, 8x offline and a 5 ms look-ahead; the exported
+        # impulse must land where the source has it, within a sample.
+        local presets="$WORK/.vst3/presets/OLVAN Audio/$name"
+        mkdir -p "$presets" "$WORK/export"
+        write_vst3_preset "$presets/$PRESET_LABEL.vstpreset" "$uid" "$PRESET_STATE" || fail "cannot write the preset"
+        local attempt
+        for attempt in 1 2 3; do
+            timeout -k 10 120 stdbuf -oL "$LUA" "$HERE/lua/export.lua" "$session" check "$uid" "$PRESET_LABEL" \
+                "$WORK/export" >"$WORK/logs/export.log" 2>&1
+            rc=$?
+            [ $rc = 124 ] || [ $rc = 137 ] && { grep '^CHECK' "$WORK/logs/export.log"; fail "Ardour hung (preset load or export)"; }
+            grep -q '^CHECK export_ok' "$WORK/logs/export.log" && break
+            # Ardour 7.3's headless export can die on its own heap with no plug-in involved (see
+            # lua/render.lua); a pass that never got to export proves nothing either way.
+            grep -q '^CHECK preset_loaded' "$WORK/logs/export.log" || break
+            echo "EXPORT: Ardour ended the export with rc=$rc; exporting again"
+        done
+        grep '^CHECK' "$WORK/logs/export.log" | sed 's/^CHECK /ARDOUR: /'
+        [ $rc = 0 ] && grep -q '^CHECK export_ok' "$WORK/logs/export.log" \
+            || { grep -v -e call-slot -e '^CHECK' "$WORK/logs/export.log" | tail -20; fail "the export: rc=$rc (logs in $WORK/logs)"; }
+        local exported presetLatency exportAt
+        exported=$(find "$WORK/export" -name '*.wav' | head -1)
+        [ -s "$exported" ] || fail "the export wrote no file"
+        presetLatency=$(sed -n 's/^CHECK latency_after_preset \([0-9]*\)$/\1/p' "$WORK/logs/export.log")
+        exportAt=$(impulse_at "$exported")
+        echo "EXPORT: impulse at $exportAt (the source has it at $IMPULSE_AT); Ardour read ${presetLatency:-no} samples after the preset"
+        [ $((exportAt - IMPULSE_AT)) -le 1 ] && [ $((IMPULSE_AT - exportAt)) -le 1 ] \
+            || fail "the export is misaligned: the impulse comes out $((exportAt - IMPULSE_AT)) samples late"
+        # The figure covers the 8x oversampler as well as the look-ahead, in realtime already.
+        [ -n "$presetLatency" ] && [ "$presetLatency" -gt $((RATE / 200)) ] \
+            || fail "Ardour read ${presetLatency:-no} latency after the preset (the look-ahead alone is $((RATE / 200)))"
     ) || { echo "RESULT: FAIL (run $run, work folder $WORK)"; return 1; }
 
     [ "${KEEP:-0}" = 1 ] || rm -rf "$WORK"

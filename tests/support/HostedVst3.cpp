@@ -49,7 +49,7 @@ void restoreComponentState (juce::AudioPluginInstance& plugin, const juce::Memor
 }
 
 //==============================================================================
-static Steinberg::Vst::IComponent* hostedComponent (juce::AudioPluginInstance& plugin)
+Steinberg::Vst::IComponent* hostedComponent (juce::AudioPluginInstance& plugin)
 {
     struct Visitor : juce::ExtensionsVisitor
     {
@@ -77,6 +77,18 @@ Steinberg::Vst::IAudioProcessor* hostedAudioProcessor (juce::AudioPluginInstance
     }
 
     return processor;
+}
+
+int latencyTheHostReads (juce::AudioPluginInstance& plugin)
+{
+    auto* processor = hostedAudioProcessor (plugin);
+
+    if (processor == nullptr)
+        return -1;
+
+    const auto latency = (int) processor->getLatencySamples();
+    processor->release();
+    return latency;
 }
 
 HostedEditController::HostedEditController (juce::AudioPluginInstance& plugin)

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 #include <pluginterfaces/vst/ivstmessage.h>
 
@@ -17,9 +18,18 @@ juce::MemoryBlock componentState (juce::AudioPluginInstance& plugin);
     setStateInformation, with the bytes in the component slot of its own state. */
 void restoreComponentState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& state);
 
+/** The hosted plug-in's own IComponent (not add-ref'd: JUCE's host keeps it while the plug-in
+    lives). Null when there is none. */
+Steinberg::Vst::IComponent* hostedComponent (juce::AudioPluginInstance& plugin);
+
 /** The hosted plug-in's own IAudioProcessor, for calls a host makes that JUCE's hosting hides;
     the caller releases it. Null, with a failure added, when there is none. */
 Steinberg::Vst::IAudioProcessor* hostedAudioProcessor (juce::AudioPluginInstance& plugin);
+
+/** What a VST3 host reads right after it activates the plug-in or restores a state: the figure
+    straight from the plug-in's IAudioProcessor (JUCE's hosting reads its own copy before
+    activating). -1, with a failure added, when there is none. */
+int latencyTheHostReads (juce::AudioPluginInstance& plugin);
 
 /** An edit controller of the hosted plug-in, made as a host makes one: from the bundle's factory
     with the class ID the component names, initialised and connected to the hosted component.
