@@ -10,7 +10,10 @@
 //   (the first editor of a process: time to its first paint and the memory it adds; EditorOpenBench.cpp)
 //   tools/with-display.sh vorel_bench --mode editor-window [--repeats N] [--scale PERCENT]
 //   (the same in a desktop window through the VST3 host, until the X server shows it drawn)
-//   vorel_bench --mode hosted [--seconds S] [--repeats N] [--block N,N...] [--only NAME] [--buses main|all]
+//   vorel_bench --mode editor-window [--repeats N] [--scale PERCENT]
+      the first editor in a desktop window (under an X server with a window manager),
+      from creating the window until the server shows it drawn, beside a plain window.
+  vorel_bench --mode hosted [--seconds S] [--repeats N] [--block N,N...] [--only NAME] [--buses main|all]
 //                             [--against PATH/Vorel.vst3]
 //   (the built Vorel.vst3 and a trivial plug-in, both through the VST3 host, and another build's
 //   bundle beside them; HostedBench.cpp)
@@ -488,6 +491,33 @@ double timeHalfBandOversampler (const juce::AudioBuffer<float>& signal, int inde
 
 } // namespace
 
+const char* const usage = R"(vorel_bench: what Vorel's signal path, editor and bundle cost, each figure beside a
+reference timed in the same run.
+
+  vorel_bench [--seconds S] [--repeats N] [--only TEXT] [--block N,N...]
+      the signal path on a music-like signal (S seconds, default 60), best of N runs
+      (default 3), for each setting whose name contains TEXT (all by default), at the
+      given block sizes (default 512 and 64); then the per-sample kernels and the
+      oversamplers. --only slice: the signal path at long host blocks, sliced.
+  vorel_bench --mode editor [--repeats N] [--scale PERCENT]
+      the first editor of a process: time to its first paint and the memory it adds.
+  vorel_bench --mode editor-window [--repeats N] [--scale PERCENT]
+      the first editor in a desktop window (under an X server with a window manager),
+      from creating the window until the server shows it drawn, beside a plain window.
+  vorel_bench --mode hosted [--seconds S] [--repeats N] [--block N,N...] [--only NAME]
+                            [--buses main|all] [--against PATH/Vorel.vst3]
+      the built Vorel.vst3 and a trivial plug-in through the VST3 host (and another
+      build's bundle beside them).
+  vorel_bench --mode memory [--instances N]
+      memory per instance at maximum blocks of 512 to 65536 samples, and the time to
+      prepare a session of N instances (default 16).
+  vorel_bench --mode presets [--repeats N]
+      the preset menu and the first editor open with 0, 500 and 5000 user presets, and
+      the memory they hold.
+  vorel_bench --help
+      this text.
+)";
+
 int main (int argc, char** argv)
 {
     double seconds = 60.0;
@@ -501,15 +531,33 @@ int main (int argc, char** argv)
     juce::String against; // another build's Vorel.vst3, hosted beside this one
     int instances = 16;
 
-    for (int i = 1; i + 1 < argc; i += 2)
+    // Every option takes a value; anything else is refused before a benchmark starts, since the
+    // default run takes minutes.
+    const juce::StringArray options { "--editor-once", "--mode",    "--instances", "--buses", "--against",
+                                      "--scale",       "--seconds", "--repeats",   "--only",  "--block" };
+
+    for (int i = 1; i < argc; i += 2)
     {
         const juce::String arg (argv[i]);
 
-        if (arg == "--editor-window-once")
+        if (arg == "--help" || arg == "-h")
+        {
+            std::cout << usage;
+            return 0;
+        }
+
+        // The child process of --mode editor-window: a scale, then "--plain" for the bare window.
+        if (arg == "--editor-window-once" && i + 1 < argc)
             return vorel::bench::runEditorWindowOnce (juce::jlimit (100, 200, juce::String (argv[i + 1]).getIntValue()),
                                                       i + 2 < argc && juce::String (argv[i + 2]) == "--plain");
 
-        if (arg == "--editor-once")
+        if (! options.contains (arg) || i + 1 >= argc)
+        {
+            std::cerr << (options.contains (arg) ? "missing value for " : "unknown option ") << arg << "\n\n" << usage;
+            return 2;
+        }
+
+        if (arg == "--editor-once") // the child process of --mode editor
             return vorel::bench::runEditorOpenOnce (juce::jlimit (100, 200, juce::String (argv[i + 1]).getIntValue()));
 
         if (arg == "--mode")
@@ -551,7 +599,7 @@ int main (int argc, char** argv)
 
     if (mode.isNotEmpty() && mode != "hosted")
     {
-        std::cerr << "unknown mode " << mode << " (editor, editor-window, hosted, memory or presets)\n";
+        std::cerr << "unknown mode " << mode << " (editor, editor-window, hosted, memory or presets)\n\n" << usage;
         return 2;
     }
 

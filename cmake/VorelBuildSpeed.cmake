@@ -10,7 +10,10 @@
 # It is the developer's choice (a batch is recompiled whole after an edit to any of its files,
 # so an edit-build-test loop is quicker without it); tools/run-tests.sh turns it on.
 option(VOREL_UNITY_BUILD "Compile our libraries and test executables a batch of sources at a time" OFF)
-set(VOREL_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per batch in a unity build")
+# A batch's own code compiles in a few seconds; the headers it parses once take most of its time.
+# 32 holds each test executable in one batch (the processor's 19 sources took 89 s as batches of
+# 16 and 3, 52 s as one; the editor's 30 took 71 s as two batches and 62 s as one).
+set(VOREL_UNITY_BATCH_SIZE 32 CACHE STRING "Sources per batch in a unity build")
 
 # vorel_build_speed(TARGET): the compile-time settings for one target of ours. A source with
 # options of its own (the engine's -O3 and AVX2 sources) is compiled alone, as CMake does for any

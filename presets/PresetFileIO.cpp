@@ -188,12 +188,23 @@ PresetFileText readPresetFileText (const juce::File& file)
     }
 
     result.isRegularFile = true;
-    bytes.setSize (limit);
+
+    // A buffer the size the file has now, one byte more to notice it grew, never the limit at
+    // once: every preset listed costs a read, and a megabyte a file made a large folder slow to
+    // list. A file that grows while it is read is still read up to the limit.
+    auto capacity = (std::size_t) std::clamp<long long> ((long long) info.st_size + 1, 1, (long long) limit);
+    bytes.setSize (capacity);
     std::size_t total = 0;
 
     while (total < limit)
     {
-        const auto got = ::read (fd, static_cast<char*> (bytes.getData()) + total, limit - total);
+        if (total == capacity)
+        {
+            capacity = std::min (limit, 2 * capacity);
+            bytes.setSize (capacity);
+        }
+
+        const auto got = ::read (fd, static_cast<char*> (bytes.getData()) + total, capacity - total);
 
         if (got < 0 && errno == EINTR)
             continue;

@@ -1,12 +1,28 @@
 #!/usr/bin/env bash
-# Installs every Debian 12 package Vorel needs to build, test and run (as root).
+# Installs the Debian 12 packages Vorel needs (as root):
+#   tools/install-packages.sh           to build, run and test it (what tools/run-tests.sh needs);
+#   tools/install-packages.sh --build   only to build the plug-in and run it (tools/build-and-run.sh).
 set -euo pipefail
 
-packages=(
-    juce-modules-source cmake make g++ pkg-config ccache libgtest-dev
-    xvfb xauth openbox x11-utils fonts-dejavu-core fonts-liberation fonts-cantarell patch
-    ardour sox libxsimd-dev ninja-build clang libclang-rt-14-dev clang-format
+# The compiler, the framework, and what the build runs (Ninja, ccache, patch for the framework's
+# plug-in client). GoogleTest's headers are read when the build is configured.
+build=(
+    juce-modules-source cmake ninja-build make g++ pkg-config ccache libgtest-dev libxsimd-dev patch
 )
+# The tests: a virtual display with a window manager for the real-window tests, the fonts the
+# painted tests draw with, Ardour and sox for the real-DAW test, clang for the fuzzers, and
+# clang-format for the format check.
+tests=(
+    xvfb xauth openbox x11-utils fonts-dejavu-core fonts-liberation fonts-cantarell
+    ardour sox clang libclang-rt-14-dev clang-format
+)
+
+packages=("${build[@]}")
+case "${1:-}" in
+    --build) ;;
+    "") packages+=("${tests[@]}") ;;
+    *) echo "usage: $0 [--build]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -12,7 +12,12 @@ jobs=${VOREL_JOBS:-$(nproc)}
 
 bash "$root/tools/install-packages.sh"
 
-export XDG_CONFIG_HOME="${XDG_CONFIG_HOME:-$(mktemp -d)}"
+# Scratch folders of this run (a settings folder unless one is given, the fuzzers' new inputs)
+# go when it ends, however it ends.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+export XDG_CONFIG_HOME="${XDG_CONFIG_HOME:-$scratch/config}"
+mkdir -p "$XDG_CONFIG_HOME"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 # The leak check does not scan thread-local storage as a root: with glibc 2.36, GCC 12's
 # LeakSanitizer records a garbage range for the dynamic TLS block of the dlopen'd plug-in (the
@@ -116,21 +121,33 @@ step "TSan tests"
 ctest --test-dir "$root/build-tsan" -j"$jobs" --output-on-failure --no-tests=error -L '^concurrent$'
 
 step "fuzzing"
-# Coverage-guided fuzzing of the stored-XML reader and the state restore, about a minute each.
-# Any finding (a crash, a sanitizer report, a broken property, a timeout) fails the run and leaves
-# its input in build-fuzz/findings. New inputs go to a scratch folder, never into the committed seeds.
-# Line tables are all a finding's stack needs, as in the builds above.
-cmake -S "$root" -B "$root/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOREL_UNITY_BUILD=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-      -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
-      -DVOREL_BUILD_FUZZERS=ON -DVOREL_BUILD_TESTS=OFF -DVOREL_BUILD_BENCH=OFF
+# Coverage-guided fuzzing of the stored-XML reader and the state restore, about a minute each,
+# both at once (one core each). Any finding (a crash, a sanitizer report, a broken property, a
+# timeout) fails the run and leaves its input in build-fuzz/findings. New inputs go to a scratch
+# folder, never into the committed seeds. Line tables are all a finding's stack needs, as in the
+# builds above. Only the two targets and what they link are built (fuzz/CMakeLists.txt).
+configure build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+          -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+          -DVOREL_BUILD_FUZZERS=ON -DVOREL_BUILD_TESTS=OFF -DVOREL_BUILD_BENCH=OFF
 cmake --build "$root/build-fuzz" -j"$jobs" --target vorel_fuzz_stored_xml vorel_fuzz_state_restore
 mkdir -p "$root/build-fuzz/findings"
 
+fuzzers=()
 for target in stored-xml state-restore; do
-    scratch=$(mktemp -d)
+    mkdir -p "$scratch/$target"
     "$root/build-fuzz/fuzz/vorel_fuzz_${target//-/_}" -max_total_time="${VOREL_FUZZ_SECONDS:-60}" -timeout=10 \
-        -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$root/build-fuzz/findings/$target-" -dict="$root/fuzz/vorel.dict" \
-        "$scratch" "$root/fuzz/corpus/$target"
-    rm -rf "$scratch"
+        -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$root/build-fuzz/findings/$target-" \
+        -dict="$root/fuzz/vorel.dict" "$scratch/$target" "$root/fuzz/corpus/$target" > "$scratch/$target.log" 2>&1 &
+    fuzzers+=("$target:$!")
 done
+failed=0
+for entry in "${fuzzers[@]}"; do
+    target=${entry%%:*}
+    status=0
+    wait "${entry#*:}" || status=$?
+    echo "-- fuzzer $target (exit status $status):"
+    cat "$scratch/$target.log"
+    [ "$status" -eq 0 ] || failed=1
+done
+[ "$failed" -eq 0 ] || { echo "a fuzzer found a fault: its input is in $root/build-fuzz/findings" >&2; exit 1; }
 step "done"

@@ -12,8 +12,8 @@ namespace vorel
 namespace
 {
 
-constexpr auto nan = std::numeric_limits<double>::quiet_NaN();
-constexpr auto inf = std::numeric_limits<double>::infinity();
+constexpr auto nanInput = std::numeric_limits<double>::quiet_NaN();
+constexpr auto infInput = std::numeric_limits<double>::infinity();
 
 // The textbook soft-knee gain computer, written independently of the engine's code: below the
 // knee nothing, inside it a quadratic blend, above it the line of slope 1/R (in output level).
@@ -209,8 +209,8 @@ TEST (ThreePointMap, IsLinearBetweenBreakpointsAndHeldBeyond)
     EXPECT_DOUBLE_EQ (ThreePointMap::interpolate (x, y, 0.65), 10.0);
     EXPECT_DOUBLE_EQ (ThreePointMap::interpolate (x, y, 0.9), 0.0);
     EXPECT_DOUBLE_EQ (ThreePointMap::interpolate (x, y, 5.0), 0.0);
-    EXPECT_DOUBLE_EQ (ThreePointMap::interpolate (x, y, nan), 10.0);
-    EXPECT_DOUBLE_EQ (ThreePointMap::interpolate (x, y, inf), 0.0);
+    EXPECT_DOUBLE_EQ (ThreePointMap::interpolate (x, y, nanInput), 10.0);
+    EXPECT_DOUBLE_EQ (ThreePointMap::interpolate (x, y, infInput), 0.0);
 }
 
 using test::blendedReleaseTimeMs;

@@ -17,7 +17,7 @@ function(vorel_layer_probe name layer header)
     target_compile_definitions(${target} PRIVATE VOREL_LAYER_${layer}=1 VOREL_PROBE_HEADER="${header}")
 
     add_test(NAME EngineLayers.${name} COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target ${target})
-    set_tests_properties(EngineLayers.${name} PROPERTIES LABELS engine TIMEOUT 300 RESOURCE_LOCK vorel_build_tree)
+    set_tests_properties(EngineLayers.${name} PROPERTIES LABELS layers TIMEOUT 300 RESOURCE_LOCK vorel_build_tree)
     if(arg_EXPECT)
         set_tests_properties(EngineLayers.${name} PROPERTIES PASS_REGULAR_EXPRESSION "${arg_EXPECT}")
     endif()

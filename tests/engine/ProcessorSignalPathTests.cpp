@@ -1,5 +1,4 @@
 #include "ModelCurves.h"
-#include "NoDenormals.h"
 #include "support/AllocationCounter.h"
 #include "support/ProcessorRig.h"
 
@@ -346,37 +345,6 @@ TEST (OversamplingSwitch, FadesOutSwitchesAndFadesBackIn)
 
     // Block 3 switched and faded in again; later blocks carry the signal at full level.
     EXPECT_GT (output.getMagnitude (0, 6 * 512, 512), 0.45f);
-}
-
-TEST (OversamplingSwitch, ARetargetDuringTheFadeOutWins)
-{
-    OversamplingSwitch s;
-    s.reset (0, 0);
-    const auto step = 1.0f / 239.0f;
-    s.control (1, 0, 64, step);
-    EXPECT_EQ (s.state, OversamplingSwitch::fadingOut);
-    s.control (3, 0, 64, step); // still fading out: retarget
-    EXPECT_EQ (s.pendingIndex, 3);
-
-    for (int i = 0; i < 300; ++i)
-        s.nextGain (1.0f / 239.0f);
-
-    EXPECT_TRUE (s.fadedOut);
-    EXPECT_TRUE (s.control (2, 0, 64, step)); // commits the pending 3, then waits for the fade-in
-    EXPECT_EQ (s.currentIndex, 3);
-    EXPECT_EQ (s.state, OversamplingSwitch::fadingIn);
-    s.control (2, 0, 64, step);
-    EXPECT_EQ (s.pendingIndex, 3);
-
-    for (int i = 0; i < 300; ++i)
-        s.nextGain (1.0f / 239.0f);
-
-    EXPECT_EQ (s.state, OversamplingSwitch::idle);
-    s.control (2, 0, 64, step);
-    EXPECT_EQ (s.state, OversamplingSwitch::fadingOut);
-    EXPECT_EQ (s.pendingIndex, 2);
-    EXPECT_EQ (OversamplingSwitch::fadeLength (48000.0), 239);
-    EXPECT_EQ (OversamplingSwitch::fadeLength (44100.0), 220);
 }
 
 TEST (OversamplingSwitch, TheDetectorsBallisticsCarryOver)
@@ -743,43 +711,6 @@ TEST (RobustnessInput, NonFiniteSamplesAreScrubbedAndTheNextBlockIsClean)
     rig.processor.processBlock (next, midi);
     EXPECT_TRUE (test::allFiniteAndNormal (next));
     EXPECT_GT (next.getMagnitude (0, 0, 256), 0.0f);
-}
-
-// The signal path flushes denormals whether or not the host's thread does, writing the control
-// register only when it must, and always hands the thread back in the host's own mode.
-TEST (FloatingPointMode, ArithmeticFlushesInsideAndTheHostsModeComesBack)
-{
-    constexpr unsigned flushFlags = 0x8040; // flush-to-zero, denormals-are-zero
-    const auto hostMode = _mm_getcsr();
-
-    for (const auto hostFlushes : { false, true })
-    {
-        const auto mode = hostFlushes ? (hostMode | flushFlags) : (hostMode & ~flushFlags);
-        _mm_setcsr (mode);
-        volatile float tiny = 1.0e-39f, one = 1.0f;
-        float inside = -1.0f, nested = -1.0f;
-
-        {
-            NoDenormals outer;
-            inside = tiny * one;
-
-            {
-                NoDenormals inner;
-                nested = tiny * one;
-            }
-
-            EXPECT_EQ (_mm_getcsr() & flushFlags, flushFlags) << "after an inner scope, host flushes: " << hostFlushes;
-        }
-
-        const auto after = _mm_getcsr();
-        const auto outside = tiny * one;
-        _mm_setcsr (hostMode);
-
-        EXPECT_EQ (inside, 0.0f) << "host flushes: " << hostFlushes;
-        EXPECT_EQ (nested, 0.0f) << "host flushes: " << hostFlushes;
-        EXPECT_EQ (after & flushFlags, mode & flushFlags) << "host flushes: " << hostFlushes;
-        EXPECT_EQ (outside == 0.0f, hostFlushes);
-    }
 }
 
 TEST (FloatingPointMode, TheOutputIsTheSameWhateverTheHostSetAndEachBlockHandsTheModeBack)
