@@ -10,10 +10,7 @@
 //   (the first editor of a process: time to its first paint and the memory it adds; EditorOpenBench.cpp)
 //   tools/with-display.sh vorel_bench --mode editor-window [--repeats N] [--scale PERCENT]
 //   (the same in a desktop window through the VST3 host, until the X server shows it drawn)
-//   vorel_bench --mode editor-window [--repeats N] [--scale PERCENT]
-      the first editor in a desktop window (under an X server with a window manager),
-      from creating the window until the server shows it drawn, beside a plain window.
-  vorel_bench --mode hosted [--seconds S] [--repeats N] [--block N,N...] [--only NAME] [--buses main|all]
+//   vorel_bench --mode hosted [--seconds S] [--repeats N] [--block N,N...] [--only NAME] [--buses main|all]
 //                             [--against PATH/Vorel.vst3]
 //   (the built Vorel.vst3 and a trivial plug-in, both through the VST3 host, and another build's
 //   bundle beside them; HostedBench.cpp)
