@@ -14,6 +14,7 @@
 
 #include "EditorLibrary.h"
 #include "EditorOpenBenchPixels.h"
+#include "HostedBench.h"
 #include "ProcessMemory.h"
 #include "VorelProcessor.h"
 
@@ -112,26 +113,14 @@ std::unique_ptr<juce::AudioPluginInstance> loadBuiltVorel()
     return format.createInstanceFromDescription (*types[0], 48000.0, 512, error);
 }
 
-/** Hands the hosted instance a state of our own processor's making with that window scale: the
-    framework's host keeps the component's bytes in base64 under "IComponent". */
+/** Hands the hosted instance a state of our own processor's making with that window scale. */
 bool setHostedUiScale (juce::AudioPluginInstance& plugin, int scalePercent)
 {
     VorelProcessor source;
     source.options.uiScale.store (scalePercent);
-    juce::MemoryBlock state, hostState;
+    juce::MemoryBlock state;
     source.getStateInformation (state);
-    plugin.getStateInformation (hostState);
-    auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-    auto* slot = xml != nullptr ? xml->getChildByName ("IComponent") : nullptr;
-    if (slot == nullptr)
-        return false;
-
-    slot->deleteAllChildElements();
-    slot->addTextElement (state.toBase64Encoding());
-    juce::MemoryBlock restored;
-    juce::AudioProcessor::copyXmlToBinary (*xml, restored);
-    plugin.setStateInformation (restored.getData(), (int) restored.getSize());
-    return true;
+    return restoreComponentState (plugin, state);
 }
 
 /** The plain stand-in for an editor: one fill of the header's colour. */

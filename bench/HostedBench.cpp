@@ -53,26 +53,6 @@ std::unique_ptr<juce::AudioPluginInstance> loadBundle (const juce::File& bundle)
     return instance;
 }
 
-/** Puts a state that our own processor wrote into the hosted instance's component, as a session
-    reload does: the framework's host keeps the component's bytes in base64 under "IComponent". */
-bool restoreComponentState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& state)
-{
-    juce::MemoryBlock hostState;
-    plugin.getStateInformation (hostState);
-    auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-    auto* slot = xml != nullptr ? xml->getChildByName ("IComponent") : nullptr;
-
-    if (slot == nullptr)
-        return false;
-
-    slot->deleteAllChildElements();
-    slot->addTextElement (state.toBase64Encoding());
-    juce::MemoryBlock restored;
-    juce::AudioProcessor::copyXmlToBinary (*xml, restored);
-    plugin.setStateInformation (restored.getData(), (int) restored.getSize());
-    return true;
-}
-
 juce::MemoryBlock vorelStateAt (int osMode)
 {
     VorelProcessor source;
@@ -137,6 +117,24 @@ void fit (Subject& subject, const std::vector<double>& framesPerBlock)
     subject.frameNs = (sy - subject.fixedNs * sx) / n;
 }
 } // namespace
+
+bool restoreComponentState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& state)
+{
+    juce::MemoryBlock hostState;
+    plugin.getStateInformation (hostState);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    auto* slot = xml != nullptr ? xml->getChildByName ("IComponent") : nullptr;
+
+    if (slot == nullptr)
+        return false;
+
+    slot->deleteAllChildElements();
+    slot->addTextElement (state.toBase64Encoding());
+    juce::MemoryBlock restored;
+    juce::AudioProcessor::copyXmlToBinary (*xml, restored);
+    plugin.setStateInformation (restored.getData(), (int) restored.getSize());
+    return true;
+}
 
 int runHostedBench (const juce::AudioBuffer<float>& signal, int repeats, const std::vector<int>& blockSizes,
                     const juce::String& only, bool mainBusesOnly, const ReferenceTimer& reference,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -23,5 +24,10 @@ using ReferenceTimer = std::function<double (int blockSize)>;
 int runHostedBench (const juce::AudioBuffer<float>& signal, int repeats, const std::vector<int>& blockSizes,
                     const juce::String& only, bool mainBusesOnly, const ReferenceTimer& reference,
                     const juce::String& againstBundle = {});
+
+/** Puts a state that our own processor wrote into the hosted instance's component, as a session
+    reload does: the framework's host keeps the component's bytes in base64 under "IComponent".
+    False when the host's state has no component slot. */
+bool restoreComponentState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& state);
 
 } // namespace vorel::bench

@@ -68,24 +68,33 @@ set_target_properties(vorel_juce_vst3_hosting PROPERTIES
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
 
-# vorel_link_vst3_hosting_for_programs(): every executable of ours (vorel_*) in this folder and
-# the folders below links vorel_juce_vst3_hosting. Called once, at the end of the top-level
-# CMakeLists.txt, so a new program needs no line of its own. The plug-in is a module, never an
-# executable, and so never gets it.
-function(vorel_link_vst3_hosting_for_programs)
+# vorel_our_targets(OUT): every target named vorel_* in this folder and the folders below, for the
+# rules that the top-level CMakeLists.txt applies once to all of them at its end.
+function(vorel_our_targets out)
+    set(found "")
     set(folders ${CMAKE_CURRENT_SOURCE_DIR})
     while(folders)
         list(POP_FRONT folders folder)
         get_directory_property(below DIRECTORY ${folder} SUBDIRECTORIES)
         list(APPEND folders ${below})
         get_directory_property(targets DIRECTORY ${folder} BUILDSYSTEM_TARGETS)
-        foreach(target IN LISTS targets)
-            get_target_property(type ${target} TYPE)
-            if(target MATCHES "^vorel_" AND type STREQUAL "EXECUTABLE")
-                target_link_libraries(${target} PRIVATE vorel_juce_vst3_hosting)
-            endif()
-        endforeach()
+        list(FILTER targets INCLUDE REGEX "^vorel_")
+        list(APPEND found ${targets})
     endwhile()
+    set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# vorel_link_vst3_hosting_for_programs(): every executable of ours (vorel_*) links
+# vorel_juce_vst3_hosting, so a new program needs no line of its own. The plug-in is a module,
+# never an executable, and so never gets it.
+function(vorel_link_vst3_hosting_for_programs)
+    vorel_our_targets(targets)
+    foreach(target IN LISTS targets)
+        get_target_property(type ${target} TYPE)
+        if(type STREQUAL "EXECUTABLE")
+            target_link_libraries(${target} PRIVATE vorel_juce_vst3_hosting)
+        endif()
+    endforeach()
 endfunction()
 
 # The shared settings for every target of ours.
