@@ -190,8 +190,8 @@ PresetFileText readPresetFileText (const juce::File& file)
     result.isRegularFile = true;
 
     // A buffer the size the file has now, one byte more to notice it grew, never the limit at
-    // once: every preset listed costs a read, and a megabyte a file made a large folder slow to
-    // list. A file that grows while it is read is still read up to the limit.
+    // once: a megabyte for every small preset read is memory mapped and unmapped for nothing. A
+    // file that grows while it is read is still read up to the limit.
     auto capacity = (std::size_t) std::clamp<long long> ((long long) info.st_size + 1, 1, (long long) limit);
     bytes.setSize (capacity);
     std::size_t total = 0;
